@@ -1,0 +1,45 @@
+#pragma once
+// The DOS world as this host shows it: drives A: to Z:, the current drive and directory,
+// the environment, the command tail. Everything above platform/ speaks DOS paths
+// ("E:\SHARE\INDEX.TXT", "x.lax", "\RA\FILES") and reaches the host only through here.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+class Drive;  // one DOS drive: a host directory now, an image or an optical device later
+
+class Host {
+public:
+    // Reads the process's environment (VOLSWP_DRIVE_<L>, COMSPEC, VOLSWP_LABEL_<L>, ...),
+    // its working directory and its arguments (joined by single blanks into the tail).
+    static Host from_process(int argc, char** argv, char** envp);
+    // For tests of the host layer: an explicit environment ("NAME=value" strings, in order)
+    // and working directory.
+    static Host from_parts(std::vector<std::string> environment, std::string working_directory,
+                           std::string command_tail = {});
+
+    Host(Host&&) noexcept;
+    Host& operator=(Host&&) noexcept;
+    ~Host();
+
+    // The command tail as DOS gives it: the arguments joined by single blanks.
+    const std::string& command_tail() const;
+    // Every environment variable as NAME=value, in environment order.
+    const std::vector<std::string>& environment() const;
+    std::optional<std::string> variable(std::string_view name) const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit Host(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dos

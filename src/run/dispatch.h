@@ -1,0 +1,12 @@
+#pragma once
+// The error dispatcher: where the run goes on after a failed file or command operation,
+// by the error number and the error state.
+
+#include "run/run_state.h"
+
+enum class Recovery { next_probe_entry, empty_drive, volume_label, header_recovery, fatal };
+
+Recovery dispatch(int error_number, ErrorState);
+
+// "Fatal error no. 71 has occured" in the message box; ends the program.
+[[noreturn]] void fatal_error(RunState&, int error_number);

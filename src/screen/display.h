@@ -1,0 +1,65 @@
+#pragma once
+// The 80 x 25 text screen: a cell model (code page 437 character and attribute per cell, a
+// cursor, the current colours) that is drawn on the console and snapshotted into the screen
+// log. The boxes, the title header, the key wait and the message box are built on it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace screen {
+
+inline constexpr int columns = 80;
+inline constexpr int rows = 25;
+
+inline constexpr std::uint8_t black = 0;
+inline constexpr std::uint8_t light_grey = 7;
+inline constexpr std::uint8_t bright_white = 15;
+
+struct Cell {
+    std::uint8_t character = ' ';              // code page 437
+    std::uint8_t attribute = light_grey * 16;  // background * 16 + foreground
+};
+
+// Thrown where the program ends (the message box, a key wait at the end of input, the end of
+// the closing report); main catches it and exits with code 0.
+struct EndOfProgram {};
+
+struct Display {
+    std::array<Cell, columns * rows> cells{};
+    int row = 1;     // cursor, from 1
+    int column = 1;  // cursor, from 1
+    std::uint8_t foreground = black;
+    std::uint8_t background = light_grey;
+
+    // The header line the title header shows (left part, " - ", right part).
+    std::string header_left;
+    std::string header_right;
+
+    std::optional<dos::Console> console;  // absent in unit tests
+    std::optional<dos::HostLog> log;      // VOLSWP_SCREEN_LOG
+};
+
+// --- the cell model ---
+void set_colours(Display&, std::uint8_t foreground, std::uint8_t background);
+void clear_screen(Display&);                  // whole screen in the background, cursor 1,1
+void locate(Display&, int row, int column);
+// Writes code page 437 bytes at the cursor in the current colours; past column 80 the text
+// wraps, past row 25 the screen scrolls. Every byte is a glyph: none moves the cursor.
+void print(Display&, std::string_view text);
+// print, then an end of line: cursor to column 1 of the next row (scrolling on row 25).
+void print_line(Display&, std::string_view text);
+Cell cell_at(const Display&, int row, int column);
+
+// --- events: draw the console, append a snapshot to the screen log ---
+enum class Event { key, pause, pass, beep, exit };
+void record(Display&, Event);
+void beep(Display&);  // the bell, and a beep snapshot
+// The program's end: the exit snapshot, the final picture, the console's modes restored.
+void finish(Display&);
+
+}  // namespace screen

@@ -1,0 +1,410 @@
+#include "world.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+namespace {
+
+std::string read_host_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int count_key_events(const fs::path& log) {
+    std::ifstream in(log, std::ios::binary);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (line.rfind("--- key ", 0) == 0) ++n;
+    return n;
+}
+
+std::vector<Snapshot> parse_log(const fs::path& log) {
+    std::vector<Snapshot> out;
+    std::ifstream in(log, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("--- ", 0) != 0) continue;
+        Snapshot s;
+        std::istringstream h(line.substr(4));
+        std::string pos;
+        h >> s.event >> pos;
+        std::sscanf(pos.c_str(), "%d,%d", &s.row, &s.column);
+        for (int r = 0; r < 25 && std::getline(in, line); ++r) {
+            std::size_t i = 0;
+            for (int c = 0; c < 80 && i < line.size(); ++c) {
+                std::size_t len = 1;
+                auto b = static_cast<unsigned char>(line[i]);
+                if (b >= 0xF0) len = 4;
+                else if (b >= 0xE0) len = 3;
+                else if (b >= 0xC0) len = 2;
+                s.glyphs[r][c] = line.substr(i, len);
+                i += len;
+            }
+        }
+        for (int r = 0; r < 25 && std::getline(in, line); ++r)
+            for (int c = 0; c < 80 && 2 * c + 1 < static_cast<int>(line.size()); ++c)
+                s.attributes[r][c] = static_cast<std::uint8_t>(std::stoi(line.substr(2 * c, 2), nullptr, 16));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void put16(std::string& s, std::size_t off, unsigned v) {
+    s[off] = static_cast<char>(v & 0xFF);
+    s[off + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::size_t off, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put_string(std::string& s, std::size_t off, std::size_t capacity, std::string_view text) {
+    s[off] = static_cast<char>(text.size());
+    for (std::size_t i = 0; i < text.size() && off + 1 + i < s.size(); ++i) s[off + 1 + i] = text[i];
+    for (std::size_t i = text.size(); i < capacity && off + 1 + i < s.size(); ++i) s[off + 1 + i] = ' ';
+}
+
+}  // namespace
+
+// --- snapshots ---
+
+std::string Snapshot::text(int r, int c, int n) const {
+    std::string t;
+    for (int i = 0; i < n && c - 1 + i < 80; ++i) t += glyphs[r - 1][c - 1 + i];
+    return t;
+}
+std::string Snapshot::row_text(int r) const {
+    std::string t = text(r, 1, 80);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+std::uint8_t Snapshot::attribute(int r, int c) const { return attributes[r - 1][c - 1]; }
+std::string Snapshot::picture() const {
+    std::string p = "--- " + event + " " + std::to_string(row) + "," + std::to_string(column) + " ---\n";
+    for (int r = 1; r <= 25; ++r) p += row_text(r) + "\n";
+    return p;
+}
+
+const Snapshot& RunResult::last() const {
+    if (snapshots.empty()) throw std::runtime_error("the run left no screen log; stderr: " + err);
+    return snapshots.back();
+}
+std::vector<Snapshot> RunResult::of(std::string_view event) const {
+    std::vector<Snapshot> v;
+    for (const auto& s : snapshots)
+        if (s.event == event) v.push_back(s);
+    return v;
+}
+std::string RunResult::events() const {
+    std::string e;
+    for (const auto& s : snapshots) {
+        if (!e.empty()) e += ", ";
+        e += s.event + " " + std::to_string(s.row) + "," + std::to_string(s.column);
+    }
+    return e;
+}
+
+// --- the world ---
+
+World::World() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-e2e-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    root = buf.data();
+    drive('C');
+}
+
+World::~World() {
+    std::error_code ec;
+    // Give back permissions a test may have taken away, so the tree can be removed.
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
+fs::path World::drive(char letter) {
+    fs::path dir = root / (std::string("drive_") + letter);
+    fs::create_directories(dir);
+    drives_[letter] = dir;
+    return dir;
+}
+
+void World::map_drive(char letter, const fs::path& host_dir) { drives_[letter] = host_dir; }
+
+fs::path World::host(std::string_view dos_path) const {
+    if (dos_path.size() < 2 || dos_path[1] != ':') throw std::runtime_error("not a full DOS path");
+    auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))));
+    if (it == drives_.end()) throw std::runtime_error("drive not mapped");
+    fs::path p = it->second;
+    std::string name;
+    for (std::size_t i = 2; i <= dos_path.size(); ++i) {
+        if (i == dos_path.size() || dos_path[i] == '\\' || dos_path[i] == '/') {
+            if (!name.empty()) p /= name;
+            name.clear();
+        } else {
+            name += dos_path[i];
+        }
+    }
+    return p;
+}
+
+void World::write(std::string_view dos_path, std::string_view bytes) {
+    fs::path p = host(dos_path);
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string World::read(std::string_view dos_path) const {
+    fs::path p = host(dos_path);
+    if (!fs::exists(p)) {
+        ADD_FAILURE() << "missing file " << dos_path;
+        return {};
+    }
+    return read_host_file(p);
+}
+
+bool World::exists(std::string_view dos_path) const { return fs::exists(host(dos_path)); }
+
+void World::mkdir(std::string_view dos_path) { fs::create_directories(host(dos_path)); }
+
+std::map<std::string, std::string> World::files() const {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path() == screen_log()) continue;
+        out[fs::relative(it->path(), root).string()] = read_host_file(it->path());
+    }
+    return out;
+}
+
+RunResult World::run(std::vector<std::string> args, std::vector<std::string> keys) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.keys = std::move(keys);
+    return run(o);
+}
+
+RunResult World::run(const RunOptions& o) {
+    std::error_code ec;
+    fs::remove(screen_log(), ec);
+
+    std::vector<std::string> envs;
+    for (const auto& [letter, dir] : drives_) envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
+    envs.push_back("VOLSWP_SCREEN_LOG=" + screen_log().string());
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+
+    const fs::path work = host(cwd);
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (chdir(work.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};
+        for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : envs) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(VOLSWP_BINARY, argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+
+    int stdin_fd = in_pipe[1];
+    if (!o.early_input.empty()) (void)!::write(stdin_fd, o.early_input.data(), o.early_input.size());
+    std::size_t sent = 0;
+    if (o.keys.empty()) {
+        close(stdin_fd);
+        stdin_fd = -1;
+    }
+
+    RunResult result;
+    bool out_open = true, err_open = true;
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
+        pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+        poll(fds, 2, 20);
+        char buf[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                (i == 0 ? out_open : err_open) = false;
+            } else {
+                (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        if (stdin_fd >= 0 && count_key_events(screen_log()) > static_cast<int>(sent)) {
+            if (o.before_key) o.before_key(static_cast<int>(sent));
+            const std::string& k = o.keys[sent];
+            (void)!::write(stdin_fd, k.data(), k.size());
+            if (++sent == o.keys.size()) {
+                close(stdin_fd);
+                stdin_fd = -1;
+            }
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!exited && elapsed > o.timeout_seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timed_out = true;
+            exited = true;
+        }
+    }
+    // Drain what is left in the pipes.
+    char buf[4096];
+    ssize_t n;
+    while (out_open && (n = ::read(out_pipe[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
+    while (err_open && (n = ::read(err_pipe[0], buf, sizeof buf)) > 0) result.err.append(buf, static_cast<std::size_t>(n));
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (stdin_fd >= 0) close(stdin_fd);
+
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.snapshots = parse_log(screen_log());
+    return result;
+}
+
+// --- board records ---
+
+std::string area_record(int number, const Area& a) {
+    std::string r(168, '\0');
+    put16(r, 0, static_cast<unsigned>(number));
+    put16(r, 2, 0xA5A5);
+    put_string(r, 4, 40, a.name);
+    r[45] = 0x08;  // on CD-ROM
+    put_string(r, 46, 40, a.path);
+    put16(r, 87, 90);
+    put16(r, 89, 365);
+    put_string(r, 91, 15, "SECRET");
+    put16(r, 107, static_cast<unsigned>(number + 100));
+    r[109] = 18;
+    r[110] = 2;
+    put16(r, 111, static_cast<std::uint16_t>(a.group));
+    r[113] = 0x41;
+    put16(r, 114, 5);
+    put16(r, 116, 1);
+    put16(r, 118, 20);
+    put32(r, 120, 0x01020304);
+    put32(r, 124, 0x0A0B0C0D);
+    put16(r, 128, 10);
+    put32(r, 130, 0x11121314);
+    put32(r, 134, 0x21222324);
+    put16(r, 138, 5);
+    put32(r, 140, 0x31323334);
+    put32(r, 144, 0x41424344);
+    put16(r, 148, 7);
+    put16(r, 150, 8);
+    put16(r, 152, 9);
+    r[154] = 3;
+    for (int i = 155; i < 168; ++i) r[i] = static_cast<char>(0xE0 + i - 155);
+    return r;
+}
+
+std::string files_ra(const std::vector<Area>& areas) {
+    std::string s;
+    for (std::size_t i = 0; i < areas.size(); ++i) s += area_record(static_cast<int>(i + 1), areas[i]);
+    return s;
+}
+
+std::string header_record(int k, std::uint8_t attribute) {
+    std::string r(194, '\0');
+    put_string(r, 0, 12, "FILE" + std::to_string(k) + ".ZIP");
+    put32(r, 13, 12345u + static_cast<std::uint32_t>(k));
+    put32(r, 17, 0xDEADBEEF ^ static_cast<std::uint32_t>(k));
+    put_string(r, 21, 35, "Uploader Name");
+    put32(r, 57, 0x1E2D3C4B);
+    put32(r, 61, 0x1E2D3C4C);
+    put32(r, 65, 0x1E2D3C4D);
+    put16(r, 69, static_cast<unsigned>(k * 3));
+    r[71] = static_cast<char>(attribute);
+    put_string(r, 72, 15, "PW");
+    for (int w = 0; w < 5; ++w) put_string(r, 88 + 16 * w, 15, "KEY" + std::to_string(w));
+    put16(r, 168, 2);
+    put32(r, 170, 0x1000u * static_cast<std::uint32_t>(k));
+    for (int i = 174; i < 194; ++i) r[i] = static_cast<char>(0xC0 + i - 174);
+    return r;
+}
+
+std::string header_file(int records, std::uint8_t attribute) {
+    std::string s;
+    for (int k = 1; k <= records; ++k) s += header_record(k, attribute);
+    return s;
+}
+
+std::string config_ra(const Config& c) {
+    std::string s(c.size, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(0x21 + (i * 7) % 90);
+    auto field = [&](std::size_t position, const std::string& text) {
+        std::size_t off = position - 1;
+        if (off >= s.size()) return;
+        s[off] = static_cast<char>(text.size());
+        for (std::size_t i = 0; i < text.size() && off + 1 + i < s.size(); ++i) s[off + 1 + i] = text[i];
+    };
+    field(813, c.text_directory);
+    field(1259, c.system_name);
+    field(2504, c.header_right);
+    field(3090, c.file_base);
+    return s;
+}
+
+void lay_out(World& w, const Board& b) {
+    w.env["RA"] = "C:\\RA";
+    w.env["VOLSWP"] = "C:\\VOLSWP";
+    w.write("C:\\RA\\CONFIG.RA", config_ra(b.config));
+    w.write("C:\\RA\\FILES.RA", files_ra(b.areas));
+    w.mkdir("C:\\RA\\TXT");
+    w.mkdir("C:\\RA\\FILES\\HDR");
+    std::size_t n = std::max<std::size_t>(b.areas.size(), 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        int records = i < b.records.size() ? b.records[i] : 3;
+        w.write("C:\\RA\\FILES\\HDR\\FDB" + std::to_string(i + 1) + ".HDR", header_file(records, 33));
+    }
+    w.write("C:\\VOLSWP\\VOLSWP.CTL", b.control_file);
+    w.drive('E');
+    w.drive('F');
+}
+
+std::string dos_lines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+}  // namespace e2e

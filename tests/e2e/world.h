@@ -1,0 +1,141 @@
+#pragma once
+// A DOS world in a temporary directory for end-to-end runs of the built volswp: drives as host
+// directories (VOLSWP_DRIVE_<L>), files by DOS path, and a runner that sends keys as the
+// program asks for them and reads back the screen log.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// One snapshot of the screen log.
+struct Snapshot {
+    std::string event;  // key, pause, pass, beep, exit
+    int row = 0;
+    int column = 0;
+    std::array<std::array<std::string, 80>, 25> glyphs;  // each cell's character as UTF-8
+    std::array<std::array<std::uint8_t, 80>, 25> attributes{};
+
+    // n cells from (row, column), both from 1, joined.
+    std::string text(int row, int column, int n) const;
+    // A whole row with trailing blanks cut.
+    std::string row_text(int row) const;
+    std::uint8_t attribute(int row, int column) const;
+    // The screen as text, for failure messages.
+    std::string picture() const;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+    std::vector<Snapshot> snapshots;
+    double seconds = 0;
+
+    const Snapshot& last() const;  // the exit snapshot
+    // Snapshots of one event kind, in order.
+    std::vector<Snapshot> of(std::string_view event) const;
+    // "key 21,46, beep 6,1, exit 18,1"
+    std::string events() const;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    // Bytes on standard input before the program starts (keys already waiting at a key wait).
+    std::string early_input;
+    // One entry per key wait, sent once that key wait has begun; after the last one standard
+    // input is closed, so the next key wait ends the program.
+    std::vector<std::string> keys;
+    // Called before the key for key wait number i (from 0) is sent.
+    std::function<void(int)> before_key;
+    double timeout_seconds = 60;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    fs::path root;  // the temporary directory
+    // Variables for the run besides the drive variables (RA, VOLSWP, COMSPEC, ...).
+    std::map<std::string, std::string> env;
+    // The run's working directory, a DOS path on a mapped drive.
+    std::string cwd = "C:\\";
+
+    // Maps drive L: to root/"drive_L" (created) and returns that directory. C: is mapped by
+    // the constructor.
+    fs::path drive(char letter);
+    // Maps drive L: to any host directory (which may not exist: a drive that is not ready).
+    void map_drive(char letter, const fs::path& host_dir);
+    // The host path of a DOS path on a mapped drive, names taken as written.
+    fs::path host(std::string_view dos_path) const;
+
+    void write(std::string_view dos_path, std::string_view bytes);  // parents created
+    std::string read(std::string_view dos_path) const;              // "" with a failure when missing
+    bool exists(std::string_view dos_path) const;
+    void mkdir(std::string_view dos_path);
+    // Every regular file under the world's drives with its bytes, keyed by host path relative
+    // to root (the screen log excluded): for "nothing else changed" checks.
+    std::map<std::string, std::string> files() const;
+
+    RunResult run(const RunOptions& = {});
+    RunResult run(std::vector<std::string> args, std::vector<std::string> keys = {});
+
+    fs::path screen_log() const { return root / "screen.log"; }
+
+private:
+    std::map<char, fs::path> drives_;
+};
+
+// --- the board's records, every field filled as a real board fills it ---
+
+struct Area {
+    std::int16_t group = 0;
+    std::string name;
+    std::string path = "E:\\SHARE\\";
+};
+
+// One 168-byte FILES.RA record for area `number`.
+std::string area_record(int number, const Area&);
+std::string files_ra(const std::vector<Area>&);
+// One 194-byte FDB<area>.HDR record for file k of an area, with the given attribute byte.
+std::string header_record(int k, std::uint8_t attribute);
+std::string header_file(int records, std::uint8_t attribute);
+
+struct Config {
+    std::string text_directory = "C:\\RA\\TXT\\";  // 813
+    std::string system_name = "The CD Board";     // 1259
+    std::string header_right = "Sysop Jo";        // 2504
+    std::string file_base = "C:\\RA\\FILES\\";     // 3090
+    std::size_t size = 4096;
+};
+// A CONFIG.RA with the four strings in place and every other byte non-zero.
+std::string config_ra(const Config&);
+
+// A typical installation: RA=C:\RA, VOLSWP=C:\VOLSWP, CONFIG.RA, FILES.RA with the areas,
+// header files FDB<n>.HDR in C:\RA\FILES\HDR (records[n-1] records each, attribute 33; areas
+// beyond records.size() get 3 records), C:\RA\TXT, the control file in C:\VOLSWP, and CD
+// drives E: and F: as directories.
+struct Board {
+    std::vector<Area> areas;
+    std::vector<int> records;
+    std::string control_file;  // VOLSWP.CTL text (CR LF line ends are the caller's)
+    Config config;
+};
+void lay_out(World&, const Board&);
+
+// CR LF after each line.
+std::string dos_lines(const std::vector<std::string>& lines);
+
+}  // namespace e2e
