@@ -1,0 +1,176 @@
+#include "setup/board_configuration.h"
+
+#include <array>
+
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "run/dispatch.h"
+#include "run/dos_idioms.h"
+#include "screen/boxes.h"
+#include "setup/control_file.h"
+#include "setup/setup.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::string_view hdr_suffix = "\\HDR";
+constexpr std::string_view header_file_mark = "FDB";
+
+constexpr int system_box_top_row = 4;
+constexpr int system_box_width = 44;
+constexpr int config_box_top_row = 5;
+constexpr int config_box_extra_width = 10;
+constexpr int end_row = 10;  // where the cursor is left when these two boxes end the run
+
+constexpr std::string_view ra_not_set = "RA enviroment not set in AUTOEXEC.BAT file";
+constexpr std::string_view no_hdrpath = "Cannot find HDR files. Please define path in .CTL file";
+constexpr std::string_view hdr_files_not_found = "HDR files not in path specified - Please reconfigure .CTL file";
+
+std::string_view last(std::string_view text, std::size_t n) {
+    return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+// "C:\RA" names its drive, "\RA" and "RA" do not.
+bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+std::string drive_of(std::string_view directory) { return std::string(directory.substr(0, 2)); }
+
+std::string length_prefixed(std::span<const std::uint8_t> config, std::size_t position) {
+    auto byte_at = [&](std::size_t p) -> std::uint8_t { return p - 1 < config.size() ? config[p - 1] : 0; };
+    const std::size_t length = byte_at(position);
+    std::string text;
+    for (std::size_t i = 1; i <= length; ++i) text += static_cast<char>(byte_at(position + i));
+    return text;
+}
+
+// These two boxes end the run without a beep or a key: the sysop reads them on the way out.
+[[noreturn]] void end_with_box(RunState& rs, int top_row, int inner_width, std::string_view text) {
+    screen::title_header(rs.display);
+    const screen::BoxResult box = screen::draw_box(rs.display, {top_row, inner_width});
+    screen::locate(rs.display, top_row + 1, box.text_column);
+    screen::print(rs.display, screen::fit_box_text(text));
+    screen::locate(rs.display, end_row, 1);
+    throw screen::EndOfProgram{};
+}
+
+void require_system_directory(RunState& rs) {
+    if (rs.system_directory.empty()) end_with_box(rs, system_box_top_row, system_box_width, ra_not_set);
+}
+
+BoardFields read_config_ra(RunState& rs) {
+    const std::string path = rs.system_directory + "\\CONFIG.RA";
+    if (!file_exists(rs, path, EmptyFile::keep_it)) {
+        end_with_box(rs, config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width,
+                     path + " missing");
+    }
+    std::array<std::uint8_t, config_bytes_read> bytes{};
+    std::size_t read = 0;
+    {
+        dos::BlockFile config = dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::read_only);
+        read = config.read(0, bytes);
+    }
+    return board_fields(std::span<const std::uint8_t>(bytes.data(), read));
+}
+
+std::string substitute_drive_mapping(RunState& rs, const HeaderDirectory& derived) {
+    for (const std::string& line : capture_command(rs, "subst", "x.lax"))
+        if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
+    return derived.directory;
+}
+
+// Makes an empty FDB1.HDR where there is none, so a directory that exists is counted with it;
+// a directory that does not exist fails here and goes to the header-directory recovery.
+void open_first_header_file(RunState& rs) {
+    rs.error_state = ErrorState::header_probe;
+    dos::append_and_close(rs.host, rs.header_file_prefix + "1.HDR");
+    rs.error_state = ErrorState::none;
+}
+
+int count_header_files(RunState& rs) {
+    return header_file_count(capture_command(rs, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax"));
+}
+
+// Probes the header directory, once more with the HDRPATH value when the first one is not
+// there. Ends the run with a message box when neither holds more than two header files.
+void locate_header_directory(RunState& rs, std::string header_directory) {
+    bool retried = false;
+    for (;;) {
+        rs.header_file_prefix = header_directory + "\\FDB";
+        try {
+            open_first_header_file(rs);
+        } catch (const dos::DosError& e) {
+            const Recovery recovery = dispatch(e.number, rs.error_state);
+            rs.error_state = ErrorState::none;
+            if (recovery != Recovery::header_recovery) throw;
+
+            if (rs.control.hdrpath.empty()) screen::message_box(rs.display, no_hdrpath);
+            header_directory = rs.control.hdrpath;
+            if (retried) screen::message_box(rs.display, hdr_files_not_found);
+            retried = true;
+            continue;
+        }
+        if (count_header_files(rs) > 2) return;
+        screen::message_box(rs.display, hdr_files_not_found);
+    }
+}
+
+}  // namespace
+
+BoardFields board_fields(std::span<const std::uint8_t> config) {
+    BoardFields fields;
+    fields.header_left = length_prefixed(config, header_left_position);
+    fields.header_base = length_prefixed(config, header_base_position);
+    fields.header_right = length_prefixed(config, header_right_position);
+    fields.text_directory = length_prefixed(config, text_directory_position);
+    return fields;
+}
+
+HeaderDirectory header_directory_from_base(std::string_view header_base, std::string_view system_directory) {
+    std::string value(header_base);
+    if (!value.empty() && value.back() == '\\') value.pop_back();
+    if (!names_drive(value) && value.substr(0, 1) != "\\") value.insert(0, "\\");
+
+    HeaderDirectory result;
+    result.subst_match_key = value;
+    if (!names_drive(value)) value.insert(0, drive_of(system_directory));
+    if (upper_case(last(value, hdr_suffix.size())) != hdr_suffix) value += hdr_suffix;
+    result.directory = value;
+    return result;
+}
+
+std::string text_directory_on_drive(std::string_view text_directory, std::string_view system_directory) {
+    if (names_drive(text_directory)) return std::string(text_directory);
+    return drive_of(system_directory) + std::string(text_directory);
+}
+
+std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key) {
+    // Only an upper-case \HDR is cut: it means the substitute drive stands for the header
+    // directory itself.
+    const bool hdr_mark = subst_line.size() >= 5 && last(subst_line, hdr_suffix.size()) == hdr_suffix;
+    if (hdr_mark) subst_line.remove_suffix(hdr_suffix.size());
+
+    if (upper_case(last(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;
+    return drive_of(subst_line) + (hdr_mark ? "" : std::string(hdr_suffix));
+}
+
+int header_file_count(const std::vector<std::string>& dir_lines) {
+    int count = 0;
+    for (const std::string& line : dir_lines)
+        if (line.substr(0, header_file_mark.size()) == header_file_mark) ++count;
+    return count;
+}
+
+void read_board_configuration(RunState& rs) {
+    require_system_directory(rs);
+
+    const BoardFields fields = read_config_ra(rs);
+    rs.display.header_left = fields.header_left;
+    rs.display.header_right = fields.header_right;
+
+    const HeaderDirectory derived = header_directory_from_base(fields.header_base, rs.system_directory);
+    rs.text_directory = text_directory_on_drive(fields.text_directory, rs.system_directory);
+    locate_header_directory(rs, substitute_drive_mapping(rs, derived));
+}
+
+}  // namespace setup

@@ -1,0 +1,52 @@
+#pragma once
+// The rules by which set-up reads CONFIG.RA and derives the header directory, kept apart from
+// the files and commands so that they can be checked case by case.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+// Byte positions (from 1) of the length bytes of the four CONFIG.RA strings that are read.
+inline constexpr std::size_t text_directory_position = 813;
+inline constexpr std::size_t header_left_position = 1259;
+inline constexpr std::size_t header_right_position = 2504;
+inline constexpr std::size_t header_base_position = 3090;
+// Enough bytes for the last string at its longest.
+inline constexpr std::size_t config_bytes_read = header_base_position + 255;
+
+struct BoardFields {
+    std::string header_left;
+    std::string header_base;
+    std::string header_right;
+    std::string text_directory;
+};
+
+// The four length-prefixed strings; bytes past the end of `config` read as 0.
+BoardFields board_fields(std::span<const std::uint8_t> config);
+
+struct HeaderDirectory {
+    std::string subst_match_key;  // compared with the end of each SUBST line
+    std::string directory;        // before the SUBST mapping
+};
+
+// The header base without its trailing backslash, rooted, on the system directory's drive,
+// ending in \HDR.
+HeaderDirectory header_directory_from_base(std::string_view header_base, std::string_view system_directory);
+
+// The text directory on the system directory's drive when it names none.
+std::string text_directory_on_drive(std::string_view text_directory, std::string_view system_directory);
+
+// The header directory a SUBST output line such as "E: => C:\RA\FILES" gives, when the line
+// ends in the match key: the substitute drive with \HDR, or the drive alone when the line's
+// directory is itself a \HDR directory.
+std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key);
+
+// The DIR lines naming a header file.
+int header_file_count(const std::vector<std::string>& dir_lines);
+
+}  // namespace setup

@@ -1,0 +1,179 @@
+#include "setup/control_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "screen/boxes.h"
+#include "setup/setup.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::string_view comment_mark = ";";
+constexpr std::string_view area_keyword = "AREA";
+constexpr std::string_view group_keyword = "GROUP";
+constexpr std::string_view drive_keyword = "DRIVEPATH";
+constexpr std::string_view hdrpath_keyword = "HDRPATH";
+constexpr char probe_separator = '@';
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view from(std::string_view text, std::size_t offset) {
+    return offset < text.size() ? text.substr(offset) : std::string_view{};
+}
+
+std::string_view without_leading_spaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number's rule needs the digits after a keyword directly: "AREA5" counts, "AREA0",
+// "AREA-3" and "AREAS" do not.
+bool is_entry_line(std::string_view line) {
+    if (starts_with(line, area_keyword)) return leading_number(from(line, area_keyword.size())) > 0;
+    if (starts_with(line, group_keyword)) return leading_number(from(line, group_keyword.size())) > 0;
+    return false;
+}
+
+std::int16_t group_number(std::string_view number_text) {
+    const double rounded = round_half_even(leading_number(number_text));
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
+        throw dos::DosError{dos::error::overflow};
+    return static_cast<std::int16_t>(rounded);
+}
+
+// "AREA12 SHARE\INDEX.TXT@SHAREWARE": the number runs to the first space, the probe path to
+// the first "@", the description is the rest. A number not followed by a space is cut at the
+// first space wherever it stands, so "AREA 5 X@Y" gives group 0 and probe path "5 X".
+DiskEntry read_entry(std::string_view line) {
+    if (starts_with(line, group_keyword)) line.remove_prefix(group_keyword.size());
+    if (starts_with(line, area_keyword)) line.remove_prefix(area_keyword.size());
+
+    const std::size_t space = line.find(' ');
+    const std::size_t number_length = space == std::string_view::npos ? 0 : space + 1;
+    DiskEntry entry;
+    entry.group = group_number(line.substr(0, number_length));
+    line.remove_prefix(number_length);
+
+    const std::size_t at = line.find(probe_separator);
+    if (at == std::string_view::npos) throw dos::DosError{dos::error::illegal_function_call};
+    entry.probe_path = std::string(line.substr(0, at));
+    entry.description = std::string(without_leading_spaces(line.substr(at + 1)));
+    return entry;
+}
+
+// "DRIVEPATH1 E:": one character of drive number, then the value. A bare "DRIVEPATH" has no
+// value at all, which the original reader reports as a bad function call.
+void read_drive_line(std::string_view line, ControlFile& control) {
+    constexpr std::size_t number_column = 9;  // offset of the drive digit
+    constexpr std::size_t value_column = 10;
+    if (line.size() <= number_column) throw dos::DosError{dos::error::illegal_function_call};
+    const char digit = line[number_column];
+    const int drive = is_digit(digit) ? digit - '0' : 0;
+    control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));
+    if (drive > control.drive_count) control.drive_count = drive;
+}
+
+// A bare drive letter gains its colon, one trailing backslash goes.
+std::string normalised_hdrpath(std::string value) {
+    if (value.empty()) return value;
+    if (value.size() == 1) value += ':';
+    if (value.back() == '\\') value.pop_back();
+    return value;
+}
+
+// Only the first character of a drive value counts: "F:\CD" serves drive F.
+void normalise_drive_roots(ControlFile& control) {
+    for (int d = 1; d <= control.drive_count; ++d) {
+        std::string& slot = control.drives[static_cast<std::size_t>(d)];
+        slot = slot.substr(0, 1) + ":\\";
+    }
+}
+
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+double leading_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+    const std::size_t start = i;
+    std::size_t digits = 0;
+    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    (void)end;
+    return negative ? -value : value;
+}
+
+double round_half_even(double value) {
+    if (!std::isfinite(value)) return value;
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    if (fraction < 0.5) return floor;
+    if (fraction > 0.5) return floor + 1;
+    return std::fmod(floor, 2) == 0 ? floor : floor + 1;
+}
+
+ControlFile read_control_file(const std::vector<std::string>& lines) {
+    ControlFile control;
+    int entries = 0;
+    std::string hdrpath;
+
+    for (const std::string& written : lines) {
+        const std::string line = upper_case(written);
+        if (starts_with(line, comment_mark)) continue;
+        if (is_entry_line(line)) {
+            if (entries == max_disk_entries) throw TooManyDiskEntries{};
+            control.disks[static_cast<std::size_t>(++entries)] = read_entry(line);
+        } else if (starts_with(line, drive_keyword)) {
+            read_drive_line(line, control);
+        } else if (starts_with(line, hdrpath_keyword)) {
+            hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
+        }
+    }
+
+    control.hdrpath = normalised_hdrpath(std::move(hdrpath));
+    normalise_drive_roots(control);
+    control.disk_count = entries;
+    return control;
+}
+
+void load_control_file(RunState& rs) {
+    std::vector<std::string> lines;
+    {
+        dos::TextInput in = dos::TextInput::open(rs.host, rs.control_file_path);
+        while (!in.at_end()) lines.push_back(in.read_line());
+    }
+    try {
+        rs.control = read_control_file(lines);
+    } catch (const TooManyDiskEntries&) {
+        screen::message_box(rs.display, "Too many disk entries in VOLSWP.CTL - 40 at most");
+    }
+}
+
+}  // namespace setup

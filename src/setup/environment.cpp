@@ -1,0 +1,79 @@
+#include "setup/environment.h"
+
+#include <set>
+
+#include "run/dos_idioms.h"
+#include "screen/boxes.h"
+#include "setup/control_file.h"
+#include "setup/setup.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::string_view system_variable = "RA=";
+constexpr std::string_view home_variable = "VOLSWP=";
+constexpr std::string_view control_file_name = "VOLSWP.CTL";
+constexpr std::size_t attribute_columns = 8;  // attrib prints the path after its attribute letters
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view last(std::string_view text, std::size_t n) {
+    return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+// The current drive with its colon, from the first line of "cd".
+std::string current_drive(RunState& rs) {
+    return capture_first_line(rs, "cd", "drv").substr(0, 2);
+}
+
+// Every volswp.ctl on the current drive, in listing order; the first one is taken.
+std::optional<std::string> search_current_drive(RunState& rs) {
+    const std::string command = "attrib " + current_drive(rs) + "\\volswp.ctl/s";
+    return control_file_from_listing(capture_command(rs, command, "where.ctl"));
+}
+
+}  // namespace
+
+Directories directories_from_listing(const std::vector<std::string>& set_lines) {
+    Directories found;
+    for (const std::string& written : set_lines) {
+        const std::string line = upper_case(written);
+        if (starts_with(line, system_variable)) found.system = line.substr(system_variable.size());
+        if (starts_with(line, home_variable)) found.home = line.substr(home_variable.size());
+    }
+    return found;
+}
+
+std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines) {
+    for (const std::string& line : attrib_lines) {
+        if (upper_case(last(line, control_file_name.size())) != control_file_name) continue;
+        std::string_view path = std::string_view(line).substr(std::min(attribute_columns, line.size()));
+        while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+        return std::string(path);
+    }
+    return std::nullopt;
+}
+
+void capture_environment(RunState& rs) {
+    const Directories found = directories_from_listing(capture_command(rs, "set", "x.lax"));
+    rs.system_directory = found.system;
+    rs.home_directory = found.home;
+}
+
+// The existence test deletes an empty control file, so every search that comes back finds one
+// file fewer. A path that comes back although it was just found empty (a listing that does not
+// print full paths) would never change, so it ends the search like an empty listing.
+void find_control_file(RunState& rs) {
+    if (!rs.home_directory.empty()) rs.control_file_path = rs.home_directory + "\\" + rs.control_file_path;
+
+    std::set<std::string> found_empty;
+    while (!file_exists(rs, rs.control_file_path)) {
+        found_empty.insert(rs.control_file_path);
+        const std::optional<std::string> found = search_current_drive(rs);
+        if (!found || found_empty.count(*found)) screen::message_box(rs.display, "VOLSWP.CTL FILE MISSING");
+        rs.control_file_path = *found;
+    }
+}
+
+}  // namespace setup
