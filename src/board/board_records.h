@@ -1,0 +1,99 @@
+#pragma once
+// The two records of the board's files as far as volswp uses them, and the rules for walking
+// them: FILES.RA holds one 168-byte area record per file area, FDB<area>.HDR one 194-byte file
+// header record per file. Everything else in both files belongs to the board software.
+//
+// The walk rules live here and nowhere else:
+// - a trailing part of FILES.RA counts as an area record when it holds both group bytes;
+// - a trailing part of a header file counts as a file header record when it holds the
+//   attribute byte;
+// - an area name is read from its length byte on, whatever the length: it may run on into the
+//   next record, and bytes past the end of the file read as 0.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace board {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// --- FILES.RA ---
+inline constexpr std::size_t area_record_length = 168;
+inline constexpr std::size_t name_length_offset = 4;
+inline constexpr std::size_t name_offset = 5;
+inline constexpr std::size_t drive_letter_offset = 47;
+inline constexpr std::size_t group_low_offset = 111;
+inline constexpr std::size_t group_high_offset = 112;
+
+// --- FDB<area>.HDR ---
+inline constexpr std::size_t header_record_length = 194;
+inline constexpr std::size_t attribute_offset = 71;
+
+// How many area records a FILES.RA of this length holds for the walk.
+std::uint64_t area_record_count(std::uint64_t file_length);
+// How many file header records a header file of this length holds for the walk.
+std::uint64_t header_record_count(std::uint64_t file_length);
+
+// Record `index` (from 0) of FILES.RA's bytes; the caller walks only records the count gives.
+std::int16_t group_number(Bytes files_ra, std::uint64_t index);
+std::string area_name(Bytes files_ra, std::uint64_t index);
+inline std::uint64_t drive_letter_position(std::uint64_t index) {
+    return index * area_record_length + drive_letter_offset;
+}
+
+// Sets the attribute byte of every record of `block` that holds one; the block begins at a
+// record boundary. `changed(position)` hears of each byte whose value this changes, in rising
+// order. Returns the number of records set.
+template <class Changed>
+std::uint64_t set_attribute_bytes(std::span<std::uint8_t> block, std::uint8_t value, Changed&& changed) {
+    const std::uint64_t records = header_record_count(block.size());
+    for (std::uint64_t k = 0; k < records; ++k) {
+        const std::uint64_t position = k * header_record_length + attribute_offset;
+        if (block[position] == value) continue;
+        block[position] = value;
+        changed(position);
+    }
+    return records;
+}
+
+// Collects the positions of changed bytes, in rising order, into runs to write back. Changed
+// bytes closer together than `max_gap` share one run, so that a block full of changes goes
+// out in one write; the unchanged bytes inside a run are written back with the values just
+// read from the file.
+class ChangedRuns {
+public:
+    struct Run {
+        std::uint64_t offset;
+        std::uint64_t length;
+    };
+    explicit ChangedRuns(std::uint64_t max_gap) : max_gap_(max_gap) {}
+
+    // Adds a changed position; when it starts a new run, the finished run is handed to `emit`.
+    template <class Emit>
+    void add(std::uint64_t position, Emit&& emit) {
+        if (open_ && position - end_ < max_gap_) {
+            end_ = position + 1;
+            return;
+        }
+        finish(emit);
+        start_ = position;
+        end_ = position + 1;
+        open_ = true;
+    }
+    // Hands the run in hand, if any, to `emit`.
+    template <class Emit>
+    void finish(Emit&& emit) {
+        if (open_) emit(Run{start_, end_ - start_});
+        open_ = false;
+    }
+
+private:
+    std::uint64_t max_gap_;
+    std::uint64_t start_ = 0;
+    std::uint64_t end_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace board

@@ -1,0 +1,210 @@
+#include "board/update_passes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "board/board_records.h"
+#include "platform/dos_files.h"
+#include "screen/boxes.h"
+
+namespace {
+
+constexpr int area_list_top_row = 10;
+constexpr int area_list_width = 58;
+constexpr int area_line_row = 11;
+constexpr int area_line_column = 13;
+constexpr int status_column = 61;
+constexpr std::size_t shown_name_width = 40;
+
+// Header files are streamed through a buffer of whole records; a board's biggest header
+// files run to hundreds of megabytes.
+constexpr std::uint64_t header_block_records = 2048;
+// Changed bytes closer than this share one write.
+constexpr std::uint64_t write_gap = 4096;
+
+using Buffer = std::vector<std::uint8_t>;
+
+// What a pass does with an area of one group number.
+struct AreaUse {
+    bool used = false;
+    bool online = false;
+};
+
+// How a pass shows itself on the screen and whether it counts.
+struct PassLook {
+    screen::FrameStyle frame = screen::FrameStyle::normal;
+    bool blanks_after_name = false;  // drive 1's full pass only
+    const char* online_status = "ONLINE";
+    const char* offline_status = "OFFLINE";
+    bool counts = false;  // drive 1's full pass only
+    bool resets_totals = false;  // drive 1's full pass and the change-only passes
+};
+
+std::string files_ra_path(const RunState& rs) { return rs.system_directory + "\\files.ra"; }
+
+std::string header_file_path(const RunState& rs, std::uint64_t area_number) {
+    return rs.header_file_prefix + std::to_string(area_number) + ".HDR";
+}
+
+// The group number of disk entry n; an entry number outside the table names no group.
+std::optional<std::int16_t> group_of_entry(const RunState& rs, int n) {
+    if (n < 1 || n > setup::max_disk_entries) return std::nullopt;
+    return rs.control.disks[static_cast<std::size_t>(n)].group;
+}
+
+bool group_is_listed(const RunState& rs, std::int16_t group) {
+    const int last = std::min(rs.control.disk_count, setup::max_disk_entries);
+    for (int n = 1; n <= last; ++n)
+        if (rs.control.disks[static_cast<std::size_t>(n)].group == group) return true;
+    return false;
+}
+
+void show_area_line(RunState& rs, const PassLook& look, std::uint64_t area_number, std::string name,
+                    bool online) {
+    if (name.size() < shown_name_width) name.resize(shown_name_width, ' ');
+    const std::string line = " " + std::to_string(area_number) + " " + " " + name;
+    screen::locate(rs.display, area_line_row, area_line_column);
+    if (look.blanks_after_name)
+        screen::print(rs.display, line + "   ");
+    else
+        screen::print_line(rs.display, line);
+    screen::locate(rs.display, area_line_row, status_column);
+    screen::print_line(rs.display, online ? look.online_status : look.offline_status);
+}
+
+void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& buffer,
+               board::ChangedRuns::Run run) {
+    const auto* first = buffer.data() + (run.offset - buffer_offset);
+    file.write(run.offset, std::span<const std::uint8_t>(first, run.length));
+}
+
+// Gives every file header record of the header file the attribute value, reading and writing
+// the file in blocks of whole records. Returns the number of records.
+std::uint64_t set_header_file(RunState& rs, const std::string& path, std::uint8_t value, Buffer& block) {
+    auto file = dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::update);
+    const std::uint64_t records = board::header_record_count(file.size());
+    if (records == 0) return 0;
+    // The walk needs nothing past the last attribute byte.
+    const std::uint64_t needed = (records - 1) * board::header_record_length + board::attribute_offset + 1;
+
+    std::uint64_t set = 0;
+    for (std::uint64_t offset = 0; offset < needed;) {
+        const std::uint64_t want = std::min<std::uint64_t>(block.size(), needed - offset);
+        const std::size_t got = file.read(offset, std::span<std::uint8_t>(block.data(), want));
+        board::ChangedRuns runs(write_gap);
+        auto emit = [&](board::ChangedRuns::Run run) { write_run(file, offset, block, run); };
+        set += board::set_attribute_bytes(std::span<std::uint8_t>(block.data(), got), value,
+                                          [&](std::uint64_t position) { runs.add(offset + position, emit); });
+        runs.finish(emit);
+        if (got < want) break;  // the file has become shorter under us
+        offset += got;
+    }
+    return set;
+}
+
+// FILES.RA as read at the start of a pass, and as the pass wants it to be.
+struct AreaFile {
+    dos::BlockFile file;
+    Buffer original;
+    Buffer updated;
+};
+
+AreaFile open_area_file(RunState& rs) {
+    AreaFile f{dos::BlockFile::open(rs.host, files_ra_path(rs), dos::BlockFile::Access::update), {}, {}};
+    f.original.resize(static_cast<std::size_t>(f.file.size()));
+    f.original.resize(f.file.read(0, f.original));
+    f.updated = f.original;
+    return f;
+}
+
+// Writes back the drive-letter bytes that the pass has changed so far.
+void write_drive_letters(AreaFile& f) {
+    board::ChangedRuns runs(write_gap);
+    auto emit = [&](board::ChangedRuns::Run run) { write_run(f.file, 0, f.updated, run); };
+    const std::uint64_t records = board::area_record_count(f.original.size());
+    for (std::uint64_t i = 0; i < records; ++i) {
+        const std::uint64_t position = board::drive_letter_position(i);
+        if (f.updated[position] != f.original[position]) runs.add(position, emit);
+    }
+    runs.finish(emit);
+    f.original = f.updated;
+}
+
+// One walk over FILES.RA: each area that `use` takes gets the drive letter and its header
+// file the online or offline value.
+template <class Use>
+void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) {
+    {
+        AreaFile areas = open_area_file(rs);
+        screen::draw_box(rs.display, {area_list_top_row, area_list_width, 1, look.frame});
+        if (look.resets_totals) {
+            rs.area_total = 0;
+            rs.file_total = 0;
+        }
+        Buffer block(header_block_records * board::header_record_length);
+        const board::Bytes original(areas.original);
+        const std::uint64_t records = board::area_record_count(original.size());
+        try {
+            for (std::uint64_t i = 0; i < records; ++i) {
+                const AreaUse area = use(board::group_number(original, i));
+                if (!area.used) continue;
+                const std::uint64_t number = i + 1;
+                show_area_line(rs, look, number, board::area_name(original, i), area.online);
+                if (look.counts) ++rs.area_total;
+                areas.updated[board::drive_letter_position(i)] = static_cast<std::uint8_t>(drive_letter);
+                const std::uint64_t files = set_header_file(rs, header_file_path(rs, number),
+                                                            area.online ? online_value : offline_value, block);
+                if (look.counts) rs.file_total += static_cast<long long>(files);
+            }
+        } catch (const dos::DosError&) {
+            // The areas done so far, and the one in hand, keep their drive letters.
+            try {
+                write_drive_letters(areas);
+            } catch (const dos::DosError&) {
+            }
+            throw;
+        }
+        write_drive_letters(areas);
+    }
+    screen::record(rs.display, screen::Event::pass);
+}
+
+void change_only_pass(RunState& rs, int walked_entry, bool online, char drive_letter) {
+    const std::optional<std::int16_t> walked = group_of_entry(rs, walked_entry);
+    PassLook look;
+    look.resets_totals = true;
+    run_pass(rs, look, drive_letter, [&](std::int16_t group) {
+        return AreaUse{walked && group == *walked, online};
+    });
+}
+
+}  // namespace
+
+void full_update(RunState& rs, int drive) {
+    rs.previous_disk[static_cast<std::size_t>(drive)] = rs.found_disk;
+    const std::optional<std::int16_t> found = group_of_entry(rs, rs.found_disk);
+    const char letter = rs.drive_letter[static_cast<std::size_t>(drive)];
+
+    if (drive == 1) {
+        const PassLook look{screen::FrameStyle::normal, true, "ONLINE ", "OFFLINE", true, true};
+        run_pass(rs, look, letter, [&](std::int16_t group) {
+            return AreaUse{group_is_listed(rs, group), found && group == *found};
+        });
+        return;
+    }
+    const PassLook look{screen::FrameStyle::inverted, false, "ONLINE", "ONLINE", false, false};
+    run_pass(rs, look, letter, [&](std::int16_t group) {
+        return AreaUse{found && group == *found, true};
+    });
+}
+
+void change_only_update(RunState& rs, int drive) {
+    const auto d = static_cast<std::size_t>(drive);
+    change_only_pass(rs, rs.previous_disk[d], false, rs.drive_letter[d]);
+    change_only_pass(rs, rs.found_disk, true, rs.drive_letter[d]);
+    rs.previous_disk[d] = rs.found_disk;
+}

@@ -1,0 +1,56 @@
+#include "probe/probe.h"
+
+#include <string>
+
+#include "platform/dos_files.h"
+#include "run/dispatch.h"
+#include "screen/boxes.h"
+
+namespace {
+
+constexpr int found_box_top_row = 7;
+// "CD-Rom in drive E: is " and one blank column on each side.
+constexpr int found_box_extra_width = 24;
+
+// The drive letter and the colon of a drive root such as "E:\".
+std::string drive_name(const std::string& root) { return root.substr(0, 2); }
+
+// Opens the probe name for input and closes it at once: only whether it opens counts.
+void open_probe_file(RunState& rs, const std::string& probe_name) { dos::TextInput::open(rs.host, probe_name); }
+
+void show_found_disk(RunState& rs, int drive) {
+    const std::string& description = rs.control.disks[static_cast<std::size_t>(rs.found_disk)].description;
+    screen::title_header(rs.display);
+    const int width = static_cast<int>(description.size()) + found_box_extra_width;
+    const screen::BoxResult box = screen::draw_box(rs.display, {found_box_top_row, width});
+    rs.error_state = ErrorState::none;
+    screen::locate(rs.display, found_box_top_row + 1, box.text_column);
+    screen::print_line(rs.display, "CD-Rom in drive " + drive_name(rs.control.drives[static_cast<std::size_t>(drive)]) +
+                                       " is " + description);
+}
+
+}  // namespace
+
+void probe_drive(RunState& rs, int drive) {
+    const std::string& root = rs.control.drives[static_cast<std::size_t>(drive)];
+    for (;;) {
+        ++rs.probe_index;
+        if (rs.probe_index > setup::max_disk_entries) volume_label_step(rs);
+        rs.probe_drive = drive;
+        try {
+            open_probe_file(rs, root + rs.control.disks[static_cast<std::size_t>(rs.probe_index)].probe_path);
+            break;
+        } catch (const dos::DosError& e) {
+            switch (dispatch(e.number, rs.error_state)) {
+            case Recovery::next_probe_entry:
+                continue;
+            case Recovery::volume_label:
+                volume_label_step(rs);
+            default:
+                throw;  // the restart point takes a device error, the fatal message the rest
+            }
+        }
+    }
+    rs.found_disk = rs.probe_index;
+    show_found_disk(rs, drive);
+}
