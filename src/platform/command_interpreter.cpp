@@ -1,0 +1,95 @@
+#include "platform/command_interpreter.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/builtin_commands.h"
+#include "platform/command_text.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/host_impl.h"
+
+namespace dos {
+
+namespace {
+
+void to_standard_error(std::string_view text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void to_standard_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// COMSPEC names a host program: it gets "/C" and the text, the environment and the working
+// directory, and is waited for.
+void run_interpreter_program(const Host& host, const std::string& program, std::string_view text) {
+    const Host::Impl& impl = host.impl();
+    std::string command_text(text);
+    std::string slash_c = "/C";
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), slash_c.data(), command_text.data(), nullptr};
+    std::vector<std::string> environment = impl.environment;
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!impl.working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) throw DosError{error::illegal_function_call};
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void run_built_in(Host& host, std::string_view text) {
+    const CommandText command = parse_command_text(text);
+    if (command.output_file) {
+        // As DOS does, the output file is made before the command runs: a command that fails
+        // leaves it empty.
+        try {
+            if (command.output_file->empty()) throw DosError{error::bad_file_name};
+            replace_file(host, *command.output_file, {});
+        } catch (const DosError&) {
+            to_standard_error("File creation error\n");
+            return;
+        }
+    }
+    const CommandOutput out = run_builtin(host, command);
+    to_standard_error(out.messages);
+    if (!command.output_file) {
+        to_standard_output(out.text);
+        return;
+    }
+    if (out.text.empty()) return;
+    try {
+        replace_file(host, *command.output_file, out.text);
+    } catch (const DosError&) {
+        to_standard_error("File creation error\n");
+    }
+}
+
+}  // namespace
+
+void run_command(Host& host, std::string_view text) {
+    if (text.size() > max_command_length) throw DosError{error::illegal_function_call};
+    if (const auto comspec = host.variable("COMSPEC")) {
+        run_interpreter_program(host, *comspec, text);
+        return;
+    }
+    run_built_in(host, text);
+}
+
+}  // namespace dos

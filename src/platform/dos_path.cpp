@@ -1,0 +1,178 @@
+#include "platform/dos_path.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view forbidden_in_names = "\"<>|:";
+constexpr std::string_view wildcard_characters = "*?";
+constexpr std::string_view allowed_8_3_punctuation = "!#$%&'()-@^_`{}~";
+constexpr std::size_t base_length_8_3 = 8;
+constexpr std::size_t extension_length_8_3 = 3;
+constexpr std::size_t short_form_kept = 6;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+void check_name(std::string_view name, Wildcards wildcards) {
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || forbidden_in_names.find(c) != std::string_view::npos) throw DosError{error::bad_file_name};
+    }
+    if (wildcards == Wildcards::refused && has_wildcards(name)) throw DosError{error::bad_file_name};
+}
+
+bool usable_8_3(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (c >= '0' && c <= '9') || is_letter(c) || (b < 128 && allowed_8_3_punctuation.find(c) != std::string_view::npos);
+}
+
+// Glob of one part (name or extension): '*' any run, '?' one character or nothing at the end.
+bool part_matches(std::string_view p, std::string_view s) {
+    while (!p.empty()) {
+        if (p.front() == '*') {
+            p.remove_prefix(1);
+            for (std::size_t k = 0; k <= s.size(); ++k)
+                if (part_matches(p, s.substr(k))) return true;
+            return false;
+        }
+        if (p.front() == '?') {
+            p.remove_prefix(1);
+            if (!s.empty()) s.remove_prefix(1);
+            continue;
+        }
+        if (s.empty() || upper(p.front()) != upper(s.front())) return false;
+        p.remove_prefix(1);
+        s.remove_prefix(1);
+    }
+    return s.empty();
+}
+
+struct Split {
+    std::string_view base;
+    std::string_view extension;
+    bool has_dot;
+};
+
+Split split_extension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {name, {}, false};
+    return {name.substr(0, dot), name.substr(dot + 1), true};
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string usable_upper(std::string_view text, std::size_t at_most) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() >= at_most) break;
+        if (usable_8_3(c)) out += upper(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool has_wildcards(std::string_view name) { return name.find_first_of(wildcard_characters) != std::string_view::npos; }
+
+DosPath parse_dos_path(std::string_view text, Wildcards wildcards) {
+    DosPath path;
+    if (text.size() >= 2 && text[1] == ':') {
+        if (!is_letter(text[0])) throw DosError{error::bad_file_name};
+        path.drive = upper(text[0]);
+        text.remove_prefix(2);
+    }
+    path.rooted = !text.empty() && is_separator(text.front());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !is_separator(text[i])) continue;
+        std::string_view name = text.substr(start, i - start);
+        start = i + 1;
+        if (name.empty()) continue;
+        check_name(name, wildcards);
+        path.names.emplace_back(name);
+    }
+    return path;
+}
+
+Names apply_dots(Names base, const Names& names) {
+    for (const auto& name : names) {
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!base.empty()) base.pop_back();
+            continue;
+        }
+        base.push_back(name);
+    }
+    return base;
+}
+
+std::optional<std::string> choose_name(std::string_view wanted, const std::vector<std::string>& sorted_names) {
+    std::optional<std::string> first_other_case;
+    for (const auto& name : sorted_names) {
+        if (name == wanted) return name;
+        if (!first_other_case && same_name_ignoring_case(name, wanted)) first_other_case = name;
+    }
+    return first_other_case;
+}
+
+bool matches_pattern(std::string_view pattern, std::string_view name) {
+    const Split p = split_extension(pattern);
+    const Split n = split_extension(name);
+    const std::string_view extension_pattern = p.has_dot ? p.extension : std::string_view("*");
+    return part_matches(p.base, n.base) && part_matches(extension_pattern, n.extension);
+}
+
+bool fits_8_3(std::string_view name) {
+    const Split n = split_extension(name);
+    if (n.base.empty() || n.base.size() > base_length_8_3 || n.extension.size() > extension_length_8_3) return false;
+    for (char c : n.base)
+        if (!usable_8_3(c)) return false;
+    for (char c : n.extension)
+        if (!usable_8_3(c)) return false;
+    return true;
+}
+
+std::string dir_listing_name(std::string_view name, int short_form_number) {
+    const Split n = split_extension(name);
+    if (fits_8_3(name)) return padded(upper_case(n.base), base_length_8_3) + " " + padded(upper_case(n.extension), extension_length_8_3);
+
+    const std::string number = "~" + std::to_string(short_form_number);
+    const std::size_t kept = number.size() >= base_length_8_3 ? 0 : std::min(short_form_kept, base_length_8_3 - number.size());
+    std::string base = usable_upper(n.base.empty() ? n.extension : n.base, kept);
+    const std::string extension = n.base.empty() ? std::string() : usable_upper(n.extension, extension_length_8_3);
+    return padded(base + number, base_length_8_3) + " " + padded(extension, extension_length_8_3);
+}
+
+std::string full_dos_path(char drive, const Names& names) {
+    std::string out{upper(drive), ':'};
+    if (names.empty()) return out + "\\";
+    for (const auto& name : names) out += "\\" + upper_case(name);
+    return out;
+}
+
+}  // namespace dos
