@@ -2,6 +2,7 @@
 // The console: the terminal (or plain standard output), the keyboard and the bell; the clock;
 // and the host file a screen log is appended to.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,24 +12,29 @@ namespace dos {
 
 class Console {
 public:
-    // Takes standard input and output. When standard output is a terminal its modes are saved
-    // and the keyboard made raw and unechoed; they are restored by the destructor and also
-    // when SIGINT, SIGTERM or SIGHUP ends the process.
+    // Takes standard input and output. When standard input is a terminal its modes are saved
+    // and the keyboard made raw and unechoed; they are restored by the destructor (or
+    // restore_modes) and also when SIGINT, SIGTERM or SIGHUP ends the process.
     static Console open_standard();
     Console(Console&&) noexcept;
     Console& operator=(Console&&) noexcept;
     ~Console();
 
+    // True when standard output is a terminal: the screen is drawn live on it.
     bool is_terminal() const;
     // Text for standard output, UTF-8 with ANSI sequences when it is a terminal.
     void write(std::string_view text);
+    // The console bell; only a terminal gets it (a batch log would only collect a byte 7).
     void bell();
 
-    // True when a key can be read without blocking.
+    // True when a key can be read without blocking (false once the input has ended).
     bool key_waiting();
     // Waits for one key (a whole escape sequence from a terminal counts as one; otherwise one
     // byte). Returns nothing at the end of input.
     std::optional<std::string> read_key();
+
+    // Gives the terminal its saved modes back (also done by the destructor).
+    void restore_modes();
 
     struct Impl;
 
@@ -36,6 +42,11 @@ private:
     explicit Console(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl_;
 };
+
+// How many leading bytes of terminal input make up the first key: a whole escape sequence
+// (ESC [ ... final, ESC O x, ESC x), a whole UTF-8 character, else one byte. 0 when the bytes
+// end inside a key that may still be arriving; an empty text gives 0 as well.
+std::size_t terminal_key_length(std::string_view bytes);
 
 // Seconds on a clock that only moves forward (for pauses).
 double monotonic_seconds();
@@ -50,6 +61,8 @@ public:
     HostLog(HostLog&&) noexcept;
     HostLog& operator=(HostLog&&) noexcept;
     ~HostLog();
+    // Appends the text and hands it to the file system at once: a reader of the log sees each
+    // event as soon as it happened.
     void append(std::string_view text);
 
     struct Impl;

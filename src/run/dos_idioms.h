@@ -10,9 +10,18 @@
 enum class EmptyFile { delete_it, keep_it };
 
 // Open for append and close (a missing file is created empty), then open for reading: a file
-// at its end at once counts as missing and, unless kept, is deleted.
+// at its end at once counts as missing and, unless kept, is deleted. A file whose text ends
+// at once because its first byte is 26 counts as missing too, but is never deleted: it holds
+// bytes that are not this test's to throw away.
 bool file_exists(RunState&, std::string_view path, EmptyFile = EmptyFile::delete_it);
+
+// True when the file is 0 bytes long.
+bool holds_no_bytes(RunState&, std::string_view path);
 
 // Runs command + ">" + scratch through the command interpreter, reads the scratch file's lines,
 // closes and deletes it.
 std::vector<std::string> capture_command(RunState&, std::string_view command, std::string_view scratch);
+
+// The same, for a command whose first line is read without an end test ("cd>drv"): an empty
+// output throws input_past_end (62), leaving the scratch file in place.
+std::string capture_first_line(RunState&, std::string_view command, std::string_view scratch);

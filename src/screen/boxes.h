@@ -21,8 +21,19 @@ struct BoxResult {
     int bottom_row;   // top row + inner rows + 1
 };
 
-// Left column of a box: (80 - inner width) / 2, an exact half going to the even neighbour.
+// The screen holds a box of at most 78 inner columns (its frame then fills columns 1 to 80).
+// A wider request is drawn 78 wide from column 1; a negative one as 0 wide.
+inline constexpr int widest_box = columns - 2;
+// The longest text a one-line box (text length + 2) holds with a blank on either side.
+inline constexpr int longest_box_text = widest_box - 2;
+
+// Left column of a box: (80 - inner width) / 2, an exact half going to the even neighbour;
+// 1 for a box wider than 78.
 int box_left_column(int inner_width);
+
+// The text cut to what a one-line text box holds (its first 76 characters), for callers that
+// size the box as text length + 2.
+std::string_view fit_box_text(std::string_view text);
 
 BoxResult draw_box(Display&, BoxRequest);
 

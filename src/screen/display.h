@@ -29,10 +29,22 @@ struct Cell {
 // the closing report); main catches it and exits with code 0.
 struct EndOfProgram {};
 
+// What the terminal shows at present, so that a redraw sends only the cells that changed, and
+// when it was last drawn: prints redraw at most about 60 times a second, events always.
+struct TerminalPicture {
+    std::array<Cell, columns * rows> shown{};
+    bool anything_shown = false;
+    bool behind = false;  // the cell model has changes the terminal does not show yet
+    double last_drawn = 0;
+};
+
 struct Display {
     std::array<Cell, columns * rows> cells{};
     int row = 1;     // cursor, from 1
     int column = 1;  // cursor, from 1
+    // A glyph was written in column 80: the next glyph goes to column 1 of the next row (and
+    // scrolls on row 25), while an end of line only moves on one row, as on DOS.
+    bool wrap_pending = false;
     std::uint8_t foreground = black;
     std::uint8_t background = light_grey;
 
@@ -42,6 +54,7 @@ struct Display {
 
     std::optional<dos::Console> console;  // absent in unit tests
     std::optional<dos::HostLog> log;      // VOLSWP_SCREEN_LOG
+    TerminalPicture terminal;
 };
 
 // --- the cell model ---
@@ -55,8 +68,19 @@ void print(Display&, std::string_view text);
 void print_line(Display&, std::string_view text);
 Cell cell_at(const Display&, int row, int column);
 
-// --- events: draw the console, append a snapshot to the screen log ---
+// --- what the screen looks like outside the program ---
+// The standard code page 437 glyph of a byte as UTF-8; 0 is shown as a blank.
+std::string glyph(std::uint8_t character);
 enum class Event { key, pause, pass, beep, exit };
+// One screen log entry: "--- EVENT ROW,COL ---", 25 rows of 80 glyphs, 25 rows of 160
+// lower-case hex digits (each cell's attribute byte), every line ending with a line feed.
+std::string snapshot(const Display&, Event);
+// The screen as plain text: 25 rows of glyphs, trailing blanks cut.
+std::string plain_picture(const Display&);
+
+// --- events: draw the console, append a snapshot to the screen log ---
+// Draws the terminal, appends the snapshot, and, when standard output is not a terminal,
+// prints the plain picture at a key wait, a pause and the end.
 void record(Display&, Event);
 void beep(Display&);  // the bell, and a beep snapshot
 // The program's end: the exit snapshot, the final picture, the console's modes restored.

@@ -1,0 +1,83 @@
+// The error dispatcher's seven tests in their order, and the fatal-error message.
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "run/dispatch.h"
+
+namespace {
+
+TEST(Dispatch, EveryTestInItsOrder) {
+    using E = ErrorState;
+    using R = Recovery;
+    const struct {
+        int number;
+        ErrorState state;
+        Recovery recovery;
+    } cases[] = {
+        // 1: the drive-1 probe passes over a missing file, a missing path and an access error
+        {53, E::probing_drive_1, R::next_probe_entry},
+        {76, E::probing_drive_1, R::next_probe_entry},
+        {75, E::probing_drive_1, R::next_probe_entry},
+        // 2 and 3: the drive-2 probe passes over a missing file or path
+        {53, E::probing_drive_2, R::next_probe_entry},
+        {76, E::probing_drive_2, R::next_probe_entry},
+        // 4: a device error in any state
+        {57, E::none, R::empty_drive},
+        {57, E::probing_drive_1, R::empty_drive},
+        {57, E::probing_drive_2, R::empty_drive},
+        {57, E::header_probe, R::empty_drive},
+        // 5: an access error stops the drive-2 probe
+        {75, E::probing_drive_2, R::volume_label},
+        // 6: the header-directory probe
+        {53, E::header_probe, R::header_recovery},
+        {76, E::header_probe, R::header_recovery},
+        // 7: everything else
+        {75, E::header_probe, R::fatal},
+        {53, E::none, R::fatal},
+        {76, E::none, R::fatal},
+        {75, E::none, R::fatal},
+        {71, E::probing_drive_1, R::fatal},
+        {70, E::probing_drive_2, R::fatal},
+        {62, E::header_probe, R::fatal},
+        {5, E::none, R::fatal},
+        {51, E::probing_drive_1, R::fatal},
+        {0, E::none, R::fatal},
+        {-53, E::probing_drive_1, R::fatal},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dispatch(c.number, c.state), c.recovery)
+            << "error " << c.number << " in state " << static_cast<int>(c.state);
+}
+
+TEST(FatalError, TextWithTheSignPosition) {
+    const struct {
+        int number;
+        const char* text;
+    } cases[] = {
+        {71, "Fatal error no. 71 has occured"},
+        {5, "Fatal error no. 5 has occured"},
+        {57, "Fatal error no. 57 has occured"},
+        {0, "Fatal error no. 0 has occured"},
+        {-3, "Fatal error no.-3 has occured"},
+        {INT_MIN, "Fatal error no.-2147483648 has occured"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fatal_error_text(c.number), c.text);
+}
+
+TEST(FatalError, ShownInTheMessageBoxThenTheEnd) {
+    RunState rs(dos::Host::from_parts({}, "/"));
+    rs.display.header_left = "The CD Board";
+    rs.display.header_right = "Sysop Jo";
+    EXPECT_THROW(fatal_error(rs, 71), screen::EndOfProgram);
+    std::string row5;
+    for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen::cell_at(rs.display, 5, c).character);
+    // "Fatal error no. 71 has occured" is 30 long: a box 32 wide from column 24.
+    EXPECT_EQ(row5, "\xB3 Fatal error no. 71 has occured \xB3");
+    EXPECT_EQ(screen::cell_at(rs.display, 2, 34).character, 'V');
+    EXPECT_EQ(screen::cell_at(rs.display, 21, 36).character, 'H');
+}
+
+}  // namespace
