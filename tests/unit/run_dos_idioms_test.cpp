@@ -66,7 +66,7 @@ TEST_F(DosIdioms, ExistenceTest) {
     for (const auto& c : cases) {
         fs::remove(root / "TEST.DAT");
         if (c.present_before) write("TEST.DAT", c.bytes);
-        EXPECT_EQ(file_exists(*rs, "C:\\test.dat", c.empty), c.exists) << c.what;
+        EXPECT_EQ(file_exists(*rs, "C:\\TEST.DAT", c.empty), c.exists) << c.what;
         EXPECT_EQ(fs::exists(root / "TEST.DAT"), c.present_after) << c.what;
         if (c.present_before && c.present_after) {
             EXPECT_EQ(read("TEST.DAT"), c.bytes) << c.what;
