@@ -1,0 +1,51 @@
+#include "outputs/markers.h"
+
+#include <algorithm>
+
+#include "platform/dos_files.h"
+
+namespace outputs {
+
+namespace {
+
+constexpr std::size_t marker_description_length = 8;
+constexpr std::string_view marker_extension = ".cd";
+
+const std::string& description_of(const RunState& rs, int disk) {
+    return rs.control.disks[static_cast<std::size_t>(disk)].description;
+}
+
+// Open for appending (which makes a missing marker an empty one) and delete: no marker is no error.
+void remove_marker(RunState& rs, int disk) {
+    const std::string name = marker_name(rs.system_directory, description_of(rs, disk));
+    dos::append_and_close(rs.host, name);
+    dos::delete_file(rs.host, name);
+}
+
+void write_marker(RunState& rs, int disk) {
+    const std::string& description = description_of(rs, disk);
+    dos::replace_file(rs.host, marker_name(rs.system_directory, description), description + "\r\n");
+}
+
+}  // namespace
+
+std::string marker_name(std::string_view system_directory, std::string_view description) {
+    std::string from_description(description.substr(0, marker_description_length));
+    std::replace(from_description.begin(), from_description.end(), '\\', '_');
+    std::replace(from_description.begin(), from_description.end(), ':', '_');
+
+    std::string name = std::string(system_directory) + "\\" + from_description + std::string(marker_extension);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+void marker_file_step(RunState& rs) {
+    for (int drive = 1; drive <= 2; ++drive) {
+        if (rs.recorded_disk[drive] == 0) continue;
+        remove_marker(rs, rs.recorded_disk[drive]);
+        write_marker(rs, rs.previous_disk[drive]);
+    }
+}
+
+}  // namespace outputs

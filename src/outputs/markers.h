@@ -1,0 +1,21 @@
+#pragma once
+// Marker files: one per drive in the system directory, named after the beginning of the
+// description of the disk now in the drive and holding that description.
+
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace outputs {
+
+// The system directory, "\", the first 8 characters of the description, ".cd"; every "/" and
+// blank in it becomes "_", and in the part taken from the description "\" and ":" do too, so
+// that the marker always lies in the system directory itself.
+std::string marker_name(std::string_view system_directory, std::string_view description);
+
+// For each drive with a recorded disk: the recorded disk's marker goes, the marker of the disk
+// now in the drive is written. A drive whose recorded disk is 0 is passed over.
+void marker_file_step(RunState&);
+
+}  // namespace outputs

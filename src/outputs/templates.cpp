@@ -1,0 +1,130 @@
+#include "outputs/templates.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/dos_files.h"
+#include "setup/control_file.h"
+
+namespace outputs {
+
+namespace {
+
+// A macro is "@D" and the character after it: three characters of the line give way.
+constexpr std::size_t macro_length = 3;
+constexpr char escape = 27;
+// A cursor-forward count stands within the first six characters behind a macro
+// (ESC "[" up to three digits "C"): the "C" is at most at index 5.
+constexpr std::size_t last_cursor_forward_index = 5;
+constexpr std::size_t count_start = 2;  // behind ESC "["
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_macro_at(std::string_view text, std::size_t i) {
+    return i + 1 < text.size() && text[i] == '@' && upper(text[i + 1]) == 'D';
+}
+
+std::size_t find_macro(std::string_view text, std::size_t from = 0) {
+    for (std::size_t i = from; i + 1 < text.size(); ++i)
+        if (is_macro_at(text, i)) return i;
+    return std::string_view::npos;
+}
+
+bool is_drive_macro_at(std::string_view text, std::size_t i, char drive) {
+    return is_macro_at(text, i) && i + 2 < text.size() && text[i + 2] == drive;
+}
+
+bool ends_in_drive_macro(std::string_view line) {
+    if (line.size() < macro_length) return false;
+    const std::size_t last = line.size() - macro_length;
+    return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2');
+}
+
+// Drive 1's description when the text holds "@D1" anywhere, else drive 2's: so "@D2", a bare
+// "@D" and "@Dx" all stand for drive 2.
+std::string_view chosen_description(std::string_view text, std::string_view drive_1, std::string_view drive_2) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (is_drive_macro_at(text, i, '1')) return drive_1;
+    return drive_2;
+}
+
+// A final byte of an escape sequence that begins ESC "[".
+bool is_final_byte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+std::string count_text(double v) {
+    char buffer[32];
+    const auto result = v == std::floor(v) ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(v))
+                                           : std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+// A cursor-forward sequence right behind a replaced macro moves the cursor by as many columns
+// less as the description is longer than the macro, never less than one. The count keeps its
+// number of digits (leading zeros make it up); a count that needs more digits than it had
+// gets them, so that the text behind it still lands in its column.
+void fix_up_cursor_forward(std::string& rest, std::size_t description_length) {
+    if (rest.size() < count_start || rest[0] != escape || rest[1] != '[') return;
+    std::size_t final = count_start;
+    while (final < rest.size() && !is_final_byte(rest[final])) ++final;
+    if (final == rest.size() || upper(rest[final]) != 'C') return;  // another sequence: a colour, say
+    if (final > last_cursor_forward_index) return;
+
+    const std::size_t digits = final - count_start;
+    if (digits == 0) return;  // ESC "[C": one column, and no digits to change
+    double v = setup::leading_number(std::string_view(rest).substr(count_start, digits)) -
+               (static_cast<double>(description_length) - static_cast<double>(macro_length));
+    if (v <= 0) v = 1;
+    std::string count = count_text(v);
+    if (count.size() < digits) count.insert(0, digits - count.size(), '0');
+    rest.replace(count_start, digits, count);
+}
+
+}  // namespace
+
+std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::size_t p = find_macro(line);
+    if (p == std::string_view::npos) return std::string(line);
+    const std::string_view description = chosen_description(line, drive_1, drive_2);
+    if (line.size() == macro_length) return std::string(description);
+
+    std::string out(line.substr(0, p));
+    out += description;
+    // Written over the line from the macro on; what the description leaves of the line follows.
+    if (!ends_in_drive_macro(line) && p + description.size() < line.size()) out += line.substr(p + description.size());
+    return out;
+}
+
+std::string ansi_line(std::string_view template_line, std::string_view drive_1, std::string_view drive_2) {
+    std::string line(template_line);
+    // The next macro is looked for behind the description just put in, so a description that
+    // holds "@D" is never replaced in its turn.
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t p = find_macro(line, from);
+        if (p == std::string::npos) return line;
+        // The macros still to come decide which description this one gets.
+        const std::string description(chosen_description(std::string_view(line).substr(p), drive_1, drive_2));
+
+        if (p == 0) {
+            // A line that begins with a macro: no further macro, no cursor fix-up.
+            if (line.size() < macro_length) return description;
+            return description + line.substr(macro_length);
+        }
+        std::string head = line.substr(0, p) + description;
+        if (ends_in_drive_macro(line) || p + macro_length > line.size()) return head;
+
+        std::string rest = line.substr(p + macro_length);
+        fix_up_cursor_forward(rest, description.size());
+        from = head.size();
+        line = std::move(head) + rest;
+    }
+}
+
+std::vector<std::string> read_template(dos::Host& host, std::string_view path) {
+    dos::TextInput in = dos::TextInput::open(host, path);
+    std::vector<std::string> lines;
+    while (!in.at_end()) lines.push_back(in.read_line());
+    return lines;
+}
+
+}  // namespace outputs

@@ -1,0 +1,29 @@
+#pragma once
+// The display-file templates: lines that hold the macros "@D1", "@D2" and "@D" (any case),
+// which give way to the descriptions of the disks now in the drives. The expanders are pure:
+// one template line and the two descriptions in, one display-file line out.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace outputs {
+
+// The plain template's rule: only the first macro is replaced, and the description is
+// written over the line from the macro on, so that the line keeps its length. A description
+// longer than the rest of the line ends it: the text before the macro, then the description.
+std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2);
+
+// The ANSI template's rule: every macro is replaced, and a cursor-forward sequence
+// (ESC "[" count "C") right behind a macro is shortened by as many columns as the description
+// is longer than the macro, so that the text behind it stays in its screen column. Other
+// escape sequences behind a macro (a colour change, ESC "[0m") are left as they stand.
+std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2);
+
+// The lines of a template file: a line ends at CR LF or a lone LF, the text at the end of the
+// file or at the first byte 26.
+std::vector<std::string> read_template(dos::Host&, std::string_view path);
+
+}  // namespace outputs
