@@ -141,7 +141,11 @@ public:
 
     void check_ready() const override {
         Descriptor fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.get() < 0) throw DosError{error::device_error};
+        if (fd.get() >= 0) return;
+        // Gone, not a directory, unreadable or a dead medium: the drive has no readable disk.
+        // Anything else (too many open files, say) is the process's trouble, not the drive's.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENAMETOOLONG) throw_host_error(errno);
+        throw DosError{error::device_error};
     }
 
     std::optional<std::string> label() const override { return label_; }

@@ -1,0 +1,262 @@
+// Files by DOS path on real directory trees: resolution, the error numbers of real host
+// conditions, text input, whole-file replacement and byte-addressed files.
+#include <signal.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using platform_test::error_of;
+using platform_test::fs::path;
+
+// Drive C: is c/, drive E: is e/, F: a directory that does not exist, G: is no drive. The
+// working directory is C:\Data\Sub.
+class DosFiles : public platform_test::TempTree {
+protected:
+    std::optional<dos::Host> host;
+
+    void SetUp() override {
+        TempTree::SetUp();
+        file("c/Data/abc.txt", "abc\r\n");
+        file("c/Data/ABC.TXT", "ABC\r\n");
+        file("c/Data/Abc.Txt", "Abc\r\n");
+        file("c/Data/Sub/here.txt", "here\r\n");
+        file("c/RA/Files/FDB1.HDR", "fdb1\r\n");
+        file("e/README", "e readme\r\n");
+        host.emplace(make_host({}));
+    }
+
+    dos::Host make_host(std::vector<std::string> extra) {
+        std::vector<std::string> env = {drive_variable('C', "c"), drive_variable('E', "e"), drive_variable('F', "gone")};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return dos::Host::from_parts(env, (root / "c/Data/Sub").string());
+    }
+
+    std::string first_line(std::string_view dos_path) {
+        auto in = dos::TextInput::open(*host, dos_path);
+        return in.read_line();
+    }
+};
+
+TEST_F(DosFiles, PathsResolveAsOnDos) {
+    const struct {
+        const char* path;
+        const char* line;  // the first line of the file opened
+    } cases[] = {
+        {"C:\\Data\\abc.txt", "abc"},          // exact match
+        {"C:\\Data\\ABC.TXT", "ABC"},          // exact match
+        {"C:\\Data\\Abc.Txt", "Abc"},          // exact match
+        {"C:\\DATA\\aBc.TxT", "ABC"},          // no exact match: the first in byte order
+        {"c:/data/abc.txt", "abc"},            // forward slashes, lower-case drive
+        {"C:\\..\\..\\Data\\abc.txt", "abc"},  // .. at the root stays at the root
+        {"C:\\Data\\.\\Sub\\..\\abc.txt", "abc"},
+        {"here.txt", "here"},                  // relative to the working directory
+        {"HERE.TXT", "here"},
+        {"..\\abc.txt", "abc"},
+        {"..\\..\\..\\..\\Data\\ABC.TXT", "ABC"},
+        {"C:..\\abc.txt", "abc"},              // the current drive's current directory
+        {"\\RA\\FILES\\fdb1.hdr", "fdb1"},     // rooted on the current drive
+        {"E:README", "e readme"},              // another drive's current directory is its root
+        {"e:\\readme", "e readme"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(first_line(c.path), c.line);
+    }
+}
+
+TEST_F(DosFiles, ErrorsOfMissingPathsAndDrives) {
+    file("c/Data/plain", "x");
+    ::symlink("loop", (root / "c/Data/loop").c_str());
+    const struct {
+        std::string path;
+        int number;
+    } cases[] = {
+        {"C:\\Data\\none.txt", dos::error::file_not_found},        // file missing, its directory exists
+        {"C:\\Nope\\abc.txt", dos::error::path_not_found},         // a directory missing
+        {"C:\\Data\\plain\\abc.txt", dos::error::path_not_found},  // a directory that is a file
+        {"G:\\abc.txt", dos::error::path_not_found},               // a letter that names no drive
+        {"C:\\Data", dos::error::path_file_access_error},          // the name is a directory
+        {"E:\\", dos::error::path_file_access_error},
+        {"F:\\abc.txt", dos::error::device_error},                 // the drive's directory is gone
+        {"F:", dos::error::device_error},
+        {"C:\\Data\\a|b", dos::error::bad_file_name},
+        {"C:\\Data\\" + std::string(300, 'n'), dos::error::bad_file_name},  // too long
+        {"C:\\Data\\loop", dos::error::internal_error},            // a link loop: no DOS counterpart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, c.path); }), c.number);
+    }
+}
+
+TEST_F(DosFiles, ADriveThatIsAFileOrADanglingLinkIsNotReady) {
+    file("plainfile", "x");
+    ::symlink((root / "nowhere").c_str(), (root / "dangling").c_str());
+    dos::Host h = make_host({drive_variable('H', "plainfile"), drive_variable('I', "dangling")});
+    EXPECT_EQ(error_of([&] { dos::append_and_close(h, "H:\\x"); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::delete_file(h, "I:\\x"); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::replace_file(h, "F:\\x", "y"); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "F:\\x", dos::BlockFile::Access::update); }), dos::error::device_error);
+}
+
+TEST_F(DosFiles, AccessRefusedGives75) {
+    // /sys refuses writes to read-only attributes even to root.
+    if (::access("/sys/kernel/notes", F_OK) == 0) {
+        dos::Host h = make_host({"VOLSWP_DRIVE_S=/sys/kernel"});
+        EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "S:\\notes", dos::BlockFile::Access::update); }),
+                  dos::error::path_file_access_error);
+        return;
+    }
+    if (::geteuid() == 0) GTEST_SKIP() << "no /sys/kernel/notes, and permissions do not refuse root";
+    file("c/Data/locked.txt", "x");
+    ::chmod((root / "c/Data/locked.txt").c_str(), 0);
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\locked.txt"); }), dos::error::path_file_access_error);
+}
+
+TEST_F(DosFiles, BusyFileGives70) {
+    // A program that is running cannot be opened for writing: this test program itself.
+    const path self = platform_test::fs::read_symlink("/proc/self/exe");
+    dos::Host h = make_host({"VOLSWP_DRIVE_X=" + self.parent_path().string()});
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "X:\\" + self.filename().string(), dos::BlockFile::Access::update); }),
+              dos::error::permission_denied);
+}
+
+TEST_F(DosFiles, DiskFullGives61) {
+    dos::Host h = make_host({"VOLSWP_DRIVE_D=/dev"});
+    auto f = dos::BlockFile::open(h, "D:\\full", dos::BlockFile::Access::update);
+    const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
+    EXPECT_EQ(error_of([&] { f.write(0, bytes); }), dos::error::disk_full);
+}
+
+TEST_F(DosFiles, TooManyOpenFilesGives67) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+    const int number = error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); });
+    for (int fd : filler) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(number, dos::error::too_many_files);
+}
+
+TEST_F(DosFiles, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
+    file("c/Data/t.txt", "one\r\ntwo\nthree\rstill three\r\n\r\nlast\x1A" "after the end\r\n");
+    auto in = dos::TextInput::open(*host, "C:\\Data\\t.txt");
+    const std::vector<std::string> expected = {"one", "two", "three\rstill three", "", "last"};
+    for (const auto& line : expected) {
+        ASSERT_FALSE(in.at_end());
+        EXPECT_EQ(in.read_line(), line);
+    }
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(error_of([&] { in.read_line(); }), dos::error::input_past_end);
+
+    for (const char* empty : {"", "\x1A", "\x1A" "text"}) {
+        file("c/Data/e.txt", empty);
+        EXPECT_TRUE(dos::TextInput::open(*host, "C:\\Data\\e.txt").at_end());
+    }
+}
+
+TEST_F(DosFiles, TextInputReadsLinesAcrossBlocks) {
+    const std::string long_line(200000, 'x');
+    file("c/Data/big.txt", long_line + "\r\nshort\r\n" + std::string(70000, 'y'));
+    auto in = dos::TextInput::open(*host, "C:\\Data\\big.txt");
+    EXPECT_EQ(in.read_line(), long_line);
+    EXPECT_EQ(in.read_line(), "short");
+    EXPECT_EQ(in.read_line(), std::string(70000, 'y'));
+    EXPECT_TRUE(in.at_end());
+}
+
+TEST_F(DosFiles, ReadNumberAsDosReadsNumbers) {
+    file("c/Data/n.txt", " 3            12 \r\n1,2\r\n\r\n  -3.5  ,  7x\n4 , 5\r\nabc\r\n8");
+    auto in = dos::TextInput::open(*host, "C:\\Data\\n.txt");
+    for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0}) EXPECT_EQ(in.read_number(), expected);
+    EXPECT_EQ(error_of([&] { in.read_number(); }), dos::error::input_past_end);
+
+    file("c/Data/one.txt", " 3 \r\n\x1A 12\r\n");
+    auto one = dos::TextInput::open(*host, "C:\\Data\\one.txt");
+    EXPECT_EQ(one.read_number(), 3.0);
+    EXPECT_EQ(error_of([&] { one.read_number(); }), dos::error::input_past_end);  // the text ends at byte 26
+}
+
+TEST_F(DosFiles, AppendAndDelete) {
+    dos::append_and_close(*host, "C:\\data\\New.Txt");  // created in Data with the name as written
+    EXPECT_TRUE(exists("c/Data/New.Txt"));
+    EXPECT_EQ(read("c/Data/New.Txt"), "");
+    dos::append_and_close(*host, "C:\\DATA\\ABC.TXT");
+    EXPECT_EQ(read("c/Data/ABC.TXT"), "ABC\r\n");
+
+    dos::delete_file(*host, "c:\\data\\new.txt");
+    EXPECT_FALSE(exists("c/Data/New.Txt"));
+    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\New.Txt"); }), dos::error::file_not_found);
+    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\Sub"); }), dos::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Data\\Sub"); }), dos::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Nope\\x"); }), dos::error::path_not_found);
+}
+
+TEST_F(DosFiles, ReplaceFileWritesWholeOrLeavesTheOldFile) {
+    dos::replace_file(*host, "C:\\Data\\abc.txt", "new contents\r\n");
+    EXPECT_EQ(read("c/Data/abc.txt"), "new contents\r\n");
+    EXPECT_EQ(read("c/Data/ABC.TXT"), "ABC\r\n");
+    dos::replace_file(*host, "C:\\Data\\Fresh.Txt", "fresh");
+    EXPECT_EQ(read("c/Data/Fresh.Txt"), "fresh");
+
+    // A write that fails part way (the file size limit of the process) leaves the old file as
+    // it was and no temporary file behind.
+    const auto before = entries("c/Data");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8;
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int number = error_of([&] { dos::replace_file(*host, "C:\\Data\\abc.txt", std::string(4096, 'z')); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_NE(number, 0);
+    EXPECT_EQ(read("c/Data/abc.txt"), "new contents\r\n");
+    EXPECT_EQ(entries("c/Data"), before);
+
+    EXPECT_EQ(error_of([&] { dos::replace_file(*host, "C:\\Data\\Sub", "x"); }), dos::error::path_file_access_error);
+    EXPECT_EQ(entries("c/Data"), before);
+}
+
+TEST_F(DosFiles, BlockFileReadsAndWritesAtOffsets) {
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(*host, "C:\\Data\\files.ra", dos::BlockFile::Access::read_only); }),
+              dos::error::file_not_found);
+    EXPECT_FALSE(exists("c/Data/files.ra"));
+    {
+        auto f = dos::BlockFile::open(*host, "C:\\data\\Files.Ra", dos::BlockFile::Access::update);
+        EXPECT_EQ(f.size(), 0u);
+        const std::vector<std::uint8_t> bytes = {'a', 'b', 'c', 'd', 'e'};
+        f.write(0, bytes);
+        const std::vector<std::uint8_t> patch = {'X'};
+        f.write(2, patch);
+        EXPECT_EQ(f.size(), 5u);
+        std::vector<std::uint8_t> buffer(10);
+        EXPECT_EQ(f.read(1, buffer), 4u);  // fewer only at the end
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "bXde");
+        EXPECT_EQ(f.read(5, buffer), 0u);
+    }
+    EXPECT_EQ(entries("c/Data"), (std::vector<std::string>{"ABC.TXT", "Abc.Txt", "Files.Ra", "Sub", "abc.txt"}));
+    EXPECT_EQ(read("c/Data/Files.Ra"), "abXde");
+
+    auto again = dos::BlockFile::open(*host, "C:\\DATA\\FILES.RA", dos::BlockFile::Access::read_only);
+    std::vector<std::uint8_t> buffer(5);
+    EXPECT_EQ(again.read(0, buffer), 5u);
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(*host, "C:\\Data\\Sub", dos::BlockFile::Access::update); }),
+              dos::error::path_file_access_error);
+}
+
+}  // namespace

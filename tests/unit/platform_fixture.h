@@ -1,0 +1,80 @@
+#pragma once
+// A temporary directory tree for tests of the host layer: drives are subdirectories mapped
+// through VOLSWP_DRIVE_<L>, and the host is built with Host::from_parts.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "platform/host.h"
+
+namespace platform_test {
+
+namespace fs = std::filesystem;
+
+class TempTree : public ::testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-platform-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        root = templ;
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+
+    fs::path dir(const std::string& relative) {
+        fs::create_directories(root / relative);
+        return root / relative;
+    }
+    void file(const std::string& relative, const std::string& bytes) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << bytes;
+    }
+    bool exists(const std::string& relative) const { return fs::exists(fs::symlink_status(root / relative)); }
+    std::string read(const std::string& relative) const {
+        std::ifstream in(root / relative, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string drive_variable(char letter, const std::string& relative) const {
+        return std::string("VOLSWP_DRIVE_") + letter + "=" + (root / relative).string();
+    }
+    std::vector<std::string> entries(const std::string& relative) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root / relative)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The DOS error number an operation throws, or 0 when it succeeds.
+template <class F>
+int error_of(F&& operation) {
+    try {
+        operation();
+    } catch (const dos::DosError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+}  // namespace platform_test
