@@ -1,0 +1,221 @@
+// A fault injector for the end-to-end tests, loaded into the program under test with
+// LD_PRELOAD. It is built only in the test tree; the shipped program knows nothing of it.
+//
+// It counts every operation that changes a regular file (write, pwrite, writev, rename,
+// unlink, an open that creates or truncates) and, driven by the environment:
+//   VOLSWP_SHIM_SIGNAL_AT=N[:SIG]  raises SIG (default SIGKILL) just before operation N (from 1);
+//   VOLSWP_SHIM_COUNT=PATH         writes the number of operations to PATH when the program ends;
+//   VOLSWP_SHIM_ENOSPC=TEXT        writes to files whose host path contains TEXT fail with ENOSPC;
+//   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+long operations = 0;
+long signal_at = -1;
+int signal_number = SIGKILL;
+const char* count_path = nullptr;
+const char* enospc_text = nullptr;
+const char* eacces_text = nullptr;
+bool configured = false;
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void configure() {
+    if (configured) return;
+    configured = true;
+    if (const char* at = getenv("VOLSWP_SHIM_SIGNAL_AT")) {
+        signal_at = strtol(at, nullptr, 10);
+        if (const char* colon = strchr(at, ':')) signal_number = static_cast<int>(strtol(colon + 1, nullptr, 10));
+    }
+    count_path = getenv("VOLSWP_SHIM_COUNT");
+    enospc_text = getenv("VOLSWP_SHIM_ENOSPC");
+    eacces_text = getenv("VOLSWP_SHIM_EACCES");
+}
+
+bool is_regular(int fd) {
+    if (fd <= 2) return false;
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One more operation that changes a file; the configured signal comes just before number N.
+void count_operation() {
+    configure();
+    ++operations;
+    if (operations == signal_at) raise(signal_number);
+}
+
+bool fd_path_contains(int fd, const char* text) {
+    if (!text || !*text) return false;
+    char link[64], target[PATH_MAX + 1];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, PATH_MAX);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    return strstr(target, text) != nullptr;
+}
+
+bool refused_open(const char* path) {
+    configure();
+    return eacces_text && *eacces_text && path && strstr(path, eacces_text) != nullptr;
+}
+
+// Counts a write to a regular file; true when it must fail with ENOSPC.
+bool before_write(int fd) {
+    if (!is_regular(fd)) return false;
+    count_operation();
+    return fd_path_contains(fd, enospc_text);
+}
+
+bool opens_for_change(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
+
+struct Report {
+    ~Report() {
+        configure();
+        if (!count_path) return;
+        if (FILE* f = fopen(count_path, "w")) {
+            fprintf(f, "%ld\n", operations);
+            fclose(f);
+        }
+    }
+} report;
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* buf, size_t n) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (before_write(fd)) return errno = ENOSPC, -1;
+    return real(fd, buf, n);
+}
+
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (before_write(fd)) return errno = ENOSPC, -1;
+    return real(fd, buf, n, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+    if (before_write(fd)) return errno = ENOSPC, -1;
+    return real(fd, buf, n, offset);
+}
+
+ssize_t writev(int fd, const struct iovec* iov, int count) {
+    static auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    if (before_write(fd)) return errno = ENOSPC, -1;
+    return real(fd, iov, count);
+}
+
+ssize_t pwritev(int fd, const struct iovec* iov, int count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
+    if (before_write(fd)) return errno = ENOSPC, -1;
+    return real(fd, iov, count, offset);
+}
+
+int rename(const char* from, const char* to) {
+    static auto real = next<int (*)(const char*, const char*)>("rename");
+    count_operation();
+    return real(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    count_operation();
+    return real(from_dir, from, to_dir, to);
+}
+
+int unlink(const char* path) {
+    static auto real = next<int (*)(const char*)>("unlink");
+    count_operation();
+    return real(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+    static auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    count_operation();
+    return real(dir, path, flags);
+}
+
+int open(const char* path, int flags, ...) {
+    static auto real = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refused_open(path)) return errno = EACCES, -1;
+    if (opens_for_change(flags)) count_operation();
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static auto real = next<int (*)(const char*, int, ...)>("open64");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refused_open(path)) return errno = EACCES, -1;
+    if (opens_for_change(flags)) count_operation();
+    return real(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+    static auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refused_open(path)) return errno = EACCES, -1;
+    if (opens_for_change(flags)) count_operation();
+    return real(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+    static auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = static_cast<mode_t>(va_arg(ap, int));
+        va_end(ap);
+    }
+    if (refused_open(path)) return errno = EACCES, -1;
+    if (opens_for_change(flags)) count_operation();
+    return real(dir, path, flags, mode);
+}
+
+DIR* opendir(const char* path) {
+    static auto real = next<DIR* (*)(const char*)>("opendir");
+    if (refused_open(path)) return errno = EACCES, nullptr;
+    return real(path);
+}
+
+}  // extern "C"
