@@ -1,0 +1,173 @@
+// The board's files as they come: missing, empty, cut short, with odd group bytes and names,
+// and already holding the right values. One drive, disk A (group 5) in E:.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "board_support.h"
+#include "world.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Disk disk_a{5, "DISKA.ID", "DISK A"};
+const Disk disk_b{7, "DISKB.ID", "DISK B"};
+
+void lay_out_one_drive(World& w, Board b) {
+    b.control_file = control_for({disk_a, disk_b}, 1);
+    lay_out(w, b);
+    insert_disk(w, 'E', disk_a);
+}
+
+TEST(BoardFileShapes, FilesRaMissingEmptyOrEndingInAPartialRecord) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> shape;  // FILES.RA as the run finds it
+        std::function<void(BoardExpectation&)> expect;
+    };
+    const std::string two_records = files_ra({{5, "One"}, {7, "Two"}});
+    const std::string third = area_record(3, {5, "Three"});
+    const Case cases[] = {
+        {"missing", [](World& w) { fs::remove(w.host("C:\\RA\\FILES.RA")); },
+         [](BoardExpectation& e) { e.created_empty_files_ra(); }},
+        {"empty", [](World& w) { w.write("C:\\RA\\FILES.RA", ""); }, [](BoardExpectation&) {}},
+        {"a trailing part that holds both group bytes is a record",
+         [&](World& w) { w.write("C:\\RA\\FILES.RA", two_records + third.substr(0, 113)); },
+         [](BoardExpectation& e) {
+             e.letter(1, 'E');
+             e.attributes(1, 0);
+             e.letter(2, 'E');
+             e.attributes(2, 32);
+             e.letter(3, 'E');
+             e.attributes(3, 0);
+         }},
+        {"a trailing part without its high group byte is not",
+         [&](World& w) { w.write("C:\\RA\\FILES.RA", two_records + third.substr(0, 112)); },
+         [](BoardExpectation& e) {
+             e.letter(1, 'E');
+             e.attributes(1, 0);
+             e.letter(2, 'E');
+             e.attributes(2, 32);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        lay_out_one_drive(w, Board{});
+        c.shape(w);
+        BoardExpectation expect(w);
+        c.expect(expect);
+        const RunResult r = run_to_end(w);
+        expect.check(w);
+        ASSERT_EQ(r.of("pass").size(), 1u) << r.events();
+    }
+}
+
+TEST(BoardFileShapes, HeaderFilesMissingShortPartialOrAlreadyRight) {
+    World w;
+    Board b;
+    for (int n = 1; n <= 6; ++n) b.areas.push_back({5, "Area " + std::to_string(n)});
+    b.areas.push_back({7, "Offline area"});
+    lay_out_one_drive(w, b);
+    const std::string three = header_file(3, 33);
+    fs::remove(w.host(header_dos_path(2)));
+    w.write(header_dos_path(3), three.substr(0, 71));
+    w.write(header_dos_path(4), three.substr(0, 194 * 2 + 72));
+    w.write(header_dos_path(5), three.substr(0, 194 * 2 + 71));
+    w.write(header_dos_path(6), header_file(3, 0));
+    std::string mixed = header_file(4, 33);
+    for (std::uint8_t k = 0; k < 4; ++k) mixed[194 * k + 71] = static_cast<char>(k * 85);  // 0, 85, 170, 255
+    w.write(header_dos_path(7), mixed);
+    // The file that already holds the right values must not be written at all.
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(w.host(header_dos_path(6)), long_ago);
+
+    BoardExpectation expect(w);
+    for (int n = 1; n <= 7; ++n) expect.letter(n, 'E');
+    for (int n : {1, 3, 4, 5, 6}) expect.attributes(n, 0);
+    expect.created_empty(2);
+    expect.attributes(7, 32);
+
+    const RunResult r = run_to_end(w);
+    expect.check(w);
+    EXPECT_EQ(fs::last_write_time(w.host(header_dos_path(6))), long_ago);
+    // 3 + 0 + 0 + 3 + 2 + 3 + 4 file header records.
+    EXPECT_EQ(r.last().text(10, 20, 39), "Total number of files on CD-Roms :  15 ") << r.last().picture();
+}
+
+TEST(BoardFileShapes, GroupBytesAreASignedWordAndAreasOfNoEntryAreNotOpened) {
+    const Disk top{32767, "TOP.ID", "TOP"};
+    World w;
+    Board b;
+    b.areas = {{5, "Five"}, {-32768, "Bytes 00 80"}, {-1, "Bytes FF FF"}, {261, "Bytes 05 01"}, {32767, "Bytes FF 7F"}};
+    b.control_file = control_for({disk_a, top}, 1);
+    lay_out(w, b);
+    insert_disk(w, 'E', disk_a);
+    for (int n : {90, 91}) w.write(header_dos_path(n), header_file(2, 33));  // the header directory keeps 3+ files
+    for (int n : {2, 3, 4}) fs::remove(w.host(header_dos_path(n)));
+
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.attributes(1, 0);
+    expect.letter(5, 'E');
+    expect.attributes(5, 32);
+
+    run_to_end(w);
+    expect.check(w);  // check() also fails on FDB2 to FDB4 coming back
+}
+
+TEST(BoardFileShapes, NamesOfLength0And200) {
+    World w;
+    Board b;
+    b.areas = {{5, "Runs on"}, {5, ""}, {7, "After them"}};
+    lay_out_one_drive(w, b);
+    std::string files = w.read("C:\\RA\\FILES.RA");
+    files[4] = static_cast<char>(200);  // area 1's name runs on into area 2's record
+    w.write("C:\\RA\\FILES.RA", files);
+
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.letter(2, 'E');
+    expect.letter(3, 'E');
+    expect.attributes(1, 0);
+    expect.attributes(2, 0);
+    expect.attributes(3, 32);
+
+    const RunResult r = run_to_end(w);
+    expect.check(w);
+    const auto passes = r.of("pass");
+    ASSERT_EQ(passes.size(), 1u);
+    // Area 3's line is the last; in the row under it stays area 1's long name, shown whole as
+    // the record holds it: name characters 64 to 143 fill row 12, and characters 87 to 92 are
+    // the bytes at offsets 92 to 97 of the record, the area's password.
+    EXPECT_EQ(passes[0].text(12, 24, 6), "SECRET") << passes[0].picture();
+    // Column 60 lies between the three blanks and the status, so it still shows character 43
+    // of area 1's name: the colon of the area's path "E:\SHARE\".
+    EXPECT_EQ(passes[0].text(11, 12, 58),
+              area_row({{13, " 3 "}, {16, " "}, {17, padded("After them")}, {57, "   "}, {60, ":"}, {61, "OFFLINE"}}));
+}
+
+TEST(BoardFileShapes, ARerunWithTheSameDiskWritesNoFile) {
+    World w;
+    Board b;
+    b.areas = {{5, "Five"}, {7, "Seven"}, {5, "Five again"}};
+    b.records = {3, 40, 2};
+    lay_out_one_drive(w, b);
+    run_to_end(w);
+
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    const std::vector<std::string> board_files = {"C:\\RA\\FILES.RA", header_dos_path(1), header_dos_path(2),
+                                                  header_dos_path(3)};
+    for (const auto& f : board_files) fs::last_write_time(w.host(f), long_ago);
+    BoardExpectation unchanged(w);
+    run_to_end(w);
+    unchanged.check(w);
+    for (const auto& f : board_files) EXPECT_EQ(fs::last_write_time(w.host(f)), long_ago) << f;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,82 @@
+#pragma once
+// Helpers for the tests of the disk probe and of the board's update passes: disks with their
+// probe files, the control file that lists them, and the expected state of the board's files
+// built byte by byte from the records.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "world.h"
+
+namespace e2e {
+
+// One disk entry of the control file, and what identifies the disk on a drive.
+struct Disk {
+    int group = 0;
+    std::string probe;        // path from the drive root, as the control file gives it
+    std::string description;  // upper case
+};
+
+// VOLSWP.CTL with DRIVEPATH lines for E: (and F: when two drives) and one AREA line a disk.
+std::string control_for(const std::vector<Disk>& disks, int drives = 2);
+
+// Puts the disk into the drive: its probe file on the drive's directory (which is created).
+void insert_disk(World&, char drive, const Disk&, std::string_view contents = "probe\r\n");
+
+// " 1", blanks to the next print zone, " 2 ", CR LF: what a run leaves for the next one.
+std::string disk_state(int drive_1, int drive_2);
+
+std::string files_ra_key();        // key of FILES.RA in World::files()
+std::string header_key(int area);  // key of FDB<area>.HDR
+std::string header_dos_path(int area);
+
+// The board's files as a run is expected to leave them: the world's files as they were
+// before the run, with the bytes the run should change set by hand.
+class BoardExpectation {
+public:
+    explicit BoardExpectation(const World&);
+
+    // Byte 47 of the area's record in FILES.RA.
+    void letter(int area, char drive_letter);
+    // Byte 71 of every file header record of the area (a partial last record that holds it
+    // included).
+    void attributes(int area, std::uint8_t value);
+    // The area's header file was missing and is created empty.
+    void created_empty(int area);
+    void created_empty_files_ra();
+
+    // Every file of the world must equal the expectation byte for byte; only the run's own
+    // outputs (disks.vsw, marker files, display files) are left to their own tests.
+    void check(const World&) const;
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+// Makes COMSPEC a host script whose "vol" prints exactly `output` (set-up's commands get the
+// answers the built-in interpreter gives for a board laid out by lay_out).
+void vol_prints(World&, std::string_view output);
+
+// Options for a run with the /FAST switch.
+RunOptions fast_run();
+
+// A run that must end normally: exit code 0 and an exit snapshot.
+RunResult run_to_end(World&, const RunOptions& = {});
+
+// Row 11 of the area list box between its frames (columns 12 to 69), built from pieces placed
+// at their columns.
+struct Piece {
+    int column;
+    std::string text;
+};
+std::string area_row(const std::vector<Piece>&);
+
+// The column the found-disk box's text starts in: the box is description + 24 wide, centred.
+int found_box_text_column(const std::string& description);
+
+// The name padded with blanks to 40.
+std::string padded(std::string name);
+
+}  // namespace e2e
