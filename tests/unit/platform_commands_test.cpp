@@ -116,6 +116,8 @@ TEST_F(Commands, AttribListsEveryFileOfThatNameOnTheDrive) {
     EXPECT_EQ(dos_lines(read("c/bbs/where.ctl")), std::vector<std::string>{"A            C:\\VOLSWP.CTL"});
     EXPECT_NE(run("attrib C:\\nothing.ctl/s>where.ctl").find("File not found"), std::string::npos);
     EXPECT_EQ(read("c/bbs/where.ctl"), "");
+    EXPECT_NE(run("attrib F:\\volswp.ctl/s>where.ctl").find("Not ready reading drive F"), std::string::npos);
+    EXPECT_EQ(read("c/bbs/where.ctl"), "");
     // From a drive nested inside another, the paths are that drive's own.
     file("c/srv/ra/files/sub/volswp.ctl", "x");
     run("attrib G:\\VOLSWP.CTL/S>where.ctl");

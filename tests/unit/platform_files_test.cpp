@@ -1,12 +1,16 @@
 // Files by DOS path on real directory trees: resolution, the error numbers of real host
 // conditions, text input, whole-file replacement and byte-addressed files.
-#include <signal.h>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -16,6 +20,27 @@ namespace {
 
 using platform_test::error_of;
 using platform_test::fs::path;
+
+constexpr int no_mount_namespace = 200;
+
+// Runs body in a child process with a mount namespace of its own, so that it can mount small
+// file systems without touching the host's; returns the child's exit code (body's result).
+int in_own_mount_namespace(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(no_mount_namespace);
+        int result = 255;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Drive C: is c/, drive E: is e/, F: a directory that does not exist, G: is no drive. The
 // working directory is C:\Data\Sub.
@@ -135,6 +160,35 @@ TEST_F(DosFiles, DiskFullGives61) {
     auto f = dos::BlockFile::open(h, "D:\\full", dos::BlockFile::Access::update);
     const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
     EXPECT_EQ(error_of([&] { f.write(0, bytes); }), dos::error::disk_full);
+}
+
+TEST_F(DosFiles, ReadOnlyFileSystemGives70) {
+    const path ro = dir("ro");
+    const int number = in_own_mount_namespace([&] {
+        if (::mount("none", ro.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return no_mount_namespace;
+        dos::Host h = make_host({"VOLSWP_DRIVE_R=" + ro.string()});
+        const int append = error_of([&] { dos::append_and_close(h, "R:\\x.lax"); });
+        const int update = error_of([&] { dos::BlockFile::open(h, "R:\\FILES.RA", dos::BlockFile::Access::update); });
+        return append == update ? append : 1;
+    });
+    if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a read-only file system in";
+    EXPECT_EQ(number, dos::error::permission_denied);
+}
+
+TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
+    const path small = dir("small");
+    constexpr int old_file_damaged = 100;
+    const int number = in_own_mount_namespace([&] {
+        if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0) return no_mount_namespace;
+        dos::Host h = make_host({"VOLSWP_DRIVE_S=" + small.string()});
+        dos::replace_file(h, "S:\\disks.vsw", "old\r\n");
+        const int n = error_of([&] { dos::replace_file(h, "S:\\DISKS.VSW", std::string(1 << 20, 'z')); });
+        if (read("small/disks.vsw") != "old\r\n" || entries("small") != std::vector<std::string>{"disks.vsw"})
+            return old_file_damaged;
+        return n;
+    });
+    if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
+    EXPECT_EQ(number, dos::error::disk_full);
 }
 
 TEST_F(DosFiles, TooManyOpenFilesGives67) {
