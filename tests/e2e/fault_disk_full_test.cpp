@@ -1,0 +1,115 @@
+// A full disk: the run ends with the fatal-error message for 61, the outputs written before
+// the failure are whole, the display files of the last run stay as they were, no half-written
+// file is left, and the disk-state file keeps the last completed run. Tried on a really full
+// file system (a small tmpfs, which needs root) and through the fault injector.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fault_board.h"
+
+namespace e2e {
+namespace {
+
+using namespace fault;
+
+// A template far bigger than the space left, so that the first display file cannot be written.
+const std::string big_template = [] {
+    std::string t;
+    for (int i = 0; i < 2000; ++i) t += "A line of the plain template that has no macro in it at all, number " + std::to_string(i) + "\r\n";
+    return t + "Drive 1: @D1\r\n";
+}();
+
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& dir) : dir_(dir) {
+        fs::create_directories(dir);
+        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+    // Fills the file system up to `left` bytes.
+    void fill_leaving(std::uintmax_t left) {
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(dir_.c_str(), &st), 0);
+        const std::uintmax_t free_bytes = static_cast<std::uintmax_t>(st.f_bavail) * st.f_frsize;
+        ASSERT_GT(free_bytes, left);
+        std::ofstream filler(dir_ / "filler.bin", std::ios::binary);
+        const std::string chunk(4096, 'F');
+        for (std::uintmax_t n = 0; n + chunk.size() <= free_bytes - left; n += chunk.size()) filler.write(chunk.data(), chunk.size());
+    }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// The board as an uninterrupted run leaves it.
+std::map<std::string, std::string> finished_board() {
+    World w;
+    lay_out_installation(w);
+    w.write("C:\\VOLSWP\\cdin.asc", big_template);
+    w.run();
+    std::map<std::string, std::string> board;
+    for (auto& [key, bytes] : w.files())
+        if (is_board_file(key)) board[key] = bytes;
+    return board;
+}
+
+void expect_run_stopped_at_the_display_file(World& w, const std::map<std::string, std::string>& before) {
+    const RunResult r = w.run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
+
+    const auto now = w.files();
+    // The marker files, written before the display files, are whole.
+    EXPECT_EQ(w.read("C:\\RA\\FIRST_DI.cd"), "FIRST DISK\r\n");
+    EXPECT_EQ(w.read("C:\\RA\\SECOND_D.cd"), "SECOND DISK\r\n");
+    EXPECT_FALSE(w.exists("C:\\RA\\THIRD_DI.cd"));
+    // The display files and the disk state of the last run stay; no scratch file is left.
+    EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.asc"), "an older plain display file\r\n");
+    EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.ans"), "an older ANSI display file\r\n");
+    EXPECT_EQ(w.read("C:\\VOLSWP\\disks.vsw"), before.at("drive_C/VOLSWP/disks.vsw"));
+    EXPECT_TRUE(hidden_scratch(now).empty()) << hidden_scratch(now).front();
+    // The board's files were all updated before the failure.
+    for (const auto& [key, bytes] : finished_board()) {
+        EXPECT_TRUE(now.at(key) == bytes) << key;
+    }
+    for (const auto& [key, bytes] : now) {
+        EXPECT_TRUE(before.count(key) || is_output_file(key)) << key << " is new";
+    }
+}
+
+TEST(FaultDiskFull, OnAFullFileSystemTheRunEndsWithError61AndLeavesWholeFiles) {
+    World w;
+    // Drive C's directory becomes the small file system.
+    SmallFileSystem small(w.root / "drive_C");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the injector test covers a full disk";
+    lay_out_installation(w);
+    w.write("C:\\VOLSWP\\cdin.asc", big_template);
+    // Room for set-up's scratch files and the two marker files, not for the display file.
+    small.fill_leaving(24 * 1024);
+    const auto before = w.files();
+    expect_run_stopped_at_the_display_file(w, before);
+}
+
+TEST(FaultDiskFull, WritesThatFailWithNoSpaceEndTheRunWithError61) {
+    World w;
+    lay_out_installation(w);
+    w.write("C:\\VOLSWP\\cdin.asc", big_template);
+    load_shim(w);
+    w.env["VOLSWP_SHIM_ENOSPC"] = "/drive_C/RA/TXT/";
+    const auto before = w.files();
+    expect_run_stopped_at_the_display_file(w, before);
+}
+
+}  // namespace
+}  // namespace e2e
