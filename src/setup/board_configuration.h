@@ -2,6 +2,7 @@
 // The rules by which set-up reads CONFIG.RA and derives the header directory, kept apart from
 // the files and commands so that they can be checked case by case.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -124,9 +124,8 @@ double leading_number(std::string_view text) {
     if (digits == 0) return 0;
 
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
-    (void)end;
+    const auto read = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
+    if (read.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
     return negative ? -value : value;
 }
 

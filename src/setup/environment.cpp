@@ -1,5 +1,6 @@
 #include "setup/environment.h"
 
+#include <algorithm>
 #include <set>
 
 #include "run/dos_idioms.h"

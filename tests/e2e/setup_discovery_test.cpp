@@ -1,4 +1,5 @@
 // Where set-up finds the board's system directory, its own home directory and VOLSWP.CTL.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,31 @@ TEST(SetUpControlFile, NoneOnTheDrive) {
     EXPECT_EQ(after, expected);  // no scratch file left behind
 }
 
+// An interpreter whose attrib keeps listing a file that is not there (no real file behind the
+// printed path) would send the search round forever: a path found empty ends the search.
+TEST(SetUpControlFile, ListingThatRepeatsAMissingFileEndsTheSearch) {
+    World w;
+    lay_out_good_board(w);
+    fs::remove(w.host("C:\\VOLSWP\\VOLSWP.CTL"));
+    w.mkdir("C:\\X");
+    const fs::path interpreter = w.root / "interpreter.sh";
+    std::ofstream(interpreter) << "#!/bin/sh\n"
+                                  "command=${2%%>*}; output=${2##*>}\n"
+                                  "case \"$command\" in\n"
+                                  "  set) env > \"$output\" ;;\n"
+                                  "  cd) printf 'C:\\\\\\r\\n' > \"$output\" ;;\n"
+                                  "  attrib*) printf 'A       C:\\\\X\\\\VOLSWP.CTL\\r\\n' > \"$output\" ;;\n"
+                                  "  *) : > \"$output\" ;;\n"
+                                  "esac\n";
+    fs::permissions(interpreter, fs::perms::owner_all);
+    w.env["COMSPEC"] = interpreter.string();
+    RunOptions o;
+    o.timeout_seconds = 20;
+    const RunResult r = w.run(o);
+    expect_message_box(r, 28, "VOLSWP.CTL FILE MISSING");
+    EXPECT_FALSE(w.exists("C:\\X\\VOLSWP.CTL"));
+}
+
 TEST(SetUpControlFile, HomeDirectoryThatDoesNotExist) {
     World w;
     lay_out_good_board(w);
@@ -197,6 +223,24 @@ TEST(SetUpControlFile, HomeDirectoryThatDoesNotExist) {
     const RunResult r = w.run();
     expect_message_box(r, 24, "Fatal error no. 76 has occured");
     EXPECT_EQ(w.files(), before);  // the search is not tried either
+}
+
+TEST(SetUpControlFile, MalformedLinesEndTheRunBeforeAnythingIsWritten) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"AREA5 X\\Y.TXT", "Fatal error no. 5 has occured"},
+        {"DRIVEPATH", "Fatal error no. 5 has occured"},
+        {"GROUP40000 X@Y", "Fatal error no. 6 has occured"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        World w;
+        Board b = good_board();
+        b.control_file = good_control_file(line);
+        lay_out_good_board(w, b);
+        const auto before = w.files();
+        expect_message_box(w.run(), 24, message);
+        EXPECT_EQ(w.files(), before);
+    }
 }
 
 TEST(SetUpControlFile, TooManyDiskEntries) {
