@@ -288,3 +288,26 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostFromProcess, TailEnvironmentAndTheDefaultDriveC) {
+    std::string name = "volswp", v = "/V", blank = " ";
+    char* argv[] = {name.data(), v.data(), blank.data(), nullptr};
+    std::string e1 = "RA=C:\\RA", e2 = "PATH=/bin", e3 = "VOLSWP=";
+    char* envp[] = {e1.data(), e2.data(), e3.data(), nullptr};
+    const dos::Host host = dos::Host::from_process(3, argv, envp);
+    EXPECT_EQ(host.command_tail(), "/V  ");  // the arguments joined by single blanks
+    EXPECT_EQ(host.environment(), (std::vector<std::string>{"RA=C:\\RA", "PATH=/bin", "VOLSWP="}));
+    EXPECT_EQ(host.variable("VOLSWP"), "");
+    EXPECT_FALSE(host.variable("RAM"));
+
+    // Without VOLSWP_DRIVE_C, C: is the host root and the working directory lies on it; a
+    // command without '>' writes to standard output.
+    dos::Host rooted = dos::Host::from_parts({}, "/usr");
+    ::testing::internal::CaptureStdout();
+    dos::run_command(rooted, "cd");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C:\\USR\r\n");
+}
+
+}  // namespace
