@@ -154,6 +154,29 @@ TEST(SetUpBoard, HeaderDirectoryOnTheSystemDrive) {
     expect_set_up_passed(w.run());
 }
 
+// The display files go to the text directory; one without a drive is on the system drive,
+// whatever the current drive.
+TEST(SetUpBoard, TextDirectoryOnTheSystemDrive) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\\RA\\TXT\\", "C:\\RA\\TXT\\cdin.asc"},
+        {"D:\\TXT\\", "D:\\TXT\\cdin.asc"},
+    };
+    for (const auto& [field, display_file] : cases) {
+        SCOPED_TRACE(field);
+        World w;
+        Board b = good_board();
+        b.config.text_directory = field;
+        lay_out_good_board(w, b);
+        w.drive('D');
+        w.mkdir("D:\\TXT");
+        w.write("C:\\VOLSWP\\cdin.asc", "Disks for callers\r\n");
+        w.cwd = "D:\\";
+        expect_set_up_passed(w.run());
+        EXPECT_TRUE(w.exists(display_file));
+        EXPECT_FALSE(w.exists("D:\\RA\\TXT\\cdin.asc"));
+    }
+}
+
 TEST(SetUpBoard, HeaderDirectoryThroughASubstDrive) {
     struct Case {
         const char* what;
