@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "screen/live_terminal.h"
+
 namespace screen {
 
 namespace {
-
-constexpr int cell_count = columns * rows;
-// Prints redraw a terminal at most this often; events redraw it at once.
-constexpr double redraw_interval_seconds = 1.0 / 60.0;
 
 // Code page 437 as Unicode code points: the standard glyphs, the control codes included (a
 // byte from a board file is always a glyph), with 0 shown as a blank.
@@ -96,64 +94,26 @@ void put_glyph(Display& d, std::uint8_t character) {
 
 // --- the live terminal ---
 
-bool draws_live(const Display& d) { return d.console && d.console->is_terminal(); }
-
-// The ANSI colour numbers of the 8 base colours in the order of the attribute byte's.
-constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string select_graphic_rendition(std::uint8_t attribute) {
-    const int fg = attribute & 0x0F;
-    const int bg = attribute >> 4;
-    const int fg_code = fg < 8 ? 30 + ansi_colour[fg] : 90 + ansi_colour[fg - 8];
-    const int bg_code = bg < 8 ? 40 + ansi_colour[bg] : 100 + ansi_colour[bg - 8];
-    return "\x1b[" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
+LiveTerminal* live_terminal(Display& d) {
+    if (!d.console || !d.console->is_terminal()) return nullptr;
+    if (!d.live) d.live = std::make_shared<LiveTerminal>(*d.console);
+    return d.live.get();
 }
 
-std::string move_to(int row, int column) {
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+LiveTerminal::Cells packed_cells(const Display& d) {
+    LiveTerminal::Cells packed;
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i] = static_cast<std::uint16_t>(d.cells[i].character | d.cells[i].attribute << 8);
+    return packed;
 }
 
-// Sends the cells that differ from what the terminal shows, then places its cursor.
-void draw_terminal(Display& d) {
-    if (!draws_live(d)) return;
-    TerminalPicture& t = d.terminal;
-    std::string out;
-    if (!t.anything_shown) out += "\x1b[0m\x1b[H\x1b[2J";
-    int attribute_sent = -1;
-    for (int r = 1; r <= rows; ++r) {
-        int first = 0, last = 0;
-        for (int c = 1; c <= columns; ++c) {
-            const Cell& now = d.cells[index_of(r, c)];
-            const Cell& was = t.shown[index_of(r, c)];
-            if (t.anything_shown && now.character == was.character && now.attribute == was.attribute) continue;
-            if (first == 0) first = c;
-            last = c;
-        }
-        if (first == 0) continue;
-        out += move_to(r, first);
-        for (int c = first; c <= last; ++c) {
-            const Cell& cell = d.cells[index_of(r, c)];
-            if (cell.attribute != attribute_sent) {
-                out += select_graphic_rendition(cell.attribute);
-                attribute_sent = cell.attribute;
-            }
-            append_utf8(out, code_page_437[cell.character]);
-        }
-    }
-    out += move_to(d.row, d.column);
-    d.console->write(out);
-    t.shown = d.cells;
-    t.anything_shown = true;
-    t.behind = false;
-    t.last_drawn = dos::monotonic_seconds();
-}
-
-// After a change of the cell model: a terminal is redrawn unless it was redrawn a moment
-// ago; what it is behind by goes out with the next print or event.
+// After a change of the cell model: the painter draws it soon.
 void screen_changed(Display& d) {
-    if (!draws_live(d)) return;
-    d.terminal.behind = true;
-    if (dos::monotonic_seconds() - d.terminal.last_drawn >= redraw_interval_seconds) draw_terminal(d);
+    if (LiveTerminal* live = live_terminal(d)) live->update(packed_cells(d), d.row, d.column);
+}
+
+void draw_terminal(Display& d) {
+    if (LiveTerminal* live = live_terminal(d)) live->draw_now(packed_cells(d), d.row, d.column);
 }
 
 const char* event_name(Event e) {
@@ -255,12 +215,16 @@ void record(Display& d, Event e) {
 }
 
 void beep(Display& d) {
-    if (d.console) d.console->bell();
+    if (LiveTerminal* live = live_terminal(d))
+        live->bell();
+    else if (d.console)
+        d.console->bell();
     record(d, Event::beep);
 }
 
 void finish(Display& d) {
     record(d, Event::exit);
+    if (d.live) d.live->stop();
     if (!d.console) return;
     // The picture stays on the terminal and the cursor where the program left it; only the
     // terminal's own colours come back for whatever runs next.

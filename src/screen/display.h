@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,7 @@ struct Cell {
 // the closing report); main catches it and exits with code 0.
 struct EndOfProgram {};
 
-// What the terminal shows at present, so that a redraw sends only the cells that changed, and
-// when it was last drawn: prints redraw at most about 60 times a second, events always.
-struct TerminalPicture {
-    std::array<Cell, columns * rows> shown{};
-    bool anything_shown = false;
-    bool behind = false;  // the cell model has changes the terminal does not show yet
-    double last_drawn = 0;
-};
+class LiveTerminal;  // the picture on a terminal, drawn while the program runs
 
 struct Display {
     std::array<Cell, columns * rows> cells{};
@@ -54,7 +48,9 @@ struct Display {
 
     std::optional<dos::Console> console;  // absent in unit tests
     std::optional<dos::HostLog> log;      // VOLSWP_SCREEN_LOG
-    TerminalPicture terminal;
+    // Started with the first drawing when the console is a terminal; declared after the
+    // console, so that it stops before the console goes.
+    std::shared_ptr<LiveTerminal> live;
 };
 
 // --- the cell model ---
