@@ -48,6 +48,8 @@ void BoardExpectation::created_empty(int area) { files_[header_key(area)] = ""; 
 // as written.
 void BoardExpectation::created_empty_files_ra() { files_["drive_C/RA/files.ra"] = ""; }
 
+void BoardExpectation::put_by_test(const std::string& key, const std::string& bytes) { files_[key] = bytes; }
+
 namespace {
 
 bool is_run_output(const std::string& key) {

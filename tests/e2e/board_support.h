@@ -46,6 +46,8 @@ public:
     // The area's header file was missing and is created empty.
     void created_empty(int area);
     void created_empty_files_ra();
+    // A file the test itself puts into the world while the program runs.
+    void put_by_test(const std::string& key, const std::string& bytes);
 
     // Every file of the world must equal the expectation byte for byte; only the run's own
     // outputs (disks.vsw, marker files, display files) are left to their own tests.

@@ -6,7 +6,8 @@
 //   VOLSWP_SHIM_SIGNAL_AT=N[:SIG]  raises SIG (default SIGKILL) just before operation N (from 1);
 //   VOLSWP_SHIM_COUNT=PATH         writes the number of operations to PATH when the program ends;
 //   VOLSWP_SHIM_ENOSPC=TEXT        writes to files whose host path contains TEXT fail with ENOSPC;
-//   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES.
+//   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES;
+//   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -31,6 +32,7 @@ int signal_number = SIGKILL;
 const char* count_path = nullptr;
 const char* enospc_text = nullptr;
 const char* eacces_text = nullptr;
+const char* eio_text = nullptr;
 bool configured = false;
 
 template <class F>
@@ -48,6 +50,7 @@ void configure() {
     count_path = getenv("VOLSWP_SHIM_COUNT");
     enospc_text = getenv("VOLSWP_SHIM_ENOSPC");
     eacces_text = getenv("VOLSWP_SHIM_EACCES");
+    eio_text = getenv("VOLSWP_SHIM_EIO");
 }
 
 bool is_regular(int fd) {
@@ -83,6 +86,12 @@ bool before_write(int fd) {
     if (!is_regular(fd)) return false;
     count_operation();
     return fd_path_contains(fd, enospc_text);
+}
+
+// True when a read of the file must fail with EIO.
+bool failing_read(int fd) {
+    configure();
+    return eio_text && *eio_text && is_regular(fd) && fd_path_contains(fd, eio_text);
 }
 
 bool opens_for_change(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
@@ -130,6 +139,24 @@ ssize_t pwritev(int fd, const struct iovec* iov, int count, off_t offset) {
     static auto real = next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
     if (before_write(fd)) return errno = ENOSPC, -1;
     return real(fd, iov, count, offset);
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+    static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (failing_read(fd)) return errno = EIO, -1;
+    return real(fd, buf, n);
+}
+
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (failing_read(fd)) return errno = EIO, -1;
+    return real(fd, buf, n, offset);
+}
+
+ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    if (failing_read(fd)) return errno = EIO, -1;
+    return real(fd, buf, n, offset);
 }
 
 int rename(const char* from, const char* to) {

@@ -1,0 +1,71 @@
+// A device error in the middle of a pass: the pass is broken off with every file it opened
+// closed, what it wrote stays written, and the run goes on from the empty-drive box.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board_support.h"
+#include "fault_board.h"
+#include "world.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Host paths under the world that some process holds open, the screen log left out.
+std::vector<std::string> files_held_open(const World& w) {
+    std::vector<std::string> held;
+    const std::string root = w.root.string() + "/";
+    std::error_code ec;
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = proc.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const auto& fd : fs::directory_iterator(proc.path() / "fd", ec)) {
+            const fs::path target = fs::read_symlink(fd.path(), ec);
+            if (ec) continue;
+            const std::string t = target.string();
+            if (t.rfind(root, 0) == 0 && target != w.screen_log()) held.push_back(t);
+        }
+    }
+    return held;
+}
+
+TEST(DeviceErrorInAPass, ClosesEveryFileAndKeepsWhatWasWritten) {
+    const Disk disk_a{5, "DISKA.ID", "DISK A"};
+    World w;
+    Board b;
+    b.areas = {{5, "First"}, {5, "Second"}, {5, "Third"}};
+    b.records = {3, 600, 3};  // area 2's header file is read in more than one block
+    b.control_file = control_for({disk_a}, 1);
+    lay_out(w, b);
+    insert_disk(w, 'E', disk_a);
+    fault::load_shim(w);
+    w.env["VOLSWP_SHIM_EIO"] = "/FDB2.HDR";
+
+    // Area 1 is done; area 2, the area in hand, has its drive letter; area 3 is not reached.
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.attributes(1, 0);
+    expect.letter(2, 'E');
+
+    std::vector<std::string> held = {"(not looked at)"};
+    RunOptions o;
+    o.keys = {"x"};
+    o.before_key = [&](int) { held = files_held_open(w); };
+    const RunResult r = run_to_end(w, o);
+
+    // The empty-drive box; the probe of drive 1 again, which finds the same disk and pauses.
+    ASSERT_FALSE(r.of("key").empty()) << r.events();
+    EXPECT_EQ(r.of("key")[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << r.of("key")[0].picture();
+    EXPECT_EQ(r.of("pause").size(), 1u) << r.events();
+    EXPECT_TRUE(held.empty()) << held.front();
+    expect.check(w);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,108 @@
+// A drive with no disk (its directory missing): the empty-drive box, the key wait, and the
+// run starting again from the probe of drive 1.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "board_support.h"
+#include "world.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Disk disk_a{5, "DISKA.ID", "DISK A"};
+const Disk disk_b{7, "DISKB.ID", "DISK B"};
+
+void lay_out_two_disks(World& w) {
+    Board b;
+    b.areas = {{5, "On disk A"}, {7, "On disk B"}, {9, "On no disk"}};
+    b.control_file = control_for({disk_a, disk_b}, 2);
+    lay_out(w, b);
+}
+
+std::string event_names(const RunResult& r) {
+    std::string names;
+    for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
+    return names;
+}
+
+void expect_empty_drive_box(const Snapshot& s) {
+    // Inner width 45: columns 18 to 64, the text from column 20.
+    EXPECT_EQ(s.text(4, 18, 1), "┌") << s.picture();
+    EXPECT_EQ(s.text(4, 64, 1), "┐") << s.picture();
+    EXPECT_EQ(s.text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << s.picture();
+}
+
+TEST(EmptyDrive, AnEmptyDrive1IsReportedAndProbedAgainOnceTheDiskIsIn) {
+    World w;
+    lay_out_two_disks(w);
+    const fs::path e = w.root / "no_disk_in_E";
+    w.map_drive('E', e);
+    insert_disk(w, 'F', disk_b);
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.attributes(1, 0);
+    expect.letter(2, 'F');
+    expect.attributes(2, 0);
+    expect.put_by_test("no_disk_in_E/DISKA.ID", "probe\r\n");
+
+    RunOptions o;
+    o.keys = {"x"};
+    o.before_key = [&](int) {
+        fs::create_directories(e);
+        insert_disk(w, 'E', disk_a);
+    };
+    const RunResult r = run_to_end(w, o);
+    EXPECT_EQ(event_names(r), "beep key pass pass exit") << r.events();
+    expect_empty_drive_box(r.of("key").at(0));
+    expect.check(w);
+}
+
+TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
+    // Drive 1 has had its full update when drive 2 turns out empty; probed again, it holds
+    // the same disk and only pauses; then drive 2 gets its full update.
+    World w;
+    lay_out_two_disks(w);
+    insert_disk(w, 'E', disk_a);
+    const fs::path f = w.root / "no_disk_in_F";
+    w.map_drive('F', f);
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.attributes(1, 0);
+    expect.letter(2, 'F');
+    expect.attributes(2, 0);
+    expect.put_by_test("no_disk_in_F/DISKB.ID", "probe\r\n");
+
+    RunOptions o;
+    o.keys = {"x"};
+    o.before_key = [&](int) {
+        fs::create_directories(f);
+        insert_disk(w, 'F', disk_b);
+    };
+    const RunResult r = run_to_end(w, o);
+    EXPECT_EQ(event_names(r), "pass beep key pause pass exit") << r.events();
+    expect_empty_drive_box(r.of("key").at(0));
+    EXPECT_EQ(r.of("pause").at(0).text(8, 27, 28), "CD-Rom in drive E: is DISK A");
+    EXPECT_GE(r.seconds, 4.0);
+    expect.check(w);
+    // The last pass was a full update: the totals are drive 1's first pass, 2 areas, 6 files.
+    EXPECT_EQ(r.last().text(9, 20, 38), "Total number of areas on CD-Roms :  2 ") << r.last().picture();
+}
+
+TEST(EmptyDrive, TheEndOfInputAtTheKeyWaitEndsTheProgram) {
+    World w;
+    lay_out_two_disks(w);
+    w.map_drive('E', w.root / "no_disk_in_E");
+    insert_disk(w, 'F', disk_b);
+    const BoardExpectation unchanged(w);
+
+    const RunResult r = run_to_end(w);
+    EXPECT_EQ(event_names(r), "beep key exit") << r.events();
+    expect_empty_drive_box(r.last());
+    unchanged.check(w);
+}
+
+}  // namespace
+}  // namespace e2e
