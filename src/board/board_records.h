@@ -26,6 +26,9 @@ inline constexpr std::size_t name_offset = 5;
 inline constexpr std::size_t drive_letter_offset = 47;
 inline constexpr std::size_t group_low_offset = 111;
 inline constexpr std::size_t group_high_offset = 112;
+// How far past its record's end the longest name (length 255) reaches: a walk that reads
+// FILES.RA in blocks reads this many bytes more after each block.
+inline constexpr std::size_t name_lookahead = name_offset + 255 - area_record_length;
 
 // --- FDB<area>.HDR ---
 inline constexpr std::size_t header_record_length = 194;

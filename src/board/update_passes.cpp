@@ -23,6 +23,7 @@ constexpr std::size_t shown_name_width = 40;
 // Header files are streamed through a buffer of whole records; a board's biggest header
 // files run to hundreds of megabytes.
 constexpr std::uint64_t header_block_records = 2048;
+constexpr std::uint64_t area_block_records = 1024;
 // Changed bytes closer than this share one write.
 constexpr std::uint64_t write_gap = 4096;
 
@@ -106,69 +107,78 @@ std::uint64_t set_header_file(RunState& rs, const std::string& path, std::uint8_
     return set;
 }
 
-// FILES.RA as read at the start of a pass, and as the pass wants it to be.
-struct AreaFile {
-    dos::BlockFile file;
-    Buffer original;
-    Buffer updated;
+// Writes the drive-letter bytes of one block of FILES.RA that the walk has changed; `base` is
+// the file offset of the block.
+class DriveLetters {
+public:
+    DriveLetters(dos::BlockFile& file, std::uint64_t base, Buffer& block)
+        : file_(file), base_(base), block_(block), runs_(write_gap) {}
+
+    void set(std::uint64_t index_in_block, char letter) {
+        const std::uint64_t position = board::drive_letter_position(index_in_block);
+        const auto value = static_cast<std::uint8_t>(letter);
+        if (block_[position] == value) return;
+        block_[position] = value;
+        runs_.add(base_ + position, [&](board::ChangedRuns::Run run) { write_run(file_, base_, block_, run); });
+    }
+    void write_back() {
+        runs_.finish([&](board::ChangedRuns::Run run) { write_run(file_, base_, block_, run); });
+    }
+
+private:
+    dos::BlockFile& file_;
+    std::uint64_t base_;
+    Buffer& block_;
+    board::ChangedRuns runs_;
 };
 
-AreaFile open_area_file(RunState& rs) {
-    AreaFile f{dos::BlockFile::open(rs.host, files_ra_path(rs), dos::BlockFile::Access::update), {}, {}};
-    f.original.resize(static_cast<std::size_t>(f.file.size()));
-    f.original.resize(f.file.read(0, f.original));
-    f.updated = f.original;
-    return f;
-}
-
-// Writes back the drive-letter bytes that the pass has changed so far.
-void write_drive_letters(AreaFile& f) {
-    board::ChangedRuns runs(write_gap);
-    auto emit = [&](board::ChangedRuns::Run run) { write_run(f.file, 0, f.updated, run); };
-    const std::uint64_t records = board::area_record_count(f.original.size());
-    for (std::uint64_t i = 0; i < records; ++i) {
-        const std::uint64_t position = board::drive_letter_position(i);
-        if (f.updated[position] != f.original[position]) runs.add(position, emit);
-    }
-    runs.finish(emit);
-    f.original = f.updated;
-}
-
 // One walk over FILES.RA: each area that `use` takes gets the drive letter and its header
-// file the online or offline value.
+// file the online or offline value. FILES.RA is read in blocks of whole records, each with
+// the bytes after it that a long name of its last record may run on into.
 template <class Use>
 void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) {
     {
-        AreaFile areas = open_area_file(rs);
+        auto areas = dos::BlockFile::open(rs.host, files_ra_path(rs), dos::BlockFile::Access::update);
         screen::draw_box(rs.display, {area_list_top_row, area_list_width, 1, look.frame});
         if (look.resets_totals) {
             rs.area_total = 0;
             rs.file_total = 0;
         }
-        Buffer block(header_block_records * board::header_record_length);
-        const board::Bytes original(areas.original);
-        const std::uint64_t records = board::area_record_count(original.size());
-        try {
-            for (std::uint64_t i = 0; i < records; ++i) {
-                const AreaUse area = use(board::group_number(original, i));
-                if (!area.used) continue;
-                const std::uint64_t number = i + 1;
-                show_area_line(rs, look, number, board::area_name(original, i), area.online);
-                if (look.counts) ++rs.area_total;
-                areas.updated[board::drive_letter_position(i)] = static_cast<std::uint8_t>(drive_letter);
-                const std::uint64_t files = set_header_file(rs, header_file_path(rs, number),
-                                                            area.online ? online_value : offline_value, block);
-                if (look.counts) rs.file_total += static_cast<long long>(files);
-            }
-        } catch (const dos::DosError&) {
-            // The areas done so far, and the one in hand, keep their drive letters.
+        const std::uint64_t records = board::area_record_count(areas.size());
+        Buffer area_block(area_block_records * board::area_record_length + board::name_lookahead);
+        Buffer header_block(header_block_records * board::header_record_length);
+
+        for (std::uint64_t first = 0; first < records; first += area_block_records) {
+            const std::uint64_t base = first * board::area_record_length;
+            const std::size_t got = areas.read(base, area_block);
+            // Bytes past what was read lie past the end of the file and read as 0.
+            const board::Bytes bytes(area_block.data(), got);
+            const std::uint64_t in_block =
+                std::min(board::area_record_count(base + got), first + area_block_records) - first;
+            DriveLetters letters(areas, base, area_block);
             try {
-                write_drive_letters(areas);
+                for (std::uint64_t i = 0; i < in_block; ++i) {
+                    const AreaUse area = use(board::group_number(bytes, i));
+                    if (!area.used) continue;
+                    const std::uint64_t number = first + i + 1;
+                    show_area_line(rs, look, number, board::area_name(bytes, i), area.online);
+                    if (look.counts) ++rs.area_total;
+                    letters.set(i, drive_letter);
+                    const std::uint64_t files = set_header_file(rs, header_file_path(rs, number),
+                                                                area.online ? online_value : offline_value,
+                                                                header_block);
+                    if (look.counts) rs.file_total += static_cast<long long>(files);
+                }
             } catch (const dos::DosError&) {
+                // The areas done so far, and the one in hand, keep their drive letters.
+                try {
+                    letters.write_back();
+                } catch (const dos::DosError&) {
+                }
+                throw;
             }
-            throw;
+            letters.write_back();
         }
-        write_drive_letters(areas);
     }
     screen::record(rs.display, screen::Event::pass);
 }

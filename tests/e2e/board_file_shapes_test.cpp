@@ -151,6 +151,41 @@ TEST(BoardFileShapes, NamesOfLength0And200) {
               area_row({{13, " 3 "}, {16, " "}, {17, padded("After them")}, {57, "   "}, {60, ":"}, {61, "OFFLINE"}}));
 }
 
+TEST(BoardFileShapes, BigFilesAreWalkedWholeAcrossTheirBlocks) {
+    // 1,100 areas, of which 1,024 and 1,025 are listed; area 1,024's name of length 255 runs
+    // on into area 1,025's record. Area 1,025's header file holds 2,100 records and a partial
+    // one; a few already hold the value.
+    World w;
+    Board b;
+    for (int n = 1; n <= 1100; ++n) b.areas.push_back({99, "Area " + std::to_string(n)});
+    b.areas[1023] = {5, "Long"};
+    b.areas[1024] = {7, "Next"};
+    b.records.assign(3, 1);
+    lay_out_one_drive(w, b);
+    std::string files = w.read("C:\\RA\\FILES.RA");
+    files[168 * 1023 + 4] = static_cast<char>(255);
+    w.write("C:\\RA\\FILES.RA", files);
+    w.write(header_dos_path(1024), header_file(3, 33));
+    std::string big = header_file(2101, 33).substr(0, 194 * 2100 + 100);
+    for (std::size_t k : {0, 2047, 2048, 2099}) big[194 * k + 71] = 32;
+    w.write(header_dos_path(1025), big);
+
+    BoardExpectation expect(w);
+    expect.letter(1024, 'E');
+    expect.attributes(1024, 0);
+    expect.letter(1025, 'E');
+    expect.attributes(1025, 32);
+
+    const RunResult r = run_to_end(w);
+    expect.check(w);
+    EXPECT_EQ(r.last().text(10, 20, 41), "Total number of files on CD-Roms :  2104 ") << r.last().picture();
+    // Area 1,024's line began at row 11 (" 1024 " from column 13, the name from column 20);
+    // name characters 168 to 171 are area 1,025's name, on row 13 from column 28.
+    const auto passes = r.of("pass");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].text(13, 28, 4), "Next") << passes[0].picture();
+}
+
 TEST(BoardFileShapes, ARerunWithTheSameDiskWritesNoFile) {
     World w;
     Board b;
