@@ -1,0 +1,24 @@
+// The control-file reader: any lines give the tables, or error 5 or 6, or the refusal of a
+// 41st disk entry; the tables never hold more than they can.
+
+#include "fuzz_input.h"
+#include "platform/dos_error.h"
+#include "setup/control_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        const setup::ControlFile c = setup::read_control_file(fuzz::lines(fuzz::text(data, size)));
+        fuzz::require(c.disk_count >= 0 && c.disk_count <= setup::max_disk_entries);
+        fuzz::require(c.drive_count >= 0 && c.drive_count < setup::drive_slots);
+        for (int d = 1; d <= c.drive_count; ++d) {
+            const std::string& root = c.drives[static_cast<std::size_t>(d)];
+            fuzz::require(root.size() >= 2 && root.size() <= 3 && root.compare(root.size() - 2, 2, ":\\") == 0);
+        }
+        for (const auto& e : c.disks)
+            for (char ch : e.probe_path + e.description) fuzz::require(!(ch >= 'a' && ch <= 'z'));
+    } catch (const dos::DosError& e) {
+        fuzz::require(e.number == dos::error::illegal_function_call || e.number == dos::error::overflow);
+    } catch (const setup::TooManyDiskEntries&) {
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The plain template expander: a line of any content and two descriptions of any content
+// (a description may itself hold "@D") give one line, or error 5.
+
+#include "fuzz_input.h"
+#include "outputs/templates.h"
+#include "platform/dos_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto p = fuzz::pieces(fuzz::text(data, size), 2);  // drive 1, drive 2, the line
+    try {
+        const std::string line = outputs::plain_line(p[2], p[0], p[1]);
+        // Only the first macro is replaced, by one description.
+        fuzz::require(line.size() <= p[2].size() + std::max(p[0].size(), p[1].size()));
+    } catch (const dos::DosError& e) {
+        fuzz::require(e.number == dos::error::illegal_function_call);
+    }
+    return 0;
+}
