@@ -285,6 +285,11 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
             return argv[++i];
         };
+        if (a == "--help") {
+            std::cout << "make_board --out DIR [--areas N] [--records M] [--disks D] [--drive1 A] [--drive2 B]"
+                         " [--local-percent P]\n";
+            std::exit(0);
+        }
         if (a == "--out") o.out = value();
         else if (a == "--areas") o.areas = std::stoi(value());
         else if (a == "--records") o.records = std::stoll(value());
