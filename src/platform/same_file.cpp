@@ -1,6 +1,9 @@
 #include "platform/same_file.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/host_impl.h"
