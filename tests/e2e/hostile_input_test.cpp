@@ -111,6 +111,36 @@ TEST(HostileInput, ConfigRaOfEveryLengthFrom0To4000Bytes) {
     }
 }
 
+// Every length around the four fields (the length byte, the first and the last character of
+// each string) ends in one of the run's own outcomes.
+TEST(HostileInput, ConfigRaCutAroundEachOfItsFields) {
+    const char* const outcomes[] = {"CONFIG.RA missing", "Cannot find HDR files. Please define path in .CTL file",
+                                    "HDR files not in path specified - Please reconfigure .CTL file",
+                                    "Fatal error no. 64 has occured"};
+    Config config;
+    config.size = 4000;
+    const std::string full = config_ra(config);
+    std::vector<std::size_t> sizes;
+    for (std::size_t position : {813u, 1259u, 2504u, 3090u}) {
+        const std::size_t length = static_cast<unsigned char>(full[position - 1]);
+        for (std::size_t at : {position - 1, position, position + length})
+            for (std::size_t d = 0; d < 3; ++d) sizes.push_back(at - 1 + d);
+    }
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE("CONFIG.RA of " + std::to_string(size) + " bytes");
+        World w;
+        lay_out_installation(w);
+        w.write("C:\\RA\\CONFIG.RA", full.substr(0, size));
+        const auto before = w.files();
+        const RunResult r = run_to_its_end(w);
+        bool known = !shows_any_fatal_error(r) && w.exists("C:\\RA\\TXT\\cdin.asc") &&
+                     w.read("C:\\RA\\TXT\\cdin.asc").find("FIRST DISK") != std::string::npos;
+        for (const char* o : outcomes) known = known || shows(r, o);
+        EXPECT_TRUE(known) << r.last().picture();
+        EXPECT_TRUE(written_outside_drives(w, before).empty());
+    }
+}
+
 TEST(HostileInput, ProbePathsAndDescriptionsThatClimbNameDrivesOrHoldControlCharacters) {
     struct Case {
         const char* what;
