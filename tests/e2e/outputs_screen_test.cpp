@@ -75,7 +75,7 @@ TEST(OutputsScreen, CreditsOverTheNotChangedPauseOfDriveTwo) {
     w.write("C:\\VOLSWP\\disks.vsw", disk_state(3, 2));  // drive 1 changed, drive 2 not
     const RunResult r = run_to_end(w, fast_run());
     ASSERT_EQ(r.of("pause").size(), 1u) << r.events();
-    const Snapshot& pause = r.of("pause").front();
+    const Snapshot pause = r.of("pause").front();
     const Snapshot& s = r.last();
     for (int row = 1; row <= 12; ++row) EXPECT_EQ(s.row_text(row), pause.row_text(row)) << "row " << row;
     EXPECT_NE(s.row_text(8).find("CD-Rom in drive F: is UTILS 2"), std::string::npos) << s.picture();
