@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board_records.h"
+#include "outputs/number_form.h"
 #include "platform/dos_files.h"
 #include "screen/boxes.h"
 
@@ -67,7 +68,7 @@ bool group_is_listed(const RunState& rs, std::int16_t group) {
 void show_area_line(RunState& rs, const PassLook& look, std::uint64_t area_number, std::string name,
                     bool online) {
     if (name.size() < shown_name_width) name.resize(shown_name_width, ' ');
-    const std::string line = " " + std::to_string(area_number) + " " + " " + name;
+    const std::string line = number_form(static_cast<long long>(area_number)) + " " + name;
     screen::locate(rs.display, area_line_row, area_line_column);
     if (look.blanks_after_name)
         screen::print(rs.display, line + "   ");
@@ -185,8 +186,7 @@ void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) 
 
 void change_only_pass(RunState& rs, int walked_entry, bool online, char drive_letter) {
     const std::optional<std::int16_t> walked = group_of_entry(rs, walked_entry);
-    PassLook look;
-    look.resets_totals = true;
+    const PassLook look{.resets_totals = true};
     run_pass(rs, look, drive_letter, [&](std::int16_t group) {
         return AreaUse{walked && group == *walked, online};
     });
@@ -200,13 +200,14 @@ void full_update(RunState& rs, int drive) {
     const char letter = rs.drive_letter[static_cast<std::size_t>(drive)];
 
     if (drive == 1) {
-        const PassLook look{screen::FrameStyle::normal, true, "ONLINE ", "OFFLINE", true, true};
+        const PassLook look{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true,
+                            .resets_totals = true};
         run_pass(rs, look, letter, [&](std::int16_t group) {
             return AreaUse{group_is_listed(rs, group), found && group == *found};
         });
         return;
     }
-    const PassLook look{screen::FrameStyle::inverted, false, "ONLINE", "ONLINE", false, false};
+    const PassLook look{.frame = screen::FrameStyle::inverted};
     run_pass(rs, look, letter, [&](std::int16_t group) {
         return AreaUse{found && group == *found, true};
     });

@@ -6,6 +6,7 @@
 #include "outputs/disk_state.h"
 #include "outputs/display_files.h"
 #include "outputs/markers.h"
+#include "outputs/number_form.h"
 #include "screen/boxes.h"
 
 namespace {
@@ -52,11 +53,6 @@ void show_credits(RunState& rs) {
 }
 
 }  // namespace
-
-std::string number_form(long long n) {
-    const unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
-}
 
 std::string total_form(long long n) {
     if (n >= -widest_plain_total && n <= widest_plain_total) return number_form(n);

@@ -10,8 +10,6 @@ void totals_step(RunState&);
 // Recorded disks, marker files, display files, disk state, credits box; ends the program.
 [[noreturn]] void closing_report(RunState&);
 
-// A number on the screen: a sign position (blank or "-"), the digits, one trailing blank.
-std::string number_form(long long);
 // A total in the totals box: the number form up to 9,999,999; from 10,000,000 on, whole
 // thousands with "K" ("10000K"), whole millions with "M" from 1,000,000,000 on, and so on
 // (G, T, P, E), always at most six digits, so that the total stays inside the box.

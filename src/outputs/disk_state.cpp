@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "outputs/number_form.h"
 #include "platform/dos_files.h"
 #include "run/dos_idioms.h"
 #include "setup/control_file.h"
@@ -32,11 +33,6 @@ std::pair<int, int> read_disk_state(RunState& rs) {
     const double first = in.read_number();
     const double second = in.read_number();
     return {disk_number(first), disk_number(second)};
-}
-
-// A sign position, the digits, one trailing blank.
-std::string number_form(int n) {
-    return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long long>(n) : n) + " ";
 }
 
 }  // namespace

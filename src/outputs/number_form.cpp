@@ -1,0 +1,7 @@
+#include "outputs/number_form.h"
+
+std::string number_form(long long n) {
+    const unsigned long long magnitude =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
