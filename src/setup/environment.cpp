@@ -1,7 +1,6 @@
 #include "setup/environment.h"
 
 #include <algorithm>
-#include <set>
 
 #include "run/dos_idioms.h"
 #include "screen/boxes.h"
@@ -28,10 +27,11 @@ std::string current_drive(RunState& rs) {
     return capture_first_line(rs, "cd", "drv").substr(0, 2);
 }
 
-// Every volswp.ctl on the current drive, in listing order; the first one is taken.
-std::optional<std::string> search_current_drive(RunState& rs) {
+// Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
+// is taken.
+std::optional<std::string> search_current_drive(RunState& rs, const std::set<std::string>& found_empty) {
     const std::string command = "attrib " + current_drive(rs) + "\\volswp.ctl/s";
-    return control_file_from_listing(capture_command(rs, command, "where.ctl"));
+    return control_file_from_listing(capture_command(rs, command, "where.ctl"), found_empty);
 }
 
 }  // namespace
@@ -46,11 +46,13 @@ Directories directories_from_listing(const std::vector<std::string>& set_lines) 
     return found;
 }
 
-std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines) {
+std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines,
+                                                     const std::set<std::string>& found_empty) {
     for (const std::string& line : attrib_lines) {
         if (upper_case(last(line, control_file_name.size())) != control_file_name) continue;
         std::string_view path = std::string_view(line).substr(std::min(attribute_columns, line.size()));
         while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+        if (found_empty.count(std::string(path))) continue;
         return std::string(path);
     }
     return std::nullopt;
@@ -63,16 +65,17 @@ void capture_environment(RunState& rs) {
 }
 
 // The existence test deletes an empty control file, so every search that comes back finds one
-// file fewer. A path that comes back although it was just found empty (a listing that does not
-// print full paths) would never change, so it ends the search like an empty listing.
+// file fewer. A file that counts as missing but is kept (its text ends at a byte 26 at once), or
+// a listing that keeps printing a path that is not there, would come back every time: each path
+// found empty is passed over, and the search goes on to the next file of that name.
 void find_control_file(RunState& rs) {
     if (!rs.home_directory.empty()) rs.control_file_path = rs.home_directory + "\\" + rs.control_file_path;
 
     std::set<std::string> found_empty;
     while (!file_exists(rs, rs.control_file_path)) {
         found_empty.insert(rs.control_file_path);
-        const std::optional<std::string> found = search_current_drive(rs);
-        if (!found || found_empty.count(*found)) screen::message_box(rs.display, "VOLSWP.CTL FILE MISSING");
+        const std::optional<std::string> found = search_current_drive(rs, found_empty);
+        if (!found) screen::message_box(rs.display, "VOLSWP.CTL FILE MISSING");
         rs.control_file_path = *found;
     }
 }

@@ -3,6 +3,7 @@
 // search for the control file, kept apart from the commands that produce them.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,9 @@ struct Directories {
 Directories directories_from_listing(const std::vector<std::string>& set_lines);
 
 // The first "attrib" line ending in VOLSWP.CTL (any case) gives the file's full path: the line
-// without its first 8 columns and the blanks after them.
-std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines);
+// without its first 8 columns and the blanks after them. Paths already found empty are passed
+// over, so that the next file of that name is taken.
+std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines,
+                                                     const std::set<std::string>& found_empty = {});
 
 }  // namespace setup

@@ -190,6 +190,20 @@ TEST(SetUpControlFile, NoneOnTheDrive) {
     EXPECT_EQ(after, expected);  // no scratch file left behind
 }
 
+// A control file whose text ends at once (its first byte is 26) counts as missing but keeps its
+// bytes; the search passes over it and takes the next file listed.
+TEST(SetUpControlFile, FileWhoseTextEndsAtOnceIsKeptAndTheNextOneTaken) {
+    World w;
+    lay_out_good_board(w);
+    fs::remove(w.host("C:\\VOLSWP\\VOLSWP.CTL"));
+    w.env.erase("VOLSWP");
+    const std::string ended = "\x1a" + good_control_file();
+    w.write("C:\\A\\VOLSWP.CTL", ended);
+    w.write("C:\\B\\VOLSWP.CTL", good_control_file());
+    expect_set_up_passed(w.run());
+    EXPECT_EQ(w.read("C:\\A\\VOLSWP.CTL"), ended);
+}
+
 // An interpreter whose attrib keeps listing a file that is not there (no real file behind the
 // printed path) would send the search round forever: a path found empty ends the search.
 TEST(SetUpControlFile, ListingThatRepeatsAMissingFileEndsTheSearch) {

@@ -46,6 +46,11 @@ TEST(AttribListing, FirstLineEndingInTheFileNameGivesItsPath) {
         {{"VOLSWP.CTL"}, "TL"},
     };
     for (const auto& t : cases) EXPECT_EQ(control_file_from_listing(t.lines), t.path);
+
+    // A path already found empty is passed over for the next one listed.
+    const std::vector<std::string> two = {"A       C:\\ONE\\VOLSWP.CTL", "A       C:\\TWO\\VOLSWP.CTL"};
+    EXPECT_EQ(control_file_from_listing(two, {"C:\\ONE\\VOLSWP.CTL"}), "C:\\TWO\\VOLSWP.CTL");
+    EXPECT_EQ(control_file_from_listing(two, {"C:\\ONE\\VOLSWP.CTL", "C:\\TWO\\VOLSWP.CTL"}), std::nullopt);
 }
 
 }  // namespace
