@@ -118,8 +118,7 @@ void run(RunState& rs) {
 }  // namespace
 
 std::string command_line(std::string_view tail) {
-    while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
-    return setup::upper_case(tail);
+    return setup::upper_case(setup::without_leading_spaces(tail));
 }
 
 int run_volswp(RunState& rs) {

@@ -9,6 +9,7 @@
 #include "screen/boxes.h"
 #include "setup/control_file.h"
 #include "setup/setup.h"
+#include "setup/text_rules.h"
 
 namespace setup {
 
@@ -26,10 +27,6 @@ constexpr int end_row = 10;  // where the cursor is left when these two boxes en
 constexpr std::string_view ra_not_set = "RA enviroment not set in AUTOEXEC.BAT file";
 constexpr std::string_view no_hdrpath = "Cannot find HDR files. Please define path in .CTL file";
 constexpr std::string_view hdr_files_not_found = "HDR files not in path specified - Please reconfigure .CTL file";
-
-std::string_view last(std::string_view text, std::size_t n) {
-    return text.size() <= n ? text : text.substr(text.size() - n);
-}
 
 // "C:\RA" names its drive, "\RA" and "RA" do not.
 bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
@@ -134,7 +131,7 @@ HeaderDirectory header_directory_from_base(std::string_view header_base, std::st
     HeaderDirectory result;
     result.subst_match_key = value;
     if (!names_drive(value)) value.insert(0, drive_of(system_directory));
-    if (upper_case(last(value, hdr_suffix.size())) != hdr_suffix) value += hdr_suffix;
+    if (upper_case(last_characters(value, hdr_suffix.size())) != hdr_suffix) value += hdr_suffix;
     result.directory = value;
     return result;
 }
@@ -147,10 +144,10 @@ std::string text_directory_on_drive(std::string_view text_directory, std::string
 std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key) {
     // Only an upper-case \HDR is cut: it means the substitute drive stands for the header
     // directory itself.
-    const bool hdr_mark = subst_line.size() >= 5 && last(subst_line, hdr_suffix.size()) == hdr_suffix;
+    const bool hdr_mark = subst_line.size() >= 5 && last_characters(subst_line, hdr_suffix.size()) == hdr_suffix;
     if (hdr_mark) subst_line.remove_suffix(hdr_suffix.size());
 
-    if (upper_case(last(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;
+    if (upper_case(last_characters(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;
     return drive_of(subst_line) + (hdr_mark ? "" : std::string(hdr_suffix));
 }
 

@@ -22,15 +22,8 @@ constexpr std::string_view drive_keyword = "DRIVEPATH";
 constexpr std::string_view hdrpath_keyword = "HDRPATH";
 constexpr char probe_separator = '@';
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string_view from(std::string_view text, std::size_t offset) {
     return offset < text.size() ? text.substr(offset) : std::string_view{};
-}
-
-std::string_view without_leading_spaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return text;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -38,8 +31,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The number's rule needs the digits after a keyword directly: "AREA5" counts, "AREA0",
 // "AREA-3" and "AREAS" do not.
 bool is_entry_line(std::string_view line) {
-    if (starts_with(line, area_keyword)) return leading_number(from(line, area_keyword.size())) > 0;
-    if (starts_with(line, group_keyword)) return leading_number(from(line, group_keyword.size())) > 0;
+    if (line.starts_with(area_keyword)) return leading_number(from(line, area_keyword.size())) > 0;
+    if (line.starts_with(group_keyword)) return leading_number(from(line, group_keyword.size())) > 0;
     return false;
 }
 
@@ -54,8 +47,8 @@ std::int16_t group_number(std::string_view number_text) {
 // the first "@", the description is the rest. A number not followed by a space is cut at the
 // first space wherever it stands, so "AREA 5 X@Y" gives group 0 and probe path "5 X".
 DiskEntry read_entry(std::string_view line) {
-    if (starts_with(line, group_keyword)) line.remove_prefix(group_keyword.size());
-    if (starts_with(line, area_keyword)) line.remove_prefix(area_keyword.size());
+    if (line.starts_with(group_keyword)) line.remove_prefix(group_keyword.size());
+    if (line.starts_with(area_keyword)) line.remove_prefix(area_keyword.size());
 
     const std::size_t space = line.find(' ');
     const std::size_t number_length = space == std::string_view::npos ? 0 : space + 1;
@@ -100,13 +93,6 @@ void normalise_drive_roots(ControlFile& control) {
 
 }  // namespace
 
-std::string upper_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 double leading_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
@@ -145,13 +131,13 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
 
     for (const std::string& written : lines) {
         const std::string line = upper_case(written);
-        if (starts_with(line, comment_mark)) continue;
+        if (line.starts_with(comment_mark)) continue;
         if (is_entry_line(line)) {
             if (entries == max_disk_entries) throw TooManyDiskEntries{};
             control.disks[static_cast<std::size_t>(++entries)] = read_entry(line);
-        } else if (starts_with(line, drive_keyword)) {
+        } else if (line.starts_with(drive_keyword)) {
             read_drive_line(line, control);
-        } else if (starts_with(line, hdrpath_keyword)) {
+        } else if (line.starts_with(hdrpath_keyword)) {
             hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
         }
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/text_rules.h"
+
 namespace setup {
 
 inline constexpr int max_disk_entries = 40;
@@ -42,8 +44,5 @@ double leading_number(std::string_view text);
 
 // Nearest whole number, an exact half to the even neighbour.
 double round_half_even(double);
-
-// Letters a to z to capitals, every other byte as it is.
-std::string upper_case(std::string_view);
 
 }  // namespace setup

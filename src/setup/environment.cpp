@@ -6,6 +6,7 @@
 #include "screen/boxes.h"
 #include "setup/control_file.h"
 #include "setup/setup.h"
+#include "setup/text_rules.h"
 
 namespace setup {
 
@@ -15,12 +16,6 @@ constexpr std::string_view system_variable = "RA=";
 constexpr std::string_view home_variable = "VOLSWP=";
 constexpr std::string_view control_file_name = "VOLSWP.CTL";
 constexpr std::size_t attribute_columns = 8;  // attrib prints the path after its attribute letters
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-std::string_view last(std::string_view text, std::size_t n) {
-    return text.size() <= n ? text : text.substr(text.size() - n);
-}
 
 // The current drive with its colon, from the first line of "cd".
 std::string current_drive(RunState& rs) {
@@ -40,8 +35,8 @@ Directories directories_from_listing(const std::vector<std::string>& set_lines) 
     Directories found;
     for (const std::string& written : set_lines) {
         const std::string line = upper_case(written);
-        if (starts_with(line, system_variable)) found.system = line.substr(system_variable.size());
-        if (starts_with(line, home_variable)) found.home = line.substr(home_variable.size());
+        if (line.starts_with(system_variable)) found.system = line.substr(system_variable.size());
+        if (line.starts_with(home_variable)) found.home = line.substr(home_variable.size());
     }
     return found;
 }
@@ -49,9 +44,9 @@ Directories directories_from_listing(const std::vector<std::string>& set_lines) 
 std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines,
                                                      const std::set<std::string>& found_empty) {
     for (const std::string& line : attrib_lines) {
-        if (upper_case(last(line, control_file_name.size())) != control_file_name) continue;
-        std::string_view path = std::string_view(line).substr(std::min(attribute_columns, line.size()));
-        while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+        if (upper_case(last_characters(line, control_file_name.size())) != control_file_name) continue;
+        const std::string_view path =
+            without_leading_spaces(std::string_view(line).substr(std::min(attribute_columns, line.size())));
         if (found_empty.count(std::string(path))) continue;
         return std::string(path);
     }
