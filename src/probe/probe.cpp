@@ -24,9 +24,11 @@ void show_found_disk(RunState& rs, int drive) {
     const int width = static_cast<int>(description.size()) + found_box_extra_width;
     const screen::BoxResult box = screen::draw_box(rs.display, {found_box_top_row, width});
     rs.error_state = ErrorState::none;
+    const std::string text =
+        "CD-Rom in drive " + drive_name(rs.control.drives[static_cast<std::size_t>(drive)]) + " is " + description;
     screen::locate(rs.display, found_box_top_row + 1, box.text_column);
-    screen::print_line(rs.display, "CD-Rom in drive " + drive_name(rs.control.drives[static_cast<std::size_t>(drive)]) +
-                                       " is " + description);
+    // A box too wide for the screen is drawn from column 1; the text stays inside it.
+    screen::print_line(rs.display, screen::fit_box_text(text));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::optional<std::string> read_volume_label(RunState& rs) {
     const int width = std::max(static_cast<int>(label.size()) + label_box_extra_width, label_box_least_width);
     const screen::BoxResult box = screen::draw_box(rs.display, {label_box_top_row, width, label_box_rows});
     screen::locate(rs.display, label_box_top_row + 1, box.text_column);
-    screen::print_line(rs.display, "Disk in CD-Rom Drive is " + label);
+    screen::print_line(rs.display, screen::fit_box_text("Disk in CD-Rom Drive is " + label));
     screen::locate(rs.display, label_box_top_row + 2, box.text_column);
     screen::print_line(rs.display, "This is not a recognised disk");
     screen::beep(rs.display);

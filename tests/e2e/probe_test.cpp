@@ -97,6 +97,22 @@ TEST(Probe, Entry40IsFoundInEitherDrive) {
     EXPECT_EQ(s.text(8, 26, 29), "CD-Rom in drive E: is DISK 40");
 }
 
+TEST(Probe, AFoundDiskBoxWiderThanTheScreenKeepsItsTextInsideTheFrame) {
+    const Disk long_disk{5, "DISKA.ID", "SHAREWARE " + std::string(50, 'X')};  // box 84 wide
+    World w;
+    lay_out(w, three_area_board({long_disk}, 1));
+    insert_disk(w, 'E', long_disk);
+
+    const RunResult r = run_to_end(w);
+    const Snapshot s = r.of("pass").at(0);
+    // Drawn 78 wide from column 1; the text is cut to the 76 columns inside its blanks.
+    const std::string text = "CD-Rom in drive E: is " + long_disk.description;
+    EXPECT_EQ(s.text(8, 1, 80), "│ " + text.substr(0, 76) + " │") << s.picture();
+    std::string bottom = "└";
+    for (int i = 0; i < 78; ++i) bottom += "─";
+    EXPECT_EQ(s.text(9, 1, 80), bottom + "┘") << s.picture();
+}
+
 std::string event_names(const RunResult& r) {
     std::string names;
     for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
@@ -142,6 +158,9 @@ TEST(VolumeLabel, AnUnknownDiskIsReportedByTheLabelOfItsLineOrAsUnknown) {
          "Disk in CD-Rom Drive is MyDisk", "This is not a recognised disk", 57},
         {"the rest of the line, whatever it is", " Volume in drive E has no label\r\n",
          "Disk in CD-Rom Drive is  no label", "This is not a recognised disk", 58},
+        {"a label too long for the screen is cut inside the frame",
+         " Volume in drive E is " + std::string(60, 'L') + "\r\n", "Disk in CD-Rom Drive is " + std::string(52, 'L'),
+         "This is not a recognised disk", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
