@@ -1,7 +1,6 @@
 #include "run/dispatch.h"
 
-#include <cstdlib>
-
+#include "outputs/number_form.h"
 #include "platform/dos_error.h"
 #include "screen/boxes.h"
 
@@ -30,11 +29,8 @@ Recovery dispatch(int n, ErrorState state) {
     return Recovery::fatal;
 }
 
-std::string fatal_error_text(int error_number) {
-    const long long n = error_number;
-    const std::string sign = n < 0 ? "-" : " ";
-    return "Fatal error no." + sign + std::to_string(std::llabs(n)) + " has occured";
-}
+// The number form's trailing blank is the one before "has".
+std::string fatal_error_text(int error_number) { return "Fatal error no." + number_form(error_number) + "has occured"; }
 
 void fatal_error(RunState& rs, int error_number) {
     screen::title_header(rs.display);
