@@ -3,6 +3,14 @@
 #include "platform/command_interpreter.h"
 #include "platform/dos_files.h"
 
+namespace {
+
+bool holds_no_bytes(RunState& rs, std::string_view path) {
+    return dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::read_only).size() == 0;
+}
+
+}  // namespace
+
 bool file_exists(RunState& rs, std::string_view path, EmptyFile empty) {
     dos::append_and_close(rs.host, path);
     {
@@ -14,10 +22,6 @@ bool file_exists(RunState& rs, std::string_view path, EmptyFile empty) {
     // file the test itself may have created empty is ever deleted.
     if (empty == EmptyFile::delete_it && holds_no_bytes(rs, path)) dos::delete_file(rs.host, path);
     return false;
-}
-
-bool holds_no_bytes(RunState& rs, std::string_view path) {
-    return dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::read_only).size() == 0;
 }
 
 std::vector<std::string> capture_command(RunState& rs, std::string_view command, std::string_view scratch) {

@@ -15,9 +15,6 @@ enum class EmptyFile { delete_it, keep_it };
 // bytes that are not this test's to throw away.
 bool file_exists(RunState&, std::string_view path, EmptyFile = EmptyFile::delete_it);
 
-// True when the file is 0 bytes long.
-bool holds_no_bytes(RunState&, std::string_view path);
-
 // Runs command + ">" + scratch through the command interpreter, reads the scratch file's lines,
 // closes and deletes it.
 std::vector<std::string> capture_command(RunState&, std::string_view command, std::string_view scratch);
