@@ -8,13 +8,15 @@
 #include "probe/probe.h"
 #include "run/dos_idioms.h"
 #include "screen/boxes.h"
-#include "setup/control_file.h"
+#include "setup/text_rules.h"
 
 namespace {
 
 constexpr std::string_view label_prefix = " VOLUME IN DRIVE ";
 // The prefix, the drive letter, " is ": what comes after is the label.
 constexpr std::size_t label_start = 22;
+// A line that leaves a single character after them carries no label.
+constexpr std::size_t shortest_label = 2;
 constexpr int label_box_top_row = 4;
 constexpr int label_box_rows = 2;
 constexpr int label_box_extra_width = 26;
@@ -24,7 +26,7 @@ constexpr int label_box_least_width = 31;
 std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (setup::upper_case(std::string_view(line).substr(0, label_prefix.size())) != label_prefix) continue;
-        if (line.size() <= label_start + 1) return std::nullopt;
+        if (line.size() < label_start + shortest_label) return std::nullopt;
         return line.substr(label_start);
     }
     return std::nullopt;
