@@ -14,12 +14,15 @@ namespace {
 
 constexpr int checking_box_top_row = 7;
 constexpr int checking_box_width = 24;
+constexpr int version_row = 6;
+constexpr int version_column = 28;
+constexpr int version_end_row = 18;  // where the cursor is left after the version screen's key
 
 void show_version_screen(RunState& rs) {
-    screen::locate(rs.display, 6, 28);
+    screen::locate(rs.display, version_row, version_column);
     screen::print(rs.display, std::string("Version ") + version_text);
     screen::key_wait(rs.display);
-    screen::locate(rs.display, 18, 1);
+    screen::locate(rs.display, version_end_row, 1);
     throw screen::EndOfProgram{};
 }
 
@@ -56,8 +59,8 @@ void copy_drive_letters(RunState& rs) {
 
 void show_checking_disk(RunState& rs, ErrorState state) {
     screen::title_header(rs.display);
-    screen::draw_box(rs.display, {checking_box_top_row, checking_box_width});
-    screen::locate(rs.display, checking_box_top_row + 1, 30);
+    const screen::BoxResult box = screen::draw_box(rs.display, {checking_box_top_row, checking_box_width});
+    screen::locate(rs.display, checking_box_top_row + 1, box.text_column);
     screen::print(rs.display, "Checking Disk in drive");
     rs.error_state = state;
     rs.probe_index = 0;
