@@ -34,24 +34,29 @@ bool usable_8_3(char c) {
 }
 
 // Glob of one part (name or extension): '*' any run, '?' one character or nothing at the end.
+// Only the last '*' is a point to come back to: a pattern of many stars against a name it does
+// not match takes time in proportion to the pattern times the name, not exponential time.
 bool part_matches(std::string_view p, std::string_view s) {
-    while (!p.empty()) {
-        if (p.front() == '*') {
-            p.remove_prefix(1);
-            for (std::size_t k = 0; k <= s.size(); ++k)
-                if (part_matches(p, s.substr(k))) return true;
+    std::size_t pi = 0, si = 0;
+    std::size_t star = std::string_view::npos;  // the pattern just behind the last '*'
+    std::size_t star_s = 0;                     // where the name stood when that '*' was met
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            star = ++pi;
+            star_s = si;
+        } else if (pi < p.size() && (p[pi] == '?' || upper(p[pi]) == upper(s[si]))) {
+            ++pi;
+            ++si;
+        } else if (star != std::string_view::npos) {
+            pi = star;  // the last '*' takes one more character
+            si = ++star_s;
+        } else {
             return false;
         }
-        if (p.front() == '?') {
-            p.remove_prefix(1);
-            if (!s.empty()) s.remove_prefix(1);
-            continue;
-        }
-        if (s.empty() || upper(p.front()) != upper(s.front())) return false;
-        p.remove_prefix(1);
-        s.remove_prefix(1);
     }
-    return s.empty();
+    // The name is used up: what is left of the pattern must match nothing.
+    while (pi < p.size() && (p[pi] == '*' || p[pi] == '?')) ++pi;
+    return pi == p.size();
 }
 
 struct Split {
