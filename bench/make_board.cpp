@@ -26,17 +26,16 @@
 #include <string_view>
 #include <vector>
 
+#include "board_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t area_record_length = 168;
-constexpr std::size_t header_record_length = 194;
 constexpr std::size_t config_length = 7004;  // about the size of a real CONFIG.RA
 constexpr int max_disks = 40;
 constexpr int first_disk_group = 100;  // disk d carries group 100 + d; local areas 1 to 9
 constexpr std::uint8_t online = 0;
-constexpr std::uint8_t offline = 32;
 
 struct Options {
     fs::path out;
@@ -66,19 +65,7 @@ struct Stream {
     }
 };
 
-void put16(std::string& s, std::size_t off, unsigned v) {
-    s[off] = static_cast<char>(v & 0xFF);
-    s[off + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-// A length byte, the text, blanks up to the declared size.
-void put_string(std::string& s, std::size_t off, std::size_t capacity, std::string_view text) {
-    text = text.substr(0, capacity);
-    s[off] = static_cast<char>(text.size());
-    for (std::size_t i = 0; i < capacity; ++i) s[off + 1 + i] = i < text.size() ? text[i] : ' ';
-}
+namespace bw = board_writer;
 
 std::string two_digits(int n) {
     char b[16];
@@ -138,72 +125,70 @@ std::string area_name(int area, int disk) {
 }
 
 std::string area_record(int area, int disk, Stream& rnd) {
-    std::string r(area_record_length, '\0');
-    put16(r, 0, static_cast<unsigned>(area));
-    put16(r, 2, 0xA5A5);
-    put_string(r, 4, 40, area_name(area, disk));
-    r[45] = disk ? 0x08 : 0x00;  // bit 3: on CD-ROM
+    namespace f = bw::area;
+    std::string r(f::length, '\0');
+    bw::put16(r, f::number, static_cast<unsigned>(area));
+    bw::put16(r, f::unused, 0xA5A5);
+    bw::put_string(r, f::name, f::name_capacity, area_name(area, disk));
+    r[f::attribute] = static_cast<char>(disk ? f::on_cd_rom : 0);
     const std::string path = disk ? "D:\\DISK" + two_digits(disk) + "\\A" + std::to_string(area) + "\\"
                                   : "C:\\RA\\LOCAL\\A" + std::to_string(area) + "\\";
-    put_string(r, 46, 40, path);
-    put16(r, 87, 90 + static_cast<unsigned>(rnd.below(300)));
-    put16(r, 89, 365);
-    put_string(r, 91, 15, rnd.below(4) == 0 ? "CDPASS" : "");
-    put16(r, 107, static_cast<unsigned>(area));
-    r[109] = static_cast<char>(rnd.below(21));
-    r[110] = static_cast<char>(rnd.below(4));
-    put16(r, 111, static_cast<unsigned>(disk ? first_disk_group + disk : 1 + area % 9));
-    r[113] = 0x41;
-    put16(r, 114, static_cast<unsigned>(rnd.below(50)));
-    put16(r, 116, 1);
-    put16(r, 118, 20);
-    put32(r, 120, 0x01020304);
-    put32(r, 124, 0x0A0B0C0D);
-    put16(r, 128, 10 + static_cast<unsigned>(rnd.below(100)));
-    put32(r, 130, static_cast<std::uint32_t>(rnd.next()));
-    put32(r, 134, static_cast<std::uint32_t>(rnd.next()));
-    put16(r, 138, 5);
-    put32(r, 140, static_cast<std::uint32_t>(rnd.next()));
-    put32(r, 144, static_cast<std::uint32_t>(rnd.next()));
-    put16(r, 148, static_cast<unsigned>(rnd.below(40)));
-    put16(r, 150, static_cast<unsigned>(rnd.below(40)));
-    put16(r, 152, static_cast<unsigned>(rnd.below(40)));
-    r[154] = static_cast<char>(disk ? 3 : 0);
-    for (std::size_t i = 155; i < area_record_length; ++i) r[i] = static_cast<char>(0xE0 + i - 155);
+    bw::put_string(r, f::path, f::path_capacity, path);
+    bw::put16(r, f::kill_days_after_download, 90 + static_cast<unsigned>(rnd.below(300)));
+    bw::put16(r, f::kill_days_after_upload, 365);
+    bw::put_string(r, f::password, f::password_capacity, rnd.below(4) == 0 ? "CDPASS" : "");
+    bw::put16(r, f::move_to_area, static_cast<unsigned>(area));
+    r[f::minimum_age] = static_cast<char>(rnd.below(21));
+    r[f::archive_conversion] = static_cast<char>(rnd.below(4));
+    bw::put16(r, f::group, static_cast<unsigned>(disk ? first_disk_group + disk : 1 + area % 9));
+    r[f::second_attribute] = 0x41;
+    bw::put16(r, f::default_cost, static_cast<unsigned>(rnd.below(50)));
+    bw::put16(r, f::upload_area, 1);
+    bw::put16(r, f::upload_security, 20);
+    bw::put32(r, f::upload_flags, 0x01020304);
+    bw::put32(r, f::upload_not_flags, 0x0A0B0C0D);
+    bw::put16(r, f::security, 10 + static_cast<unsigned>(rnd.below(100)));
+    bw::put32(r, f::flags, static_cast<std::uint32_t>(rnd.next()));
+    bw::put32(r, f::not_flags, static_cast<std::uint32_t>(rnd.next()));
+    bw::put16(r, f::list_security, 5);
+    bw::put32(r, f::list_flags, static_cast<std::uint32_t>(rnd.next()));
+    bw::put32(r, f::list_not_flags, static_cast<std::uint32_t>(rnd.next()));
+    for (std::size_t g = 0; g < f::alternative_group_count; ++g)
+        bw::put16(r, f::alternative_groups + 2 * g, static_cast<unsigned>(rnd.below(40)));
+    r[f::device] = static_cast<char>(disk ? 3 : 0);
+    for (std::size_t i = f::free_space; i < f::length; ++i) r[i] = static_cast<char>(0xE0 + i - f::free_space);
     return r;
 }
 
 std::string header_record(long long k, std::uint8_t attribute, Stream& rnd) {
-    std::string r(header_record_length, '\0');
+    namespace f = bw::header;
+    std::string r(f::length, '\0');
     std::string name = std::string(1, static_cast<char>('A' + rnd.below(26))) + std::to_string(k) + ".ZIP";
-    put_string(r, 0, 12, name);
-    put32(r, 13, static_cast<std::uint32_t>(1000 + rnd.below(4000000)));
-    put32(r, 17, static_cast<std::uint32_t>(rnd.next()));
-    put_string(r, 21, 35, rnd.below(3) == 0 ? "Sysop" : "Uploader " + std::to_string(rnd.below(500)));
-    put32(r, 57, 0x1E2D0000u + static_cast<std::uint32_t>(rnd.below(65536)));
-    put32(r, 61, 0x1E2C0000u + static_cast<std::uint32_t>(rnd.below(65536)));
-    put32(r, 65, 0x1E2E0000u + static_cast<std::uint32_t>(rnd.below(65536)));
-    put16(r, 69, static_cast<unsigned>(rnd.below(1000)));
-    r[71] = static_cast<char>(attribute);
-    put_string(r, 72, 15, rnd.below(10) == 0 ? "FILEPW" : "");
-    for (int w = 0; w < 5; ++w) put_string(r, 88 + 16 * static_cast<std::size_t>(w), 15, keywords[rnd.below(10)]);
-    put16(r, 168, static_cast<unsigned>(rnd.below(10)));
-    put32(r, 170, static_cast<std::uint32_t>(k * 300));
-    for (std::size_t i = 174; i < header_record_length; ++i) r[i] = static_cast<char>(0xC0 + i - 174);
+    bw::put_string(r, f::name, f::name_capacity, name);
+    bw::put32(r, f::size, static_cast<std::uint32_t>(1000 + rnd.below(4000000)));
+    bw::put32(r, f::crc, static_cast<std::uint32_t>(rnd.next()));
+    bw::put_string(r, f::uploader, f::uploader_capacity, rnd.below(3) == 0 ? "Sysop" : "Uploader " + std::to_string(rnd.below(500)));
+    bw::put32(r, f::upload_date, 0x1E2D0000u + static_cast<std::uint32_t>(rnd.below(65536)));
+    bw::put32(r, f::file_date, 0x1E2C0000u + static_cast<std::uint32_t>(rnd.below(65536)));
+    bw::put32(r, f::last_download, 0x1E2E0000u + static_cast<std::uint32_t>(rnd.below(65536)));
+    bw::put16(r, f::times_downloaded, static_cast<unsigned>(rnd.below(1000)));
+    r[f::attribute] = static_cast<char>(attribute);
+    bw::put_string(r, f::password, f::password_capacity, rnd.below(10) == 0 ? "FILEPW" : "");
+    for (std::size_t w = 0; w < f::keyword_count; ++w)
+        bw::put_string(r, f::keywords + f::keyword_length * w, f::keyword_capacity, keywords[rnd.below(10)]);
+    bw::put16(r, f::cost, static_cast<unsigned>(rnd.below(10)));
+    bw::put32(r, f::long_description, static_cast<std::uint32_t>(k * 300));
+    for (std::size_t i = f::free_space; i < f::length; ++i) r[i] = static_cast<char>(0xC0 + i - f::free_space);
     return r;
 }
 
 std::string config_ra() {
     std::string s(config_length, '\0');
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(0x21 + (i * 7) % 90);
-    auto field = [&](std::size_t position, std::string_view text) {
-        s[position - 1] = static_cast<char>(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) s[position + i] = text[i];
-    };
-    field(813, "C:\\RA\\TXT\\");
-    field(1259, "The Big CD-ROM Board");
-    field(2504, "Sysop Jo Bench");
-    field(3090, "C:\\RA\\FILES\\");
+    bw::put_config_texts(s, {.text_directory = "C:\\RA\\TXT\\",
+                             .system_name = "The Big CD-ROM Board",
+                             .header_right = "Sysop Jo Bench",
+                             .file_base = "C:\\RA\\FILES\\"});
     return s;
 }
 
@@ -235,7 +220,7 @@ void lay_out(const Options& o) {
     const std::vector<long long> count = record_counts(o, rnd);
 
     std::string files_ra;
-    files_ra.reserve(area_record_length * static_cast<std::size_t>(o.areas));
+    files_ra.reserve(bw::area::length * static_cast<std::size_t>(o.areas));
     for (int a = 1; a <= o.areas; ++a) files_ra += area_record(a, disk[static_cast<std::size_t>(a)], rnd);
     write_file(c / "RA" / "FILES.RA", files_ra);
     write_file(c / "RA" / "CONFIG.RA", config_ra());
@@ -244,7 +229,7 @@ void lay_out(const Options& o) {
     std::string block;
     for (int a = 1; a <= o.areas; ++a) {
         const int d = disk[static_cast<std::size_t>(a)];
-        const std::uint8_t attribute = (d == o.drive1 || d == o.drive2) ? offline : online;
+        const std::uint8_t attribute = (d == o.drive1 || d == o.drive2) ? bw::header::offline : online;
         block.clear();
         for (long long k = 1; k <= count[static_cast<std::size_t>(a)]; ++k) {
             // Local areas keep whatever the board software set (never touched by volswp).

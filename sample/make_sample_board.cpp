@@ -21,15 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "board_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t area_record_length = 168;
-constexpr std::size_t header_record_length = 194;
 constexpr std::size_t config_length = 7004;  // about the size of a real CONFIG.RA
-constexpr std::uint8_t on_cd_rom = 0x08;
-constexpr std::uint8_t offline = 32;
 
 struct Disk {
     int group;
@@ -69,66 +67,52 @@ const std::vector<Area> areas = {
     {"Local: BBS lists", 0, "C:\\RA\\FILES\\LISTS\\", {"BBSLIST.ZIP"}},
 };
 
-void put16(std::string& s, std::size_t off, unsigned v) {
-    s[off] = static_cast<char>(v & 0xFF);
-    s[off + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-// A length byte, the text, blanks up to the declared size.
-void put_string(std::string& s, std::size_t off, std::size_t capacity, std::string_view text) {
-    text = text.substr(0, capacity);
-    s[off] = static_cast<char>(text.size());
-    for (std::size_t i = 0; i < capacity; ++i) s[off + 1 + i] = i < text.size() ? text[i] : ' ';
-}
+namespace bw = board_writer;
 
 // A DOS packed date and time: 1995-02-16 plus some days, 14:30.
 std::uint32_t packed_date(int days) {
-    const unsigned year = 1995 - 1980, month = 1 + static_cast<unsigned>(days / 28) % 12,
-                   day = 1 + static_cast<unsigned>(days % 28);
-    const std::uint32_t date = (year << 9) | (month << 5) | day;
-    const std::uint32_t time = (14u << 11) | (30u << 5);
-    return (date << 16) | time;
+    const unsigned month = 1 + static_cast<unsigned>(days / 28) % 12, day = 1 + static_cast<unsigned>(days % 28);
+    return bw::dos_date_time(1995, month, day, 14, 30);
 }
 
 std::string area_record(int number, const Area& a) {
-    std::string r(area_record_length, '\0');
-    put16(r, 0, static_cast<unsigned>(number));
-    put_string(r, 4, 40, a.name);
-    r[45] = static_cast<char>(a.group != 0 ? on_cd_rom : 0);
-    put_string(r, 46, 40, a.path);
-    put16(r, 87, a.group != 0 ? 0 : 120);  // nothing is ever killed on a CD-ROM
-    put16(r, 89, a.group != 0 ? 0 : 365);
-    put_string(r, 91, 15, "");
-    put16(r, 107, 0);
-    r[109] = 0;
-    r[110] = 1;
-    put16(r, 111, static_cast<std::uint16_t>(a.group));
-    r[113] = 0;
-    put16(r, 114, 0);
-    put16(r, 116, 1);
-    put16(r, 118, 10);
-    put16(r, 128, 10);
-    put16(r, 138, 10);
-    r[154] = static_cast<char>(a.group != 0 ? 2 : 0);
+    namespace f = bw::area;
+    const bool on_cd = a.group != 0;
+    std::string r(f::length, '\0');
+    bw::put16(r, f::number, static_cast<unsigned>(number));
+    bw::put_string(r, f::name, f::name_capacity, a.name);
+    r[f::attribute] = static_cast<char>(on_cd ? f::on_cd_rom : 0);
+    bw::put_string(r, f::path, f::path_capacity, a.path);
+    bw::put16(r, f::kill_days_after_download, on_cd ? 0 : 120);  // nothing is ever killed on a CD-ROM
+    bw::put16(r, f::kill_days_after_upload, on_cd ? 0 : 365);
+    bw::put_string(r, f::password, f::password_capacity, "");
+    r[f::archive_conversion] = 1;
+    bw::put16(r, f::group, static_cast<std::uint16_t>(a.group));
+    bw::put16(r, f::upload_area, 1);
+    bw::put16(r, f::upload_security, 10);
+    bw::put16(r, f::security, 10);
+    bw::put16(r, f::list_security, 10);
+    r[f::device] = static_cast<char>(on_cd ? 2 : 0);
     return r;
 }
 
 std::string header_record(const std::string& file, int k) {
-    std::string r(header_record_length, '\0');
-    put_string(r, 0, 12, file);
-    put32(r, 13, 48'000u + 7'919u * static_cast<std::uint32_t>(k * k + 3));
-    put32(r, 17, 0x5EED0000u ^ (static_cast<std::uint32_t>(k) * 0x01000193u));
-    put_string(r, 21, 35, k % 3 == 0 ? "Jo Miller" : "CD-ROM import");
-    put32(r, 57, packed_date(k));
-    put32(r, 61, packed_date(k + 3));
-    put32(r, 65, packed_date(k + 20));
-    put16(r, 69, static_cast<unsigned>(k * 7 % 23));
-    r[71] = static_cast<char>(offline);
-    put_string(r, 72, 15, "");
-    for (int w = 0; w < 5; ++w) put_string(r, 88 + 16 * w, 15, w == 0 ? file.substr(0, file.find('.')) : "");
-    put32(r, 170, static_cast<std::uint32_t>(k) * 0x200u);
+    namespace f = bw::header;
+    std::string r(f::length, '\0');
+    bw::put_string(r, f::name, f::name_capacity, file);
+    bw::put32(r, f::size, 48'000u + 7'919u * static_cast<std::uint32_t>(k * k + 3));
+    bw::put32(r, f::crc, 0x5EED0000u ^ (static_cast<std::uint32_t>(k) * 0x01000193u));
+    bw::put_string(r, f::uploader, f::uploader_capacity, k % 3 == 0 ? "Jo Miller" : "CD-ROM import");
+    bw::put32(r, f::upload_date, packed_date(k));
+    bw::put32(r, f::file_date, packed_date(k + 3));
+    bw::put32(r, f::last_download, packed_date(k + 20));
+    bw::put16(r, f::times_downloaded, static_cast<unsigned>(k * 7 % 23));
+    r[f::attribute] = static_cast<char>(f::offline);
+    bw::put_string(r, f::password, f::password_capacity, "");
+    for (std::size_t w = 0; w < f::keyword_count; ++w)
+        bw::put_string(r, f::keywords + f::keyword_length * w, f::keyword_capacity,
+                       w == 0 ? file.substr(0, file.find('.')) : "");
+    bw::put32(r, f::long_description, static_cast<std::uint32_t>(k) * 0x200u);
     return r;
 }
 
@@ -136,14 +120,10 @@ std::string config_ra() {
     // Every byte that volswp does not read carries some other setting.
     std::string s(config_length, '\0');
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(0x20 + (i * 13) % 91);
-    auto field = [&s](std::size_t position, std::string_view text) {
-        s[position - 1] = static_cast<char>(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) s[position + i] = text[i];
-    };
-    field(813, "C:\\RA\\TXT\\");             // text directory
-    field(1259, "The Silver Platter BBS");  // header line, left part
-    field(2504, "Sysop: Jo Miller");        // header line, right part
-    field(3090, "C:\\RA\\FILES\\");          // file base: header files in C:\RA\FILES\HDR
+    bw::put_config_texts(s, {.text_directory = "C:\\RA\\TXT\\",
+                             .system_name = "The Silver Platter BBS",
+                             .header_right = "Sysop: Jo Miller",
+                             .file_base = "C:\\RA\\FILES\\"});  // header files in C:\RA\FILES\HDR
     return s;
 }
 

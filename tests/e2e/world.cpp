@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board_writer.h"
+
 namespace e2e {
 
 namespace {
@@ -68,19 +70,6 @@ std::vector<Snapshot> parse_log(const fs::path& log) {
         out.push_back(std::move(s));
     }
     return out;
-}
-
-void put16(std::string& s, std::size_t off, unsigned v) {
-    s[off] = static_cast<char>(v & 0xFF);
-    s[off + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::size_t off, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put_string(std::string& s, std::size_t off, std::size_t capacity, std::string_view text) {
-    s[off] = static_cast<char>(text.size());
-    for (std::size_t i = 0; i < text.size() && off + 1 + i < s.size(); ++i) s[off + 1 + i] = text[i];
-    for (std::size_t i = text.size(); i < capacity && off + 1 + i < s.size(); ++i) s[off + 1 + i] = ' ';
 }
 
 }  // namespace
@@ -303,37 +292,39 @@ RunResult World::run(const RunOptions& o) {
 
 // --- board records ---
 
+namespace bw = board_writer;
+
 std::string area_record(int number, const Area& a) {
-    std::string r(168, '\0');
-    put16(r, 0, static_cast<unsigned>(number));
-    put16(r, 2, 0xA5A5);
-    put_string(r, 4, 40, a.name);
-    r[45] = 0x08;  // on CD-ROM
-    put_string(r, 46, 40, a.path);
-    put16(r, 87, 90);
-    put16(r, 89, 365);
-    put_string(r, 91, 15, "SECRET");
-    put16(r, 107, static_cast<unsigned>(number + 100));
-    r[109] = 18;
-    r[110] = 2;
-    put16(r, 111, static_cast<std::uint16_t>(a.group));
-    r[113] = 0x41;
-    put16(r, 114, 5);
-    put16(r, 116, 1);
-    put16(r, 118, 20);
-    put32(r, 120, 0x01020304);
-    put32(r, 124, 0x0A0B0C0D);
-    put16(r, 128, 10);
-    put32(r, 130, 0x11121314);
-    put32(r, 134, 0x21222324);
-    put16(r, 138, 5);
-    put32(r, 140, 0x31323334);
-    put32(r, 144, 0x41424344);
-    put16(r, 148, 7);
-    put16(r, 150, 8);
-    put16(r, 152, 9);
-    r[154] = 3;
-    for (int i = 155; i < 168; ++i) r[i] = static_cast<char>(0xE0 + i - 155);
+    namespace f = bw::area;
+    std::string r(f::length, '\0');
+    bw::put16(r, f::number, static_cast<unsigned>(number));
+    bw::put16(r, f::unused, 0xA5A5);
+    bw::put_string(r, f::name, f::name_capacity, a.name);
+    r[f::attribute] = static_cast<char>(f::on_cd_rom);
+    bw::put_string(r, f::path, f::path_capacity, a.path);
+    bw::put16(r, f::kill_days_after_download, 90);
+    bw::put16(r, f::kill_days_after_upload, 365);
+    bw::put_string(r, f::password, f::password_capacity, "SECRET");
+    bw::put16(r, f::move_to_area, static_cast<unsigned>(number + 100));
+    r[f::minimum_age] = 18;
+    r[f::archive_conversion] = 2;
+    bw::put16(r, f::group, static_cast<std::uint16_t>(a.group));
+    r[f::second_attribute] = 0x41;
+    bw::put16(r, f::default_cost, 5);
+    bw::put16(r, f::upload_area, 1);
+    bw::put16(r, f::upload_security, 20);
+    bw::put32(r, f::upload_flags, 0x01020304);
+    bw::put32(r, f::upload_not_flags, 0x0A0B0C0D);
+    bw::put16(r, f::security, 10);
+    bw::put32(r, f::flags, 0x11121314);
+    bw::put32(r, f::not_flags, 0x21222324);
+    bw::put16(r, f::list_security, 5);
+    bw::put32(r, f::list_flags, 0x31323334);
+    bw::put32(r, f::list_not_flags, 0x41424344);
+    for (std::size_t g = 0; g < f::alternative_group_count; ++g)
+        bw::put16(r, f::alternative_groups + 2 * g, static_cast<unsigned>(7 + g));
+    r[f::device] = 3;
+    for (std::size_t i = f::free_space; i < f::length; ++i) r[i] = static_cast<char>(0xE0 + i - f::free_space);
     return r;
 }
 
@@ -344,21 +335,23 @@ std::string files_ra(const std::vector<Area>& areas) {
 }
 
 std::string header_record(int k, std::uint8_t attribute) {
-    std::string r(194, '\0');
-    put_string(r, 0, 12, "FILE" + std::to_string(k) + ".ZIP");
-    put32(r, 13, 12345u + static_cast<std::uint32_t>(k));
-    put32(r, 17, 0xDEADBEEF ^ static_cast<std::uint32_t>(k));
-    put_string(r, 21, 35, "Uploader Name");
-    put32(r, 57, 0x1E2D3C4B);
-    put32(r, 61, 0x1E2D3C4C);
-    put32(r, 65, 0x1E2D3C4D);
-    put16(r, 69, static_cast<unsigned>(k * 3));
-    r[71] = static_cast<char>(attribute);
-    put_string(r, 72, 15, "PW");
-    for (int w = 0; w < 5; ++w) put_string(r, 88 + 16 * w, 15, "KEY" + std::to_string(w));
-    put16(r, 168, 2);
-    put32(r, 170, 0x1000u * static_cast<std::uint32_t>(k));
-    for (int i = 174; i < 194; ++i) r[i] = static_cast<char>(0xC0 + i - 174);
+    namespace f = bw::header;
+    std::string r(f::length, '\0');
+    bw::put_string(r, f::name, f::name_capacity, "FILE" + std::to_string(k) + ".ZIP");
+    bw::put32(r, f::size, 12345u + static_cast<std::uint32_t>(k));
+    bw::put32(r, f::crc, 0xDEADBEEF ^ static_cast<std::uint32_t>(k));
+    bw::put_string(r, f::uploader, f::uploader_capacity, "Uploader Name");
+    bw::put32(r, f::upload_date, 0x1E2D3C4B);
+    bw::put32(r, f::file_date, 0x1E2D3C4C);
+    bw::put32(r, f::last_download, 0x1E2D3C4D);
+    bw::put16(r, f::times_downloaded, static_cast<unsigned>(k * 3));
+    r[f::attribute] = static_cast<char>(attribute);
+    bw::put_string(r, f::password, f::password_capacity, "PW");
+    for (std::size_t w = 0; w < f::keyword_count; ++w)
+        bw::put_string(r, f::keywords + f::keyword_length * w, f::keyword_capacity, "KEY" + std::to_string(w));
+    bw::put16(r, f::cost, 2);
+    bw::put32(r, f::long_description, 0x1000u * static_cast<std::uint32_t>(k));
+    for (std::size_t i = f::free_space; i < f::length; ++i) r[i] = static_cast<char>(0xC0 + i - f::free_space);
     return r;
 }
 
@@ -371,16 +364,7 @@ std::string header_file(int records, std::uint8_t attribute) {
 std::string config_ra(const Config& c) {
     std::string s(c.size, '\0');
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(0x21 + (i * 7) % 90);
-    auto field = [&](std::size_t position, const std::string& text) {
-        std::size_t off = position - 1;
-        if (off >= s.size()) return;
-        s[off] = static_cast<char>(text.size());
-        for (std::size_t i = 0; i < text.size() && off + 1 + i < s.size(); ++i) s[off + 1 + i] = text[i];
-    };
-    field(813, c.text_directory);
-    field(1259, c.system_name);
-    field(2504, c.header_right);
-    field(3090, c.file_base);
+    bw::put_config_texts(s, {c.text_directory, c.system_name, c.header_right, c.file_base});
     return s;
 }
 
