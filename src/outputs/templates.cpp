@@ -1,7 +1,6 @@
 #include "outputs/templates.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "platform/dos_files.h"
 #include "setup/control_file.h"
@@ -51,11 +50,18 @@ std::string_view chosen_description(std::string_view text, std::string_view driv
 // A final byte of an escape sequence that begins ESC "[".
 bool is_final_byte(char c) { return c >= 0x40 && c <= 0x7E; }
 
+// A count as DOS's BASIC prints a single-precision number: at most seven significant digits,
+// no trailing zeros and no "0" before the decimal point, so 3.28 is "3.28" and 0.5 is ".5".
+// A count text of at most three characters keeps every count between 0.01 and 1002, which
+// never needs an exponent.
 std::string count_text(double v) {
+    constexpr int significant_digits = 7;
     char buffer[32];
-    const auto result = v == std::floor(v) ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(v))
-                                           : std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v), std::chars_format::general,
+                                      significant_digits);
+    std::string text(buffer, result.ptr);
+    if (text.starts_with("0.")) text.erase(0, 1);
+    return text;
 }
 
 // A cursor-forward sequence right behind a replaced macro moves the cursor by as many columns

@@ -87,6 +87,8 @@ TEST(AnsiTemplate, EscapeSequencesBehindAMacro) {
         {"A@D1" + esc + "[100Cx", "AGAMES 1" + esc + "[096Cx"},
         {"A@D1" + esc + "[ 9Cx", "AGAMES 1" + esc + "[05Cx"},
         {"A@D1" + esc + "[;;Cx", "AGAMES 1" + esc + "[01Cx"},        // no number counts as 0
+        {"A@D1" + esc + "[5.3Cx", "AGAMES 1" + esc + "[1.3Cx"},      // a count of columns, not 1.2999...
+        {"A@D1" + esc + "[4.6Cx", "AGAMES 1" + esc + "[0.6Cx"},      // ".6", one zero makes up the width
     });
 }
 
