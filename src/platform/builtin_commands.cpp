@@ -2,9 +2,12 @@
 
 #include <time.h>
 
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -29,8 +32,7 @@ void message(CommandOutput& out, std::string_view text) {
 }
 
 void line(CommandOutput& out, std::string_view text) {
-    out.text += text;
-    out.text += line_end;
+    out.text(std::string(text) + line_end);
 }
 
 // DOS's words for a failed path, by error number.
@@ -254,6 +256,64 @@ std::string entry_line(const DriveEntry& entry, const std::string& name_8_3) {
     return name_8_3 + size + " " + date_and_time(entry.modified);
 }
 
+// The "~N" of each long name in one listing: the long names of one short form are numbered
+// 1, 2, 3 in the order they are listed. So that a directory of any size is listed in bounded
+// memory, only so many short forms are counted each on its own; the rest share counters by a
+// hash of the short form, so their numbers still differ within one short form but may skip.
+class ShortFormNumbers {
+public:
+    int next(const std::string& short_form) {
+        if (const auto it = own_.find(short_form); it != own_.end()) return ++it->second;
+        if (own_.size() < own_counters) return own_[short_form] = 1;
+        return ++shared_[std::hash<std::string>{}(short_form) % shared_.size()];
+    }
+
+private:
+    static constexpr std::size_t own_counters = 1024;
+    std::unordered_map<std::string, int> own_;
+    std::array<int, 1024> shared_{};
+};
+
+struct DirListing {
+    const Drive& drive;
+    const Names& directory;
+    const std::string& pattern;
+    CommandOutput& out;
+    bool headed = false;
+    ShortFormNumbers short_forms;
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+
+    void heading() {
+        if (headed) return;
+        headed = true;
+        volume_lines(out, drive);
+        line(out, " Directory of " + full_dos_path(drive.letter(), directory));
+        line(out, "");
+    }
+
+    void entry(const DriveEntry& entry) {
+        heading();
+        if (!matches_pattern(pattern, entry.name)) return;
+        const int number = fits_8_3(entry.name) ? 1 : short_forms.next(dir_listing_name(entry.name, 0));
+        line(out, entry_line(entry, dir_listing_name(entry.name, number)));
+        ++count;
+        if (!entry.directory) bytes += entry.size;
+    }
+
+    void summary() {
+        if (count == 0) {
+            message(out, "File not found");
+            return;
+        }
+        line(out, right_aligned(std::to_string(count), file_count_field) + " file(s)" +
+                      right_aligned(with_thousands(bytes), size_field + 1) + " bytes");
+        line(out, right_aligned(with_thousands(drive.bytes_free()), bytes_free_field) + " bytes free");
+    }
+};
+
+// The entries in the order the directory keeps them, as DOS lists them, each line written as
+// it is made: a directory of any size is listed in the same memory.
 void dir_command(const Host& host, const CommandText& command, CommandOutput& out) {
     const std::string argument = command.arguments.empty() ? std::string() : command.arguments.front();
     Drive* drive = named_drive(host, out, argument);
@@ -276,29 +336,12 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
         }
         if (directory.kind != EntryKind::directory) throw DosError{error::path_not_found};
 
-        const auto entries = drive->list(directory.names);
-        volume_lines(out, *drive);
-        line(out, " Directory of " + full_dos_path(drive->letter(), directory.names));
-        line(out, "");
-
-        std::map<std::string, int> short_forms;
-        std::uint64_t count = 0;
-        std::uint64_t bytes = 0;
-        for (const auto& entry : entries) {
-            if (!matches_pattern(pattern, entry.name)) continue;
-            int number = 1;
-            if (!fits_8_3(entry.name)) number = ++short_forms[dir_listing_name(entry.name, 0)];
-            line(out, entry_line(entry, dir_listing_name(entry.name, number)));
-            ++count;
-            if (!entry.directory) bytes += entry.size;
-        }
-        if (count == 0) {
-            message(out, "File not found");
-            return;
-        }
-        line(out, right_aligned(std::to_string(count), file_count_field) + " file(s)" +
-                      right_aligned(with_thousands(bytes), size_field + 1) + " bytes");
-        line(out, right_aligned(with_thousands(drive->bytes_free()), bytes_free_field) + " bytes free");
+        DirListing listing{*drive, directory.names, pattern, out, false, {}, 0, 0};
+        // The heading comes with the first entry, once the directory has been opened: one
+        // that cannot be read gives its error alone.
+        drive->for_each_entry(directory.names, [&](const DriveEntry& entry) { listing.entry(entry); });
+        listing.heading();
+        listing.summary();
     } catch (const DosError& e) {
         report_error(out, e, drive->letter());
     }
@@ -325,8 +368,7 @@ void vol_command(const Host& host, const CommandText& command, CommandOutput& ou
 
 }  // namespace
 
-CommandOutput run_builtin(const Host& host, const CommandText& command) {
-    CommandOutput out;
+void run_builtin(const Host& host, const CommandText& command, CommandOutput& out) {
     if (command.word == "SET") set_command(host, command, out);
     else if (command.word == "CD" || command.word == "CHDIR") cd_command(host, command, out);
     else if (command.word == "ATTRIB") attrib_command(host, command, out);
@@ -334,7 +376,6 @@ CommandOutput run_builtin(const Host& host, const CommandText& command) {
     else if (command.word == "DIR") dir_command(host, command, out);
     else if (command.word == "VOL") vol_command(host, command, out);
     else if (!command.word.empty()) message(out, "Bad command or file name");
-    return out;
 }
 
 }  // namespace dos

@@ -2,7 +2,9 @@
 // The built-in command interpreter's six commands: set, cd, attrib, subst, DIR and vol, with
 // the output DOS gives them.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/command_text.h"
 #include "platform/host.h"
@@ -10,10 +12,11 @@
 namespace dos {
 
 struct CommandOutput {
-    std::string text;      // what goes to the output file: lines ending in CR LF
+    // Takes the text for the output file as the command makes it: lines ending in CR LF.
+    std::function<void(std::string_view)> text;
     std::string messages;  // for standard error ("File not found", "Bad command or file name")
 };
 
-CommandOutput run_builtin(const Host&, const CommandText&);
+void run_builtin(const Host&, const CommandText&, CommandOutput&);
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,29 +57,44 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 
 void run_built_in(Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
-    if (command.output_file) {
-        // As DOS does, the output file is made before the command runs: a command that fails
-        // leaves it empty.
-        try {
-            if (command.output_file->empty()) throw DosError{error::bad_file_name};
-            replace_file(host, *command.output_file, {});
-        } catch (const DosError&) {
-            to_standard_error("File creation error\n");
-            return;
-        }
-    }
-    const CommandOutput out = run_builtin(host, command);
-    to_standard_error(out.messages);
     if (!command.output_file) {
-        to_standard_output(out.text);
+        CommandOutput out{to_standard_output, {}};
+        run_builtin(host, command, out);
+        to_standard_error(out.messages);
         return;
     }
-    if (out.text.empty()) return;
+    // As DOS does, the output file is made before the command runs: a command that fails
+    // leaves it empty. The text then goes to its replacement as it comes, so a long listing
+    // is never held whole.
+    std::optional<FileReplacement> file;
     try {
-        replace_file(host, *command.output_file, out.text);
+        if (command.output_file->empty()) throw DosError{error::bad_file_name};
+        replace_file(host, *command.output_file, {});
+        file.emplace(FileReplacement::begin(host, *command.output_file));
     } catch (const DosError&) {
         to_standard_error("File creation error\n");
+        return;
     }
+    bool any_text = false;
+    bool failed = false;
+    CommandOutput out{[&](std::string_view bytes) {
+                          if (failed || bytes.empty()) return;
+                          any_text = true;
+                          try {
+                              file->write(bytes);
+                          } catch (const DosError&) {
+                              failed = true;
+                          }
+                      },
+                      {}};
+    run_builtin(host, command, out);
+    to_standard_error(out.messages);
+    try {
+        if (any_text && !failed) file->finish();
+    } catch (const DosError&) {
+        failed = true;
+    }
+    if (failed) to_standard_error("File creation error\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/host_impl.h"
@@ -137,6 +138,51 @@ void replace_file(Host& host, std::string_view path, std::string_view bytes) {
     ResolvedPath where = resolve(host, path);
     if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
     where.drive->replace(where.names, bytes);
+}
+
+// --- FileReplacement ---
+
+struct FileReplacement::Impl {
+    Drive* drive = nullptr;
+    Names names;
+    std::unique_ptr<DriveReplacement> file;  // opened with the first full block
+    std::string pending;
+
+    void write_pending() {
+        if (!file) file = drive->begin_replace(names);
+        file->write(pending);
+        pending.clear();
+    }
+};
+
+FileReplacement::FileReplacement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
+FileReplacement::~FileReplacement() = default;
+
+FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+    auto impl = std::make_unique<Impl>();
+    impl->drive = where.drive;
+    impl->names = std::move(where.names);
+    impl->pending.reserve(text_block_size);
+    return FileReplacement(std::move(impl));
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    Impl& r = *impl_;
+    while (!bytes.empty()) {
+        const std::size_t room = text_block_size - r.pending.size();
+        r.pending.append(bytes.substr(0, room));
+        bytes.remove_prefix(std::min(room, bytes.size()));
+        if (r.pending.size() == text_block_size) r.write_pending();
+    }
+}
+
+void FileReplacement::finish() {
+    impl_->write_pending();
+    impl_->file->commit();
 }
 
 // --- BlockFile ---

@@ -51,6 +51,26 @@ void delete_file(Host&, std::string_view path);
 // old one's place, so a failure leaves the old file as it was.
 void replace_file(Host&, std::string_view path, std::string_view bytes);
 
+// The same for contents that come in pieces: they are gathered in blocks and written to the
+// file beside the target as each block fills, so memory does not grow with the contents.
+// finish() puts them in the target's place; dropped unfinished, the target stays as it was.
+class FileReplacement {
+public:
+    static FileReplacement begin(Host&, std::string_view path);
+    FileReplacement(FileReplacement&&) noexcept;
+    FileReplacement& operator=(FileReplacement&&) noexcept;
+    ~FileReplacement();
+
+    void write(std::string_view bytes);
+    void finish();
+
+    struct Impl;
+
+private:
+    explicit FileReplacement(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
 // A file opened for byte-addressed access in blocks: the board's FILES.RA and header files,
 // and CONFIG.RA (read only). A missing file is created empty when opened for update.
 class BlockFile {

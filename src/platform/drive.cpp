@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -39,6 +38,7 @@ public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
     Descriptor& operator=(Descriptor&& other) noexcept {
         if (this != &other) {
             if (fd_ >= 0) ::close(fd_);
@@ -123,12 +123,83 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-std::string temporary_name(std::string_view for_name) {
-    static std::atomic<unsigned> counter{0};
-    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return "." + std::string(for_name.substr(0, 64)) + ".volswp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + "-" + std::to_string(tick % 1000000);
+constexpr std::string_view replacement_suffix = ".volswp-new";
+constexpr std::size_t longest_host_name = NAME_MAX;
+constexpr int replacement_attempts = 100;
+
+// ".FILES.RA.volswp-new": one name for each target, so that a replacement cut off by a kill
+// is taken over by the next one instead of being left behind for ever.
+std::string replacement_name(std::string_view for_name) {
+    const std::size_t room = longest_host_name - 1 - replacement_suffix.size();
+    return "." + std::string(for_name.substr(0, room)) + std::string(replacement_suffix);
 }
+
+bool file_system_has_no_locks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
+// Opens the replacement file, emptied and held under an exclusive lock, so that two runs that
+// replace the same file at once take turns instead of writing into one file. Whatever else
+// stands at that name (a link, a device, a file with other names, one another run has just
+// put in place) is not written through: the name is made afresh.
+Descriptor open_replacement(int dir_fd, const std::string& name) {
+    for (int attempt = 0; attempt < replacement_attempts; ++attempt) {
+        Descriptor fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_file_mode));
+        if (fd.get() < 0) {
+            if (errno != ELOOP && errno != ENXIO) throw_host_error(errno);
+            ::unlinkat(dir_fd, name.c_str(), 0);
+            continue;
+        }
+        while (::flock(fd.get(), LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            if (file_system_has_no_locks(errno)) break;
+            throw_host_error(errno);
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd.get(), &held) != 0) throw_host_error(errno);
+        const bool still_named = ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        if (!still_named) continue;  // another run finished with it while this one waited
+        if (!S_ISREG(held.st_mode) || held.st_nlink != 1) {
+            ::unlinkat(dir_fd, name.c_str(), 0);
+            continue;
+        }
+        if (::ftruncate(fd.get(), 0) != 0) throw_host_error(errno);
+        return fd;
+    }
+    throw DosError{error::path_file_access_error};
+}
+
+class HostReplacement final : public DriveReplacement {
+public:
+    HostReplacement(Descriptor dir_fd, std::string target, std::string target_name)
+        : dir_fd_(std::move(dir_fd)), target_(std::move(target)), target_name_(std::move(target_name)),
+          name_(replacement_name(target_name_)), fd_(open_replacement(dir_fd_.get(), name_)) {}
+    HostReplacement(const HostReplacement&) = delete;
+    HostReplacement& operator=(const HostReplacement&) = delete;
+
+    ~HostReplacement() override {
+        if (!committed_) ::unlinkat(dir_fd_.get(), name_.c_str(), 0);
+    }
+
+    void write(std::string_view bytes) override { write_all(fd_.get(), bytes); }
+
+    void commit() override {
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_.get(), old.st_mode & 07777);
+        if (::fsync(fd_.get()) != 0) throw_host_error(errno);
+        if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0) throw_host_error(errno);
+        committed_ = true;
+        ::fsync(dir_fd_.get());  // the new name itself survives a crash
+    }
+
+private:
+    Descriptor dir_fd_;
+    std::string target_;       // host path
+    std::string target_name_;  // in dir_fd_
+    std::string name_;         // of the replacement file, in dir_fd_
+    Descriptor fd_;
+    bool committed_ = false;
+};
 
 class DirectoryDrive final : public Drive {
 public:
@@ -189,26 +260,23 @@ public:
         return out;
     }
 
-    std::vector<DriveEntry> list(const Names& directory) const override {
-        std::vector<DriveEntry> out;
+    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
+        DriveEntry entry;
         while (const dirent* e = next_entry(dir.get())) {
             if (is_dot_entry(e->d_name)) continue;
-            DriveEntry entry;
-            entry.name = e->d_name;
             struct stat st {};
             if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+            entry.name = e->d_name;
             entry.link = S_ISLNK(st.st_mode);
             if (entry.link && ::fstatat(dfd, e->d_name, &st, 0) != 0) st = {};  // a dangling link
             entry.directory = S_ISDIR(st.st_mode);
             entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
             entry.modified = st.st_mtime;
             entry.read_only = (st.st_mode & write_bits) == 0 || ::faccessat(dfd, e->d_name, W_OK, AT_EACCESS) != 0;
-            out.push_back(std::move(entry));
+            visit(entry);
         }
-        std::sort(out.begin(), out.end(), [](const DriveEntry& a, const DriveEntry& b) { return a.name < b.name; });
-        return out;
     }
 
     bool is_pseudo_directory(const Names& directory) const override {
@@ -250,34 +318,12 @@ public:
         if (::unlink(host_path(path).c_str()) != 0) throw_host_error(errno);
     }
 
-    void replace(const Names& path, std::string_view bytes) override {
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
         if (path.empty()) throw DosError{error::path_file_access_error};  // the root is no file
         const Names parent(path.begin(), path.end() - 1);
-        const std::string dir = host_path(parent);
-        const std::string target = host_path(path);
-
-        Descriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir_fd.get() < 0) throw_host_error(errno, MissingMeans::path);
-
-        std::string temp;
-        Descriptor fd;
-        for (int attempt = 0; fd.get() < 0; ++attempt) {
-            temp = temporary_name(path.back());
-            Descriptor made(::openat(dir_fd.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
-            if (made.get() < 0 && (errno != EEXIST || attempt > 100)) throw_host_error(errno);
-            fd = Descriptor(made.release());
-        }
-        try {
-            write_all(fd.get(), bytes);
-            struct stat old {};
-            if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
-            if (::fsync(fd.get()) != 0) throw_host_error(errno);
-            if (::renameat(dir_fd.get(), temp.c_str(), dir_fd.get(), path.back().c_str()) != 0) throw_host_error(errno);
-        } catch (...) {
-            ::unlinkat(dir_fd.get(), temp.c_str(), 0);
-            throw;
-        }
-        ::fsync(dir_fd.get());  // the new name itself survives a crash
+        return std::make_unique<HostReplacement>(std::move(dir_fd), host_path(path), path.back());
     }
 
 private:
@@ -309,6 +355,19 @@ private:
 };
 
 }  // namespace
+
+std::vector<DriveEntry> Drive::list(const Names& directory) const {
+    std::vector<DriveEntry> out;
+    for_each_entry(directory, [&](const DriveEntry& entry) { out.push_back(entry); });
+    std::sort(out.begin(), out.end(), [](const DriveEntry& a, const DriveEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+void Drive::replace(const Names& path, std::string_view bytes) {
+    const auto replacement = begin_replace(path);
+    replacement->write(bytes);
+    replacement->commit();
+}
 
 std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label) {
     return std::make_unique<DirectoryDrive>(letter, std::move(host_directory), std::move(label));

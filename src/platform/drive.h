@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,6 +40,15 @@ public:
     virtual void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
 };
 
+// A file's new contents, written in pieces into a file beside it. commit() puts them in the
+// file's place; dropped without a commit, the file keeps its old contents.
+class DriveReplacement {
+public:
+    virtual ~DriveReplacement() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void commit() = 0;
+};
+
 enum class OpenFor {
     reading,          // a present file
     update,           // reading and writing; a missing file is created empty
@@ -65,8 +75,12 @@ public:
     virtual EntryKind kind(const Names& path) const = 0;
     // The names in a directory in byte order, "." and ".." left out.
     virtual std::vector<std::string> names(const Names& directory) const = 0;
+    // The entries of a directory one at a time, in the order the directory keeps them, "." and
+    // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
+    // is passed over.
+    virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The entries of a directory in byte order of their names, "." and ".." left out.
-    virtual std::vector<DriveEntry> list(const Names& directory) const = 0;
+    std::vector<DriveEntry> list(const Names& directory) const;
     // A walk of the whole drive passes over these directories (kernel pseudo file systems).
     virtual bool is_pseudo_directory(const Names& directory) const = 0;
     // A number that tells directories apart, for walks that must not go round in a circle.
@@ -74,8 +88,12 @@ public:
 
     virtual std::unique_ptr<DriveFile> open(const Names& path, OpenFor) = 0;
     virtual void remove(const Names& path) = 0;
+    // The new contents go to a hidden file beside the target whose name depends only on the
+    // target's, so an interrupted replacement leaves at most one such file, which the next
+    // replacement of the same file takes over.
+    virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path) = 0;
     // The file gets exactly these bytes, or keeps its old contents when that fails.
-    virtual void replace(const Names& path, std::string_view bytes) = 0;
+    void replace(const Names& path, std::string_view bytes);
 };
 
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).

@@ -24,14 +24,19 @@ bool file_exists(RunState& rs, std::string_view path, EmptyFile empty) {
     return false;
 }
 
-std::vector<std::string> capture_command(RunState& rs, std::string_view command, std::string_view scratch) {
+void for_each_captured_line(RunState& rs, std::string_view command, std::string_view scratch,
+                            const std::function<void(const std::string&)>& line) {
     dos::run_command(rs.host, std::string(command) + ">" + std::string(scratch));
-    std::vector<std::string> lines;
     {
         dos::TextInput in = dos::TextInput::open(rs.host, scratch);
-        while (!in.at_end()) lines.push_back(in.read_line());
+        while (!in.at_end()) line(in.read_line());
     }
     dos::delete_file(rs.host, scratch);
+}
+
+std::vector<std::string> capture_command(RunState& rs, std::string_view command, std::string_view scratch) {
+    std::vector<std::string> lines;
+    for_each_captured_line(rs, command, scratch, [&](const std::string& l) { lines.push_back(l); });
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The two DOS idioms the phases learn about files and their surroundings with.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,13 @@ enum class EmptyFile { delete_it, keep_it };
 // bytes that are not this test's to throw away.
 bool file_exists(RunState&, std::string_view path, EmptyFile = EmptyFile::delete_it);
 
-// Runs command + ">" + scratch through the command interpreter, reads the scratch file's lines,
-// closes and deletes it.
+// Runs command + ">" + scratch through the command interpreter, hands the scratch file's lines
+// to `line` one at a time as they are read, then closes and deletes it: a long output is never
+// held whole.
+void for_each_captured_line(RunState&, std::string_view command, std::string_view scratch,
+                            const std::function<void(const std::string&)>& line);
+
+// The same, with the lines kept, for outputs of a few lines.
 std::vector<std::string> capture_command(RunState&, std::string_view command, std::string_view scratch);
 
 // The same, for a command whose first line is read without an end test ("cd>drv"): an empty

@@ -84,8 +84,12 @@ void open_first_header_file(RunState& rs) {
     rs.error_state = ErrorState::none;
 }
 
+// The listing is counted as it is read: a header directory of any size takes the same memory.
 int count_header_files(RunState& rs) {
-    return header_file_count(capture_command(rs, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax"));
+    int count = 0;
+    for_each_captured_line(rs, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax",
+                           [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
+    return count;
 }
 
 // Probes the header directory, once more with the HDRPATH value when the first one is not
@@ -151,12 +155,7 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
     return drive_of(subst_line) + (hdr_mark ? "" : std::string(hdr_suffix));
 }
 
-int header_file_count(const std::vector<std::string>& dir_lines) {
-    int count = 0;
-    for (const std::string& line : dir_lines)
-        if (line.substr(0, header_file_mark.size()) == header_file_mark) ++count;
-    return count;
-}
+bool names_header_file(std::string_view dir_line) { return dir_line.starts_with(header_file_mark); }
 
 void read_board_configuration(RunState& rs) {
     require_system_directory(rs);

@@ -47,7 +47,7 @@ std::string text_directory_on_drive(std::string_view text_directory, std::string
 // directory is itself a \HDR directory.
 std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key);
 
-// The DIR lines naming a header file.
-int header_file_count(const std::vector<std::string>& dir_lines);
+// Whether a DIR line names a header file.
+bool names_header_file(std::string_view dir_line);
 
 }  // namespace setup

@@ -1,7 +1,8 @@
 // A run killed at any moment (between the passes, inside a header file, during the closing
 // report) leaves no file cut short, and the next run leaves the board and the outputs exactly
-// as one uninterrupted run does. The fault injector raises SIGKILL just before the n-th
-// operation that changes a file, for every n of a whole run.
+// as one uninterrupted run does, with no replacement file of the killed run left over. The
+// fault injector raises SIGKILL just before the n-th operation that changes a file, for every
+// n of a whole run.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,9 @@ void cut_off_and_run_again(const Finished& finished, int n, int sig) {
     }
     for (const auto& [key, bytes] : now)
         EXPECT_TRUE(finished.after.count(key)) << when << ": " << key << " left behind";
+    // The replacement file the killed run left is taken over by the second run's replacement
+    // of the same file: none is left for ever.
+    for (const std::string& key : hidden_scratch(w.files())) ADD_FAILURE() << when << ": " << key << " left behind";
 }
 
 TEST(FaultKill, KilledBeforeAnyFileOperationTheNextRunFinishesTheJob) {

@@ -60,11 +60,11 @@ TEST(HeaderDirectory, SubstLines) {
 }
 
 TEST(HeaderDirectory, CountsDirLinesNamingHeaderFiles) {
-    EXPECT_EQ(setup::header_file_count({}), 0);
-    EXPECT_EQ(setup::header_file_count({" Volume in drive C is BOARD", "", " Directory of C:\\RA\\FILES\\HDR",
-                                        "FDB1     HDR       194", "FDB2     HDR", "fdb3     hdr", " FDB4 HDR",
-                                        "FDBX     HDR", "FD", "        3 file(s)"}),
-              3);
+    int count = 0;
+    for (const char* line : {" Volume in drive C is BOARD", "", " Directory of C:\\RA\\FILES\\HDR", "FDB1     HDR       194",
+                             "FDB2     HDR", "fdb3     hdr", " FDB4 HDR", "FDBX     HDR", "FD", "        3 file(s)"})
+        count += setup::names_header_file(line) ? 1 : 0;
+    EXPECT_EQ(count, 3);
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -174,12 +175,15 @@ TEST_F(DirCommand, ListsTheMatchesWithTheirSizes) {
     EXPECT_TRUE(std::regex_match(lines[2], serial_line)) << lines[2];
     EXPECT_EQ(lines[3], " Directory of C:\\RA\\FILES\\HDR");
     EXPECT_EQ(lines[4], "");
+    // The entries come in the order the directory keeps them.
+    std::vector<std::string> entries(lines.begin() + 5, lines.begin() + 9);
+    std::sort(entries.begin(), entries.end());
     const std::vector<std::string> names = {"FDB1     HDR           194", "FDB10    HDR           388",
                                             "FDB2     HDR             0", "FDB_EX~1 HDR         1,234"};
     const std::regex date_time(R"( \d\d-\d\d-\d\d  [ 1]\d:\d\d[ap])");
     for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(lines[5 + i].substr(0, names[i].size()), names[i]);
-        EXPECT_TRUE(std::regex_match(lines[5 + i].substr(names[i].size()), date_time)) << lines[5 + i];
+        EXPECT_EQ(entries[i].substr(0, names[i].size()), names[i]);
+        EXPECT_TRUE(std::regex_match(entries[i].substr(names[i].size()), date_time)) << entries[i];
     }
     EXPECT_EQ(lines[9], "        4 file(s)          1,816 bytes");
     EXPECT_TRUE(std::regex_match(lines[10], std::regex(R"( +[0-9,]+ bytes free)"))) << lines[10];
@@ -187,6 +191,19 @@ TEST_F(DirCommand, ListsTheMatchesWithTheirSizes) {
     int headers = 0;  // the count the header-directory probe makes
     for (const auto& l : lines) headers += l.rfind("FDB", 0) == 0;
     EXPECT_EQ(headers, 4);
+}
+
+// Long names of one short form are numbered in the order they are listed.
+TEST_F(DirCommand, NumbersLongNamesOfOneShortForm) {
+    file("c/ra/files/hdr/fdb_extra_other.hdr", "");
+    file("c/ra/files/hdr/fdb_extra_third.hdr", "");
+    run("DIR c:\\RA\\FILES\\HDR\\FDB_*.HDR>x.lax");
+    const auto lines = dos_lines(read("c/bbs/x.lax"));
+    ASSERT_EQ(lines.size(), 10u) << read("c/bbs/x.lax");
+    std::vector<std::string> short_names;
+    for (std::size_t i = 5; i < 8; ++i) short_names.push_back(lines[i].substr(0, 12));
+    std::sort(short_names.begin(), short_names.end());
+    EXPECT_EQ(short_names, (std::vector<std::string>{"FDB_EX~1 HDR", "FDB_EX~2 HDR", "FDB_EX~3 HDR"}));
 }
 
 TEST_F(DirCommand, LabelsDirectoriesAndMisses) {

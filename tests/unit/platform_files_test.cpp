@@ -286,6 +286,50 @@ TEST_F(DosFiles, ReplaceFileWritesWholeOrLeavesTheOldFile) {
     EXPECT_EQ(entries("c/Data"), before);
 }
 
+// A replacement cut off before its rename leaves ".<name>.volswp-new"; the next replacement of
+// that file empties and reuses it, and never writes through whatever else stands at that name.
+TEST_F(DosFiles, ReplaceFileTakesOverWhatAnInterruptedOneLeft) {
+    const auto before = entries("c/Data");
+    file("c/Data/.abc.txt.volswp-new", std::string(10000, 'j'));  // longer than the new contents
+    dos::replace_file(*host, "C:\\Data\\abc.txt", "new\r\n");
+    EXPECT_EQ(read("c/Data/abc.txt"), "new\r\n");
+    EXPECT_EQ(entries("c/Data"), before);
+
+    file("c/outside.txt", "keep");
+    ::symlink((root / "c/outside.txt").c_str(), (root / "c/Data/.ABC.TXT.volswp-new").c_str());
+    ::link((root / "c/outside.txt").c_str(), (root / "c/Data/.Abc.Txt.volswp-new").c_str());
+    dos::replace_file(*host, "C:\\Data\\ABC.TXT", "linked\r\n");
+    dos::replace_file(*host, "C:\\Data\\Abc.Txt", "hard\r\n");
+    EXPECT_EQ(read("c/Data/ABC.TXT"), "linked\r\n");
+    EXPECT_EQ(read("c/Data/Abc.Txt"), "hard\r\n");
+    EXPECT_EQ(read("c/outside.txt"), "keep");
+    EXPECT_EQ(entries("c/Data"), before);
+}
+
+TEST_F(DosFiles, FileReplacementInPiecesAcrossBlocks) {
+    const auto before = entries("c/Data");
+    std::string whole;
+    {
+        auto r = dos::FileReplacement::begin(*host, "C:\\Data\\abc.txt");
+        for (int i = 0; i < 30000; ++i) {
+            const std::string piece = std::to_string(i) + "\r\n";
+            r.write(piece);
+            whole += piece;
+        }
+        // Blocks already written go to the replacement, not to the file.
+        EXPECT_EQ(read("c/Data/abc.txt"), "abc\r\n");
+        r.finish();
+    }
+    ASSERT_GT(whole.size(), 3u * 64 * 1024);
+    EXPECT_TRUE(read("c/Data/abc.txt") == whole);
+    {
+        auto dropped = dos::FileReplacement::begin(*host, "C:\\Data\\abc.txt");
+        dropped.write(std::string(200000, 'd'));
+    }
+    EXPECT_TRUE(read("c/Data/abc.txt") == whole);  // never finished: the file as it was
+    EXPECT_EQ(entries("c/Data"), before);
+}
+
 TEST_F(DosFiles, BlockFileReadsAndWritesAtOffsets) {
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(*host, "C:\\Data\\files.ra", dos::BlockFile::Access::read_only); }),
               dos::error::file_not_found);
