@@ -59,7 +59,8 @@ std::string total_form(long long n) {
     unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::size_t unit = 0;
     for (magnitude /= 1000; magnitude > most_scaled_digits; magnitude /= 1000) ++unit;
-    return (n < 0 ? "-" : " ") + std::to_string(magnitude) + thousands_units[unit] + " ";
+    const std::string digits = std::to_string(magnitude);
+    return (n < 0 ? "-" : " ") + digits + thousands_units[unit] + " ";
 }
 
 void totals_step(RunState& rs) {

@@ -3,5 +3,6 @@
 std::string number_form(long long n) {
     const unsigned long long magnitude =
         n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    return (n < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+    const std::string digits = std::to_string(magnitude);
+    return (n < 0 ? "-" : " ") + digits + " ";
 }

@@ -19,7 +19,8 @@ void insert_disk(World& w, char drive, const Disk& disk, std::string_view conten
 }
 
 std::string disk_state(int drive_1, int drive_2) {
-    std::string first = " " + std::to_string(drive_1) + " ";
+    const std::string drive_1_disk = std::to_string(drive_1);
+    std::string first = " " + drive_1_disk + " ";
     first.resize(14, ' ');
     return first + " " + std::to_string(drive_2) + " \r\n";
 }

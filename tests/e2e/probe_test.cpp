@@ -73,7 +73,10 @@ TEST(Probe, EachDriveTakesTheFirstEntryWhoseProbeFileOpens) {
 
 TEST(Probe, Entry40IsFoundInEitherDrive) {
     std::vector<Disk> disks;
-    for (int n = 1; n <= 40; ++n) disks.push_back({n, "D" + std::to_string(n) + ".ID", "DISK " + std::to_string(n)});
+    for (int n = 1; n <= 40; ++n) {
+        const std::string number = std::to_string(n);
+        disks.push_back({n, "D" + number + ".ID", "DISK " + number});
+    }
     World w;
     Board b;
     b.areas = {{40, "Area of disk 40"}, {39, "Area of disk 39"}};
