@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const setup::HeaderDirectory h = setup::header_directory_from_base(f.header_base, "C:\\RA");
     (void)setup::text_directory_on_drive(f.text_directory, "C:\\RA");
     (void)setup::substitute_header_directory(f.header_left, h.subst_match_key);
-    (void)setup::header_file_count(fuzz::lines(f.header_right));
+    for (const auto& line : fuzz::lines(f.header_right)) (void)setup::names_header_file(line);
     return 0;
 }
