@@ -166,7 +166,8 @@ std::string dir_listing_name(std::string_view name, int short_form_number) {
     const Split n = split_extension(name);
     if (fits_8_3(name)) return padded(upper_case(n.base), base_length_8_3) + " " + padded(upper_case(n.extension), extension_length_8_3);
 
-    const std::string number = "~" + std::to_string(short_form_number);
+    std::string number = "~";
+    number += std::to_string(short_form_number);
     const std::size_t kept = number.size() >= base_length_8_3 ? 0 : std::min(short_form_kept, base_length_8_3 - number.size());
     std::string base = usable_upper(n.base.empty() ? n.extension : n.base, kept);
     const std::string extension = n.base.empty() ? std::string() : usable_upper(n.extension, extension_length_8_3);
@@ -176,7 +177,10 @@ std::string dir_listing_name(std::string_view name, int short_form_number) {
 std::string full_dos_path(char drive, const Names& names) {
     std::string out{upper(drive), ':'};
     if (names.empty()) return out + "\\";
-    for (const auto& name : names) out += "\\" + upper_case(name);
+    for (const auto& name : names) {
+        out += '\\';
+        out += upper_case(name);
+    }
     return out;
 }
 

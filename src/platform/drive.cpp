@@ -131,7 +131,10 @@ constexpr int replacement_attempts = 100;
 // is taken over by the next one instead of being left behind for ever.
 std::string replacement_name(std::string_view for_name) {
     const std::size_t room = longest_host_name - 1 - replacement_suffix.size();
-    return "." + std::string(for_name.substr(0, room)) + std::string(replacement_suffix);
+    std::string name = ".";
+    name += for_name.substr(0, room);
+    name += replacement_suffix;
+    return name;
 }
 
 bool file_system_has_no_locks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }

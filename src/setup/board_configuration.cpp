@@ -130,7 +130,7 @@ BoardFields board_fields(std::span<const std::uint8_t> config) {
 HeaderDirectory header_directory_from_base(std::string_view header_base, std::string_view system_directory) {
     std::string value(header_base);
     if (!value.empty() && value.back() == '\\') value.pop_back();
-    if (!names_drive(value) && value.substr(0, 1) != "\\") value.insert(0, "\\");
+    if (!names_drive(value) && value.substr(0, 1) != "\\") value = std::string("\\").append(value);
 
     HeaderDirectory result;
     result.subst_match_key = value;
