@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/host_impl.h"
@@ -66,13 +67,21 @@ void place_working_directory(Host::Impl& impl) {
     }
 }
 
+struct FoundName {
+    std::string name;
+    EntryKind kind;
+};
+
 // Follows one name in a directory: the exact name when present, else the first in byte order
-// that differs only in case.
-std::optional<std::string> find_name(const Drive& drive, const Names& directory, const std::string& wanted) {
-    Names exact = directory;
-    exact.push_back(wanted);
-    if (drive.kind(exact) != EntryKind::missing) return wanted;
-    return choose_name(wanted, drive.names(directory));
+// that differs only in case. The directory is listed only when the exact name is missing.
+std::optional<FoundName> find_name(const Drive& drive, const Names& directory, const std::string& wanted) {
+    Names path = directory;
+    path.push_back(wanted);
+    if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return FoundName{wanted, kind};
+    const std::optional<std::string> other_case = choose_name(wanted, drive.names(directory));
+    if (!other_case) return std::nullopt;
+    path.back() = *other_case;
+    return FoundName{*other_case, drive.kind(path)};
 }
 
 }  // namespace
@@ -105,15 +114,15 @@ ResolvedPath resolve(const Host& host, const DosPath& path) {
     ResolvedPath out{drive, {}, EntryKind::directory};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
-        const auto name = find_name(*drive, out.names, wanted[i]);
-        if (!name) {
+        auto found = find_name(*drive, out.names, wanted[i]);
+        if (!found) {
             if (!last) throw DosError{error::path_not_found};
             out.names.push_back(wanted[i]);  // a file made here gets the name as written
             out.kind = EntryKind::missing;
             return out;
         }
-        out.names.push_back(*name);
-        out.kind = drive->kind(out.names);
+        out.names.push_back(std::move(found->name));
+        out.kind = found->kind;
         if (!last && out.kind != EntryKind::directory) throw DosError{error::path_not_found};
     }
     return out;
