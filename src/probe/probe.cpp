@@ -35,10 +35,10 @@ void show_found_disk(RunState& rs, int drive) {
 
 void probe_drive(RunState& rs, int drive) {
     const std::string& root = rs.control.drives[static_cast<std::size_t>(drive)];
+    rs.probe_drive = drive;
     for (;;) {
         ++rs.probe_index;
         if (rs.probe_index > setup::max_disk_entries) volume_label_step(rs);
-        rs.probe_drive = drive;
         try {
             open_probe_file(rs, root + rs.control.disks[static_cast<std::size_t>(rs.probe_index)].probe_path);
             break;

@@ -31,7 +31,6 @@ void set_up(RunState& rs) {
     screen::set_colours(rs.display, screen::black, screen::light_grey);
     screen::clear_screen(rs.display);
     screen::title_header(rs.display);
-    rs.control_file_path = "volswp.ctl";
 
     const std::string tail = command_line(rs.host.command_tail());
     if (tail == "/V") show_version_screen(rs);
@@ -93,7 +92,6 @@ Update update_drive(RunState& rs, int drive) {
 
     if (rs.control.drive_count > 1) {
         show_checking_disk(rs, ErrorState::probing_drive_2);
-        rs.probe_drive = 2;
         probe_drive(rs, 2);
         last = update_drive(rs, 2);
         if (last == Update::change_only) screen::title_header(rs.display);
