@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/dos_files.h"
+#include "platform/dos_path.h"
 #include "setup/control_file.h"
 
 namespace outputs {
@@ -17,10 +18,8 @@ constexpr char escape = 27;
 constexpr std::size_t last_cursor_forward_index = 5;
 constexpr std::size_t count_start = 2;  // behind ESC "["
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_macro_at(std::string_view text, std::size_t i) {
-    return i + 1 < text.size() && text[i] == '@' && upper(text[i + 1]) == 'D';
+    return i + 1 < text.size() && text[i] == '@' && dos::upper(text[i + 1]) == 'D';
 }
 
 std::size_t find_macro(std::string_view text, std::size_t from = 0) {
@@ -72,7 +71,7 @@ void fix_up_cursor_forward(std::string& rest, std::size_t description_length) {
     if (rest.size() < count_start || rest[0] != escape || rest[1] != '[') return;
     std::size_t final = count_start;
     while (final < rest.size() && !is_final_byte(rest[final])) ++final;
-    if (final == rest.size() || upper(rest[final]) != 'C') return;  // another sequence: a colour, say
+    if (final == rest.size() || dos::upper(rest[final]) != 'C') return;  // another sequence: a colour, say
     if (final > last_cursor_forward_index) return;
 
     const std::size_t digits = final - count_start;
