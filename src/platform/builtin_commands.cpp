@@ -274,8 +274,9 @@ public:
 
 private:
     static constexpr std::size_t own_counters = 1024;
+    static constexpr std::size_t shared_counters = 1024;
     std::unordered_map<std::string, int> own_;
-    std::array<int, 1024> shared_{};
+    std::array<int, shared_counters> shared_{};
 };
 
 struct DirListing {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 namespace dos {
@@ -32,7 +33,7 @@ volatile sig_atomic_t modes_saved = 0;
 volatile sig_atomic_t output_is_terminal = 0;
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous_actions[3];
+struct sigaction previous_actions[std::size(ending_signals)];
 std::terminate_handler previous_terminate = nullptr;
 
 // Async-signal-safe: only tcsetattr and write.
@@ -58,7 +59,7 @@ void restore_and_reraise(int signal_number) {
 }
 
 void install_handlers() {
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
         struct sigaction current {};
         sigaction(ending_signals[i], nullptr, &current);
         previous_actions[i] = current;
@@ -74,7 +75,7 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-    for (int i = 0; i < 3; ++i) sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &previous_actions[i], nullptr);
     std::set_terminate(previous_terminate);
 }
 

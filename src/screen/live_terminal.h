@@ -11,12 +11,13 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "screen/display.h"
 
 namespace screen {
 
 class LiveTerminal {
 public:
-    static constexpr int cell_count = 80 * 25;
+    static constexpr int cell_count = columns * rows;
     using Cells = std::array<std::uint16_t, cell_count>;  // character | attribute << 8
 
     explicit LiveTerminal(dos::Console&);

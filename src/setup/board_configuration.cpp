@@ -97,7 +97,7 @@ int count_header_files(RunState& rs) {
 void locate_header_directory(RunState& rs, std::string header_directory) {
     bool retried = false;
     for (;;) {
-        rs.header_file_prefix = header_directory + "\\FDB";
+        rs.header_file_prefix = header_directory + "\\" + std::string(header_file_mark);
         try {
             open_first_header_file(rs);
         } catch (const dos::DosError& e) {
@@ -148,7 +148,7 @@ std::string text_directory_on_drive(std::string_view text_directory, std::string
 std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key) {
     // Only an upper-case \HDR is cut: it means the substitute drive stands for the header
     // directory itself.
-    const bool hdr_mark = subst_line.size() >= 5 && last_characters(subst_line, hdr_suffix.size()) == hdr_suffix;
+    const bool hdr_mark = subst_line.size() > hdr_suffix.size() && last_characters(subst_line, hdr_suffix.size()) == hdr_suffix;
     if (hdr_mark) subst_line.remove_suffix(hdr_suffix.size());
 
     if (upper_case(last_characters(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;
