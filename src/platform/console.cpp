@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <iterator>
 #include <thread>
@@ -227,17 +226,6 @@ void Console::restore_modes() { impl_->restore(); }
 double monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double time_of_day() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const long long hundredths = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
-    const long long whole = local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
-    return static_cast<double>(whole * 100 + hundredths) / 100.0;
 }
 
 void sleep_seconds(double seconds) {

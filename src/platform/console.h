@@ -50,8 +50,6 @@ std::size_t terminal_key_length(std::string_view bytes);
 
 // Seconds on a clock that only moves forward (for pauses).
 double monotonic_seconds();
-// The time of day in seconds since midnight, with hundredths.
-double time_of_day();
 void sleep_seconds(double);
 
 // A host file that text is appended to and flushed (the screen log).
