@@ -35,7 +35,7 @@ void make_display_file(RunState& rs, std::string_view name, LineRule rule) {
     if (dos::same_file(rs.host, from, to)) return;  // the template is its own display file: keep it
 
     std::string text;
-    for (const std::string& line : read_template(rs.host, from)) {
+    for (const std::string& line : dos::read_text_lines(rs.host, from)) {
         text += rule(line, description_now_in(rs, 1), description_now_in(rs, 2));
         text += "\r\n";
     }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "setup/control_file.h"
 
@@ -123,13 +122,6 @@ std::string ansi_line(std::string_view template_line, std::string_view drive_1, 
         from = head.size();
         line = std::move(head) + rest;
     }
-}
-
-std::vector<std::string> read_template(dos::Host& host, std::string_view path) {
-    dos::TextInput in = dos::TextInput::open(host, path);
-    std::vector<std::string> lines;
-    while (!in.at_end()) lines.push_back(in.read_line());
-    return lines;
 }
 
 }  // namespace outputs

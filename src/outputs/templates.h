@@ -5,9 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "platform/host.h"
 
 namespace outputs {
 
@@ -21,9 +18,5 @@ std::string plain_line(std::string_view line, std::string_view drive_1, std::str
 // is longer than the macro, so that the text behind it stays in its screen column. Other
 // escape sequences behind a macro (a colour change, ESC "[0m") are left as they stand.
 std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2);
-
-// The lines of a template file: a line ends at CR LF or a lone LF, the text at the end of the
-// file or at the first byte 26.
-std::vector<std::string> read_template(dos::Host&, std::string_view path);
 
 }  // namespace outputs

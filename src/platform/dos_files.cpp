@@ -121,6 +121,13 @@ double TextInput::read_number() {
     return leading_decimal(text);
 }
 
+std::vector<std::string> read_text_lines(Host& host, std::string_view path) {
+    TextInput in = TextInput::open(host, path);
+    std::vector<std::string> lines;
+    while (!in.at_end()) lines.push_back(in.read_line());
+    return lines;
+}
+
 // --- single operations ---
 
 void append_and_close(Host& host, std::string_view path) {

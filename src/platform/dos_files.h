@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/host.h"
@@ -39,6 +40,10 @@ private:
     explicit TextInput(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl_;
 };
+
+// Every line of a text file, read as TextInput reads them: for the short files that are
+// taken whole (the control file, the display-file templates).
+std::vector<std::string> read_text_lines(Host&, std::string_view path);
 
 // Open for appending and close again: a missing file is created empty, a present one is
 // left as it is.

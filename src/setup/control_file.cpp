@@ -149,11 +149,7 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
 }
 
 void load_control_file(RunState& rs) {
-    std::vector<std::string> lines;
-    {
-        dos::TextInput in = dos::TextInput::open(rs.host, rs.control_file_path);
-        while (!in.at_end()) lines.push_back(in.read_line());
-    }
+    const std::vector<std::string> lines = dos::read_text_lines(rs.host, rs.control_file_path);
     try {
         rs.control = read_control_file(lines);
     } catch (const TooManyDiskEntries&) {
