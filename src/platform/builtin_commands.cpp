@@ -87,6 +87,9 @@ void volume_lines(CommandOutput& out, const Drive& drive) {
     line(out, " Volume Serial Number is " + serial_text(drive.serial_number()));
 }
 
+// "E:": a drive letter and its colon, nothing more.
+bool is_drive_name(std::string_view argument) { return argument.size() == 2 && argument[1] == ':'; }
+
 // A drive named by an argument such as "E:" (or the current drive).
 Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
     DosPath path;
@@ -120,7 +123,7 @@ void cd_command(const Host& host, const CommandText& command, CommandOutput& out
         return;
     }
     const std::string& argument = command.arguments.front();
-    if (command.arguments.size() > 1 || argument.size() != 2 || argument[1] != ':') {
+    if (command.arguments.size() > 1 || !is_drive_name(argument)) {
         message(out, "Only the current directory can be shown here");
         return;
     }
@@ -356,7 +359,7 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
 
 void vol_command(const Host& host, const CommandText& command, CommandOutput& out) {
     const std::string argument = command.arguments.empty() ? std::string() : command.arguments.front();
-    if (command.arguments.size() > 1 || (!argument.empty() && (argument.size() != 2 || argument[1] != ':'))) {
+    if (command.arguments.size() > 1 || (!argument.empty() && !is_drive_name(argument))) {
         message(out, "Invalid drive specification");
         return;
     }
