@@ -5,15 +5,13 @@
 #include "platform/dos_files.h"
 #include "run/dispatch.h"
 #include "screen/boxes.h"
+#include "setup/text_rules.h"
 
 namespace {
 
 constexpr int found_box_top_row = 7;
 // "CD-Rom in drive E: is " and one blank column on each side.
 constexpr int found_box_extra_width = 24;
-
-// The drive letter and the colon of a drive root such as "E:\".
-std::string drive_name(const std::string& root) { return root.substr(0, 2); }
 
 // Opens the probe name for input and closes it at once: only whether it opens counts.
 void open_probe_file(RunState& rs, const std::string& probe_name) { dos::TextInput::open(rs.host, probe_name); }
@@ -25,7 +23,7 @@ void show_found_disk(RunState& rs, int drive) {
     const screen::BoxResult box = screen::draw_box(rs.display, {found_box_top_row, width});
     rs.error_state = ErrorState::none;
     const std::string text =
-        "CD-Rom in drive " + drive_name(rs.control.drives[static_cast<std::size_t>(drive)]) + " is " + description;
+        "CD-Rom in drive " + setup::drive_part(rs.control.drives[static_cast<std::size_t>(drive)]) + " is " + description;
     screen::locate(rs.display, found_box_top_row + 1, box.text_column);
     // A box too wide for the screen is drawn from column 1; the text stays inside it.
     screen::print_line(rs.display, screen::fit_box_text(text));

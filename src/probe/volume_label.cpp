@@ -35,7 +35,7 @@ std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
 std::optional<std::string> read_volume_label(RunState& rs) {
     const std::string& root = rs.control.drives[static_cast<std::size_t>(rs.probe_drive)];
     try {
-        return volume_label(capture_command(rs, "vol " + root.substr(0, 2), "x.lax"));
+        return volume_label(capture_command(rs, "vol " + setup::drive_part(root), "x.lax"));
     } catch (const dos::DosError&) {
         return std::nullopt;  // a capture that cannot be read holds no label either
     }

@@ -31,8 +31,6 @@ constexpr std::string_view hdr_files_not_found = "HDR files not in path specifie
 // "C:\RA" names its drive, "\RA" and "RA" do not.
 bool names_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
-std::string drive_of(std::string_view directory) { return std::string(directory.substr(0, 2)); }
-
 std::string length_prefixed(std::span<const std::uint8_t> config, std::size_t position) {
     auto byte_at = [&](std::size_t p) -> std::uint8_t { return p - 1 < config.size() ? config[p - 1] : 0; };
     const std::size_t length = byte_at(position);
@@ -134,7 +132,7 @@ HeaderDirectory header_directory_from_base(std::string_view header_base, std::st
 
     HeaderDirectory result;
     result.subst_match_key = value;
-    if (!names_drive(value)) value.insert(0, drive_of(system_directory));
+    if (!names_drive(value)) value.insert(0, drive_part(system_directory));
     if (upper_case(last_characters(value, hdr_suffix.size())) != hdr_suffix) value += hdr_suffix;
     result.directory = value;
     return result;
@@ -142,7 +140,7 @@ HeaderDirectory header_directory_from_base(std::string_view header_base, std::st
 
 std::string text_directory_on_drive(std::string_view text_directory, std::string_view system_directory) {
     if (names_drive(text_directory)) return std::string(text_directory);
-    return drive_of(system_directory) + std::string(text_directory);
+    return drive_part(system_directory) + std::string(text_directory);
 }
 
 std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key) {
@@ -152,7 +150,7 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
     if (hdr_mark) subst_line.remove_suffix(hdr_suffix.size());
 
     if (upper_case(last_characters(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;
-    return drive_of(subst_line) + (hdr_mark ? "" : std::string(hdr_suffix));
+    return drive_part(subst_line) + (hdr_mark ? "" : std::string(hdr_suffix));
 }
 
 bool names_header_file(std::string_view dir_line) { return dir_line.starts_with(header_file_mark); }

@@ -19,7 +19,7 @@ constexpr std::size_t attribute_columns = 8;  // attrib prints the path after it
 
 // The current drive with its colon, from the first line of "cd".
 std::string current_drive(RunState& rs) {
-    return capture_first_line(rs, "cd", "drv").substr(0, 2);
+    return drive_part(capture_first_line(rs, "cd", "drv"));
 }
 
 // Every volswp.ctl on the current drive, in listing order; the first one not yet found empty

@@ -2,6 +2,7 @@
 // The text rules set-up reads the control file, the command listings and CONFIG.RA by.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/dos_path.h"
@@ -15,6 +16,9 @@ using dos::upper_case;
 inline std::string_view last_characters(std::string_view text, std::size_t n) {
     return text.size() <= n ? text : text.substr(text.size() - n);
 }
+
+// The drive letter and colon a path begins with ("E:" of "E:\SHARE"), as far as the text goes.
+inline std::string drive_part(std::string_view path) { return std::string(path.substr(0, 2)); }
 
 // The text without the spaces at its front (tabs stay).
 inline std::string_view without_leading_spaces(std::string_view text) {
