@@ -13,15 +13,12 @@ bool is_missing(int n) { return n == dos::error::file_not_found || n == dos::err
 // The tests in this order; the first that holds decides.
 Recovery dispatch(int n, ErrorState state) {
     using dos::error::device_error;
-    using dos::error::file_not_found;
     using dos::error::path_file_access_error;
-    using dos::error::path_not_found;
 
     // The drive-1 probe passes over anything its probe path does not open as a file.
     if ((is_missing(n) || n == path_file_access_error) && state == ErrorState::probing_drive_1)
         return Recovery::next_probe_entry;
-    if (n == file_not_found && state == ErrorState::probing_drive_2) return Recovery::next_probe_entry;
-    if (n == path_not_found && state == ErrorState::probing_drive_2) return Recovery::next_probe_entry;
+    if (is_missing(n) && state == ErrorState::probing_drive_2) return Recovery::next_probe_entry;
     if (n == device_error) return Recovery::empty_drive;
     // The drive-2 probe stops at an access error and asks the volume label instead.
     if (n == path_file_access_error && state == ErrorState::probing_drive_2) return Recovery::volume_label;
