@@ -1,6 +1,5 @@
 #include "outputs/disk_state.h"
 
-#include <cmath>
 #include <utility>
 
 #include "outputs/number_form.h"

@@ -9,6 +9,11 @@ bool holds_no_bytes(RunState& rs, std::string_view path) {
     return dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::read_only).size() == 0;
 }
 
+// command>scratch: the command's output goes to the scratch file.
+void run_into(RunState& rs, std::string_view command, std::string_view scratch) {
+    dos::run_command(rs.host, std::string(command) + ">" + std::string(scratch));
+}
+
 }  // namespace
 
 bool file_exists(RunState& rs, std::string_view path, EmptyFile empty) {
@@ -26,7 +31,7 @@ bool file_exists(RunState& rs, std::string_view path, EmptyFile empty) {
 
 void for_each_captured_line(RunState& rs, std::string_view command, std::string_view scratch,
                             const std::function<void(const std::string&)>& line) {
-    dos::run_command(rs.host, std::string(command) + ">" + std::string(scratch));
+    run_into(rs, command, scratch);
     {
         dos::TextInput in = dos::TextInput::open(rs.host, scratch);
         while (!in.at_end()) line(in.read_line());
@@ -41,7 +46,7 @@ std::vector<std::string> capture_command(RunState& rs, std::string_view command,
 }
 
 std::string capture_first_line(RunState& rs, std::string_view command, std::string_view scratch) {
-    dos::run_command(rs.host, std::string(command) + ">" + std::string(scratch));
+    run_into(rs, command, scratch);
     std::string line;
     {
         dos::TextInput in = dos::TextInput::open(rs.host, scratch);
