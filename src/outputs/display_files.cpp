@@ -25,7 +25,7 @@ std::string template_path(const RunState& rs, std::string_view name) {
 std::string display_path(const RunState& rs, std::string_view name) { return rs.text_directory + std::string(name); }
 
 const std::string& description_now_in(const RunState& rs, int drive) {
-    return rs.control.disks[static_cast<std::size_t>(rs.previous_disk[drive])].description;
+    return setup::description_of(rs.control, rs.previous_disk[static_cast<std::size_t>(drive)]);
 }
 
 // One output line for each template line, each ended by CR LF.

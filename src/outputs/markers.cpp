@@ -11,19 +11,15 @@ namespace {
 constexpr std::size_t marker_description_length = 8;
 constexpr std::string_view marker_extension = ".cd";
 
-const std::string& description_of(const RunState& rs, int disk) {
-    return rs.control.disks[static_cast<std::size_t>(disk)].description;
-}
-
 // Open for appending (which makes a missing marker an empty one) and delete: no marker is no error.
 void remove_marker(RunState& rs, int disk) {
-    const std::string name = marker_name(rs.system_directory, description_of(rs, disk));
+    const std::string name = marker_name(rs.system_directory, setup::description_of(rs.control, disk));
     dos::append_and_close(rs.host, name);
     dos::delete_file(rs.host, name);
 }
 
 void write_marker(RunState& rs, int disk) {
-    const std::string& description = description_of(rs, disk);
+    const std::string& description = setup::description_of(rs.control, disk);
     dos::replace_file(rs.host, marker_name(rs.system_directory, description), description + "\r\n");
 }
 

@@ -17,7 +17,7 @@ constexpr int found_box_extra_width = 24;
 void open_probe_file(RunState& rs, const std::string& probe_name) { dos::TextInput::open(rs.host, probe_name); }
 
 void show_found_disk(RunState& rs, int drive) {
-    const std::string& description = rs.control.disks[static_cast<std::size_t>(rs.found_disk)].description;
+    const std::string& description = setup::description_of(rs.control, rs.found_disk);
     screen::title_header(rs.display);
     const int width = static_cast<int>(description.size()) + found_box_extra_width;
     const screen::BoxResult box = screen::draw_box(rs.display, {found_box_top_row, width});

@@ -29,6 +29,11 @@ struct ControlFile {
     std::string hdrpath;
 };
 
+// The description of disk entry n, 0 to 40; entry 0, no disk, has an empty one.
+inline const std::string& description_of(const ControlFile& control, int n) {
+    return control.disks[static_cast<std::size_t>(n)].description;
+}
+
 // More entry lines than the disk table holds.
 struct TooManyDiskEntries {};
 
