@@ -8,18 +8,21 @@ std::uint8_t byte_or_zero(Bytes bytes, std::uint64_t position) {
     return position < bytes.size() ? bytes[position] : 0;
 }
 
+// The whole records, and a trailing part when it reaches the byte at last_used_offset.
+std::uint64_t records_reaching(std::uint64_t file_length, std::uint64_t record_length, std::uint64_t last_used_offset) {
+    const std::uint64_t needed = last_used_offset + 1;
+    if (file_length < needed) return 0;
+    return (file_length - needed) / record_length + 1;
+}
+
 }  // namespace
 
 std::uint64_t area_record_count(std::uint64_t file_length) {
-    constexpr std::uint64_t needed = group_high_offset + 1;
-    if (file_length < needed) return 0;
-    return (file_length - needed) / area_record_length + 1;
+    return records_reaching(file_length, area_record_length, group_high_offset);
 }
 
 std::uint64_t header_record_count(std::uint64_t file_length) {
-    constexpr std::uint64_t needed = attribute_offset + 1;
-    if (file_length < needed) return 0;
-    return (file_length - needed) / header_record_length + 1;
+    return records_reaching(file_length, header_record_length, attribute_offset);
 }
 
 std::int16_t group_number(Bytes files_ra, std::uint64_t index) {
