@@ -35,9 +35,7 @@ LiveTerminal::~LiveTerminal() { stop(); }
 void LiveTerminal::update(const Cells& cells, int row, int column) {
     {
         std::lock_guard lock(mutex_);
-        wanted_ = cells;
-        wanted_row_ = row;
-        wanted_column_ = column;
+        want_locked(cells, row, column);
         behind_ = true;
     }
     wake_.notify_one();
@@ -45,10 +43,14 @@ void LiveTerminal::update(const Cells& cells, int row, int column) {
 
 void LiveTerminal::draw_now(const Cells& cells, int row, int column) {
     std::lock_guard lock(mutex_);
+    want_locked(cells, row, column);
+    draw_locked();
+}
+
+void LiveTerminal::want_locked(const Cells& cells, int row, int column) {
     wanted_ = cells;
     wanted_row_ = row;
     wanted_column_ = column;
-    draw_locked();
 }
 
 void LiveTerminal::bell() {

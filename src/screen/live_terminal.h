@@ -38,6 +38,7 @@ public:
 
 private:
     void paint();
+    void want_locked(const Cells&, int row, int column);
     void draw_locked();
 
     dos::Console& console_;
