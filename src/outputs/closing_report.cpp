@@ -59,8 +59,10 @@ std::string total_form(long long n) {
     unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::size_t unit = 0;
     for (magnitude /= 1000; magnitude > most_scaled_digits; magnitude /= 1000) ++unit;
-    const std::string digits = std::to_string(magnitude);
-    return (n < 0 ? "-" : " ") + digits + thousands_units[unit] + " ";
+    const auto scaled = static_cast<long long>(magnitude);
+    std::string form = number_form(n < 0 ? -scaled : scaled);
+    form.insert(form.size() - 1, 1, thousands_units[unit]);  // before the trailing blank
+    return form;
 }
 
 void totals_step(RunState& rs) {
