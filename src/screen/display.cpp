@@ -92,6 +92,10 @@ void put_glyph(Display& d, std::uint8_t character) {
         ++d.column;
 }
 
+void put_text(Display& d, std::string_view text) {
+    for (char ch : text) put_glyph(d, static_cast<std::uint8_t>(ch));
+}
+
 // --- the live terminal ---
 
 LiveTerminal* live_terminal(Display& d) {
@@ -160,12 +164,12 @@ void locate(Display& d, int row, int column) {
 }
 
 void print(Display& d, std::string_view text) {
-    for (char ch : text) put_glyph(d, static_cast<std::uint8_t>(ch));
+    put_text(d, text);
     screen_changed(d);
 }
 
 void print_line(Display& d, std::string_view text) {
-    for (char ch : text) put_glyph(d, static_cast<std::uint8_t>(ch));
+    put_text(d, text);
     end_of_line(d);
     screen_changed(d);
 }
