@@ -9,6 +9,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/host_impl.h"
+#include "platform/medium_drives.h"
 
 namespace dos {
 
@@ -160,7 +161,7 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
         if (!dir) continue;
         auto label = lookup(environment, std::string(label_variable) + letter);
         if (label && label->empty()) label.reset();
-        impl->drives[static_cast<std::size_t>(i)] = make_directory_drive(letter, *dir, std::move(label));
+        impl->drives[static_cast<std::size_t>(i)] = make_host_path_drive(letter, *dir, std::move(label));
     }
     impl->environment = std::move(environment);
     impl->working_directory = std::move(working_directory);
