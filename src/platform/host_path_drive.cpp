@@ -47,11 +47,13 @@ struct Standing {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    struct timespec changed {};
+    struct timespec modified {};
+    struct timespec changed {};  // also when a copy keeps the old modification time
 
     friend bool operator==(const Standing& a, const Standing& b) {
+        const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
         return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+               same(a.modified, b.modified) && same(a.changed, b.changed);
     }
 };
 
@@ -62,7 +64,7 @@ Standing standing_at(const std::string& path) {
     if (S_ISDIR(st.st_mode)) {
         now.kind = Standing::Kind::directory;
     } else if (S_ISREG(st.st_mode)) {
-        now = {Standing::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        now = {Standing::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     } else if (S_ISBLK(st.st_mode)) {
         now.kind = Standing::Kind::device;
         now.device = st.st_rdev;
