@@ -192,6 +192,9 @@ TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
 }
 
 TEST_F(DosFiles, TooManyOpenFilesGives67) {
+    // The same open once before: the undefined-behaviour sanitizer needs a descriptor of its
+    // own the first time it checks the type of an object.
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); }), 0);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
