@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/fnv_hash.h"
 #include "platform/host_errors.h"
 
 namespace dos {
@@ -227,14 +228,9 @@ public:
     std::uint32_t serial_number() const override {
         struct stat st {};
         if (::stat(root_.c_str(), &st) != 0) return 0;
-        // FNV-1a over the root's device and inode: stable for one directory, different for another.
-        std::uint32_t h = 2166136261u;
-        for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
-            for (int i = 0; i < 8; ++i) {
-                h ^= static_cast<std::uint8_t>(v >> (8 * i));
-                h *= 16777619u;
-            }
-        return h;
+        // From the root's device and inode: stable for one directory, different for another.
+        const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return fnv_hash(numbers, sizeof numbers);
     }
 
     std::uint64_t bytes_free() const override {

@@ -6,7 +6,6 @@
 
 #include <cdio/cdio.h>
 #include <cdio/iso9660.h>
-#include <cdio/logging.h>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +13,9 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/cdio_support.h"
 #include "platform/dos_error.h"
+#include "platform/fnv_hash.h"
 #include "platform/medium_drives.h"
 #include "platform/medium_names.h"
 
@@ -26,16 +27,6 @@ constexpr std::size_t block_size = ISO_BLOCKSIZE;
 constexpr std::size_t blocks_per_read = 16;
 // Directory identities of an image are told apart from a host directory's (device, inode).
 constexpr std::uint64_t image_identity_bit = std::uint64_t{1} << 63;
-
-std::uint32_t fnv1a(std::uint32_t h, const void* bytes, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
-    }
-    return h;
-}
-constexpr std::uint32_t fnv1a_start = 2166136261u;
 
 struct IsoEntry {
     std::string raw_name;  // as the image keeps it: "INDEX.TXT;1"
@@ -55,20 +46,14 @@ struct IsoDirectory {
 class IsoImage {
 public:
     static std::shared_ptr<const IsoImage> open(const std::string& path) {
-        quiet_library();
+        quiet_cdio_messages();
         iso9660_t* iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL);
         if (!iso) return nullptr;
         auto image = std::shared_ptr<IsoImage>(new IsoImage(iso));
-        iso9660_pvd_t pvd{};
-        if (!iso9660_ifs_read_pvd(iso, &pvd)) return nullptr;
-        image->serial_ = fnv1a(fnv1a_start, &pvd, sizeof pvd);
-        char* id = nullptr;
-        if (iso9660_ifs_get_volume_id(iso, &id) && id) {
-            std::string label = id;
-            while (!label.empty() && label.back() == ' ') label.pop_back();
-            if (!label.empty()) image->label_ = std::move(label);
-        }
-        cdio_free(id);
+        const auto serial = volume_serial_number(iso);
+        if (!serial) return nullptr;
+        image->serial_ = *serial;
+        image->label_ = volume_identifier(iso);
         return image;
     }
 
@@ -111,12 +96,6 @@ public:
 
 private:
     explicit IsoImage(iso9660_t* iso) : iso_(iso) {}
-
-    // libcdio reports damaged images on standard error, which would write over the screen:
-    // what is wrong with an image reaches the sysop as the drive not being ready.
-    static void quiet_library() {
-        cdio_log_set_handler([](cdio_log_level_t, const char*) {});
-    }
 
     iso9660_t* iso_;
     std::optional<std::string> label_;
@@ -167,7 +146,7 @@ public:
         struct stat st {};
         if (::stat(image_path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-            identity_ = image_identity_bit | fnv1a(fnv1a_start, numbers, sizeof numbers);
+            identity_ = image_identity_bit | fnv_hash(numbers, sizeof numbers);
         }
     }
 

@@ -7,7 +7,6 @@
 
 #include <cdio/cdio.h>
 #include <cdio/iso9660.h>
-#include <cdio/logging.h>
 #include <cdio/mmc.h>
 #include <cdio/mmc_ll_cmds.h>
 
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/cdio_support.h"
 #include "platform/dos_error.h"
 #include "platform/medium_drives.h"
 #include "platform/medium_names.h"
@@ -25,14 +25,10 @@ namespace {
 
 constexpr const char* mount_table = "/proc/self/mountinfo";
 
-void quiet_library() {
-    cdio_log_set_handler([](cdio_log_level_t, const char*) {});
-}
-
 // True when the drive says its tray is open or it has no medium; false when it is ready or
 // cannot tell (a block device that is no MMC drive, a loop device for one).
 bool drive_reports_no_medium(const std::string& device) {
-    quiet_library();
+    quiet_cdio_messages();
     CdIo_t* cd = cdio_open(device.c_str(), DRIVER_DEVICE);
     if (!cd) return false;
     bool no_medium = mmc_get_tray_status(cd) == 1;
@@ -46,20 +42,19 @@ bool drive_reports_no_medium(const std::string& device) {
     return no_medium;
 }
 
-std::optional<std::string> medium_volume_identifier(const std::string& device) {
-    quiet_library();
-    iso9660_t* iso = iso9660_open_ext(device.c_str(), ISO_EXTENSION_NONE);
-    if (!iso) return std::nullopt;
-    char* id = nullptr;
+// The disk's own volume identifier and serial number, read from the device.
+struct DiskIdentity {
     std::optional<std::string> label;
-    if (iso9660_ifs_get_volume_id(iso, &id) && id) {
-        std::string text = id;
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        if (!text.empty()) label = std::move(text);
-    }
-    cdio_free(id);
+    std::optional<std::uint32_t> serial;
+};
+
+DiskIdentity read_disk_identity(const std::string& device) {
+    quiet_cdio_messages();
+    iso9660_t* iso = iso9660_open_ext(device.c_str(), ISO_EXTENSION_NONE);
+    if (!iso) return {};
+    DiskIdentity identity{volume_identifier(iso), volume_serial_number(iso)};
     iso9660_close(iso);
-    return label;
+    return identity;
 }
 
 std::string mount_table_text() {
@@ -82,10 +77,14 @@ public:
     }
 
     std::optional<std::string> label() const override {
-        if (auto own = medium_volume_identifier(device_)) return own;
+        if (auto own = read_disk_identity(device_).label) return own;
         return given_label_;
     }
-    std::uint32_t serial_number() const override { return mounted()->serial_number(); }
+    // A disk that is no ISO 9660 disk is known by its mount, as a directory.
+    std::uint32_t serial_number() const override {
+        if (auto own = read_disk_identity(device_).serial) return *own;
+        return mounted()->serial_number();
+    }
     std::uint64_t bytes_free() const override { return 0; }  // a pressed disk has no room
     std::optional<std::string> host_directory() const override {
         try {
