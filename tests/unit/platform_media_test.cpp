@@ -250,21 +250,8 @@ constexpr int cannot_stage = 200;
 class LoopDevice {
 public:
     explicit LoopDevice(const fs::path& image) {
-        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        if (control < 0) return;
-        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-        ::close(control);
-        if (number < 0) return;
-        const std::string path = "/dev/loop" + std::to_string(number);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        const int backing = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0 && backing >= 0 && ::ioctl(fd_, LOOP_SET_FD, backing) == 0) {
-            loop_info64 info{};
-            info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR;
-            if (::ioctl(fd_, LOOP_SET_STATUS64, &info) == 0) path_ = path;
-            else ::ioctl(fd_, LOOP_CLR_FD, 0);
-        }
-        if (backing >= 0) ::close(backing);
+        // Another test may take the free device first: then the next free one is tried.
+        for (int attempt = 0; attempt < 8 && path_.empty(); ++attempt) attach(image);
     }
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;
@@ -274,6 +261,29 @@ public:
     const std::string& path() const { return path_; }  // "" when none could be attached
 
 private:
+    void attach(const fs::path& image) {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (control < 0) return;
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        ::close(control);
+        if (number < 0) return;
+        const std::string path = "/dev/loop" + std::to_string(number);
+        const int loop = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int backing = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+        if (loop >= 0 && backing >= 0 && ::ioctl(loop, LOOP_SET_FD, backing) == 0) {
+            loop_info64 info{};
+            info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR;
+            if (::ioctl(loop, LOOP_SET_STATUS64, &info) == 0) {
+                path_ = path;
+                fd_ = loop;
+            } else {
+                ::ioctl(loop, LOOP_CLR_FD, 0);
+            }
+        }
+        if (backing >= 0) ::close(backing);
+        if (loop >= 0 && fd_ != loop) ::close(loop);
+    }
+
     int fd_ = -1;
     std::string path_;
 };
