@@ -105,6 +105,22 @@ RunOptions fast_run() {
     return o;
 }
 
+std::string event_names(const RunResult& r) {
+    std::string names;
+    for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
+    return names;
+}
+
+std::vector<std::string> found_disks(const RunResult& r) {
+    std::vector<std::string> texts;
+    for (const Snapshot& s : r.of("pass")) {
+        const std::string row = s.row_text(8);
+        const auto from = row.find("CD-Rom in drive ");
+        texts.push_back(from == std::string::npos ? row : row.substr(from, row.rfind("│") - from - 1));
+    }
+    return texts;
+}
+
 RunResult run_to_end(World& w, const RunOptions& o) {
     RunResult r = w.run(o);
     EXPECT_FALSE(r.timed_out);

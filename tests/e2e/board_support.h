@@ -64,6 +64,12 @@ void vol_prints(World&, std::string_view output);
 // Options for a run with the /FAST switch.
 RunOptions fast_run();
 
+// The run's snapshot events, "beep key pass pass exit".
+std::string event_names(const RunResult&);
+
+// Row 8 of each pass's found-disk box, from "CD-Rom in drive " to the blank before the frame.
+std::vector<std::string> found_disks(const RunResult&);
+
 // A run that must end normally: exit code 0 and an exit snapshot.
 RunResult run_to_end(World&, const RunOptions& = {});
 

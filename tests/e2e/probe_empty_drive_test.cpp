@@ -22,12 +22,6 @@ void lay_out_two_disks(World& w) {
     lay_out(w, b);
 }
 
-std::string event_names(const RunResult& r) {
-    std::string names;
-    for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
-    return names;
-}
-
 void expect_empty_drive_box(const Snapshot& s) {
     // Inner width 45: columns 18 to 64, the text from column 20.
     EXPECT_EQ(s.text(4, 18, 1), "┌") << s.picture();

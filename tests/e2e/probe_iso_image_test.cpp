@@ -45,23 +45,6 @@ fs::path disk_a_image(World& w) {
     return disk_image(w, "disk_a", "DISK_A", IsoNames::plain, {{"share/diska.id", "a\r\n"}, {"readme.txt", "A\r\n"}});
 }
 
-std::string event_names(const RunResult& r) {
-    std::string names;
-    for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
-    return names;
-}
-
-// Row 8 of each pass's found-disk box, from "CD-Rom in drive" to the blank before the frame.
-std::vector<std::string> found_disks(const RunResult& r) {
-    std::vector<std::string> texts;
-    for (const Snapshot& s : r.of("pass")) {
-        const std::string row = s.row_text(8);
-        const auto from = row.find("CD-Rom in drive ");
-        texts.push_back(from == std::string::npos ? row : row.substr(from, row.rfind("│") - from - 1));
-    }
-    return texts;
-}
-
 // The text of the unknown-disk box, "Disk in CD-Rom Drive is <label>", from row 5.
 std::string label_text(const RunResult& r) {
     const auto keys = r.of("key");
@@ -69,6 +52,16 @@ std::string label_text(const RunResult& r) {
     const std::string row = keys[0].row_text(5);
     const auto from = row.find("Disk in CD-Rom Drive is ");
     return from == std::string::npos ? row : row.substr(from, row.rfind("│") - from - 1);
+}
+
+// Disk A's areas on drive E: and online, disk B's on drive F: and online.
+BoardExpectation both_disks_in_their_drives(const World& w) {
+    BoardExpectation expect(w);
+    expect.letter(1, 'E');
+    expect.attributes(1, 0);
+    expect.letter(2, 'F');
+    expect.attributes(2, 0);
+    return expect;
 }
 
 RunOptions one_key() {
@@ -82,11 +75,8 @@ TEST(IsoImageDrives, EachDriveRecognisesTheDiskInItsImage) {
     lay_out_two_disks(w);
     w.map_drive('E', disk_a_image(w));
     w.map_drive('F', disk_image(w, "disk_b", "DISK_B", IsoNames::rock_ridge, {{"diskb.id", ""}}));
-    BoardExpectation expect(w);  // the images themselves stay as they were, byte for byte
-    expect.letter(1, 'E');
-    expect.attributes(1, 0);
-    expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    // The images themselves stay as they were, byte for byte.
+    const BoardExpectation expect = both_disks_in_their_drives(w);
 
     const RunResult r = run_to_end(w);
     EXPECT_EQ(found_disks(r), (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}))
@@ -176,11 +166,7 @@ TEST(IsoImageDrives, AMissingImageIsAnEmptyDriveUntilTheLinkPointsAtOne) {
     fs::create_symlink(w.root / "isos/not_there.iso", changer / "E.iso");
     w.map_drive('E', changer / "E.iso");
     w.map_drive('F', disk_image(w, "disk_b", "DISK_B", IsoNames::plain, {{"diskb.id", ""}}));
-    BoardExpectation expect(w);
-    expect.letter(1, 'E');
-    expect.attributes(1, 0);
-    expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    BoardExpectation expect = both_disks_in_their_drives(w);
 
     RunOptions o = one_key();
     o.before_key = [&](int) {  // the sysop puts the disk in: the link now names its image
@@ -218,11 +204,7 @@ TEST(IsoImageDrives, ADamagedImageIsAnEmptyDriveUntilAGoodOneTakesItsPlace) {
         std::ofstream(in_drive, std::ios::binary) << c.damage(good);
         w.map_drive('E', in_drive);
         w.map_drive('F', disk_image(w, "disk_b", "DISK_B", IsoNames::plain, {{"diskb.id", ""}}));
-        BoardExpectation expect(w);
-        expect.letter(1, 'E');
-        expect.attributes(1, 0);
-        expect.letter(2, 'F');
-        expect.attributes(2, 0);
+        BoardExpectation expect = both_disks_in_their_drives(w);
         expect.put_by_test("isos/in_drive_E.iso", good);
 
         RunOptions o = one_key();

@@ -22,17 +22,6 @@ Board three_area_board(const std::vector<Disk>& disks, int drives) {
     return b;
 }
 
-// The texts of the found-disk boxes, one per pass, as the screen showed them.
-std::vector<std::string> found_disks(const RunResult& r) {
-    std::vector<std::string> texts;
-    for (const Snapshot& s : r.of("pass")) {
-        std::string row = s.row_text(8);
-        const auto from = row.find("CD-Rom in drive ");
-        texts.push_back(from == std::string::npos ? row : row.substr(from, row.rfind("│") - from - 1));
-    }
-    return texts;
-}
-
 TEST(Probe, EachDriveTakesTheFirstEntryWhoseProbeFileOpens) {
     struct Case {
         const char* name;
@@ -114,12 +103,6 @@ TEST(Probe, AFoundDiskBoxWiderThanTheScreenKeepsItsTextInsideTheFrame) {
     std::string bottom = "└";
     for (int i = 0; i < 78; ++i) bottom += "─";
     EXPECT_EQ(s.text(9, 1, 80), bottom + "┘") << s.picture();
-}
-
-std::string event_names(const RunResult& r) {
-    std::string names;
-    for (const Snapshot& s : r.snapshots) names += (names.empty() ? "" : " ") + s.event;
-    return names;
 }
 
 // The box of the volume-label step, or of "UNKNOWN DISK IN CD-ROM DRIVE", as the key wait

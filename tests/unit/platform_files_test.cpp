@@ -21,26 +21,8 @@ namespace {
 using platform_test::error_of;
 using platform_test::fs::path;
 
-constexpr int no_mount_namespace = 200;
-
-// Runs body in a child process with a mount namespace of its own, so that it can mount small
-// file systems without touching the host's; returns the child's exit code (body's result).
-int in_own_mount_namespace(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(no_mount_namespace);
-        int result = 255;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using platform_test::in_own_mount_namespace;
+using platform_test::no_mount_namespace;
 
 // Drive C: is c/, drive E: is e/, F: a directory that does not exist, G: is no drive. The
 // working directory is C:\Data\Sub.

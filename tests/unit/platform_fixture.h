@@ -2,12 +2,16 @@
 // A temporary directory tree for tests of the host layer: drives are subdirectories mapped
 // through VOLSWP_DRIVE_<L>, and the host is built with Host::from_parts.
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +79,28 @@ int error_of(F&& operation) {
         return e.number;
     }
     return 0;
+}
+
+// What in_own_mount_namespace returns when the child cannot have a mount namespace of its own.
+inline constexpr int no_mount_namespace = 200;
+
+// Runs body in a child process with a mount namespace of its own, so that it can mount small
+// file systems without touching the host's; returns the child's exit code (body's result).
+inline int in_own_mount_namespace(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(no_mount_namespace);
+        int result = 255;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace platform_test

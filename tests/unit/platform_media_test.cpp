@@ -244,7 +244,7 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
 // --- an optical device: a loop device of an image, mounted in a mount namespace of the test's
 // own, stands in for /dev/sr0 ---
 
-constexpr int cannot_stage = 200;
+constexpr int cannot_stage = platform_test::no_mount_namespace;
 
 // A loop device with the image attached read-only, detached when the last holder lets go.
 class LoopDevice {
@@ -288,31 +288,13 @@ private:
     std::string path_;
 };
 
-// Runs body in a child with a mount namespace of its own; its exit code.
-int in_own_mount_namespace(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(cannot_stage);
-        int result = 255;
-        try {
-            result = body();
-        } catch (...) {
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 constexpr int cannot_mount = 201;
 
 // The steps of a disk in an optical drive O: not mounted, mounted, taken out again. Returns 0,
 // the number of the step that went wrong, or cannot_stage / cannot_mount.
 int optical_drive_steps(const fs::path& root, const std::string& device, const char* file_system,
                         const std::string& label_line) {
-    return in_own_mount_namespace([&]() -> int {
+    return platform_test::in_own_mount_namespace([&]() -> int {
         const fs::path mount_point = root / "media/cd";
         fs::create_directories(mount_point);
         dos::Host h = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + (root / "c").string(), "VOLSWP_DRIVE_O=" + device,
