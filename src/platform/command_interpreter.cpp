@@ -45,6 +45,9 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!impl.working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
+    // The program gets the standard streams and nothing else: libiso9660 keeps an open disk
+    // image without close-on-exec, and it is none of the program's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
     const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

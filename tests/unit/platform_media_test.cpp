@@ -241,6 +241,20 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
     EXPECT_EQ(output_of("subst"), std::vector<std::string>{"G:\\: => C:\\SRV"});
 }
 
+TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
+    // It lists where each of its descriptors leads.
+    file("fds.sh", "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$(dirname \"$0\")/fds.txt\"\n");
+    fs::permissions(root / "fds.sh", fs::perms::owner_all);
+    dos::Host h = dos::Host::from_parts({drive_variable('C', "c"), drive_variable('E', "cd/plain.iso"),
+                                         "COMSPEC=" + (root / "fds.sh").string()},
+                                        (root / "c/bbs").string());
+    auto in = dos::TextInput::open(h, "E:\\SHARE\\INDEX.TXT");  // the image is open now
+    dos::run_command(h, "vol E:>x.lax");
+    const std::string fds = read("fds.txt");
+    EXPECT_NE(fds, "");
+    EXPECT_EQ(fds.find(".iso"), std::string::npos) << fds;
+}
+
 // --- an optical device: a loop device of an image, mounted in a mount namespace of the test's
 // own, stands in for /dev/sr0 ---
 
