@@ -3,7 +3,7 @@
 // the arguments can redirect.
 
 #include "fuzz_input.h"
-#include "platform/command_text.h"
+#include "platform/shell/command_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view t = fuzz::text(data, size);

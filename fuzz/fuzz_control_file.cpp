@@ -2,14 +2,15 @@
 // 41st disk entry; the tables never hold more than they can.
 
 #include "fuzz_input.h"
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
+#include "rules/numbers.h"
 #include "setup/control_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const setup::ControlFile c = setup::read_control_file(fuzz::lines(fuzz::text(data, size)));
-        fuzz::require(c.disk_count >= 0 && c.disk_count <= setup::max_disk_entries);
-        fuzz::require(c.drive_count >= 0 && c.drive_count < setup::drive_slots);
+        const model::ControlFile c = setup::read_control_file(fuzz::lines(fuzz::text(data, size)));
+        fuzz::require(c.disk_count >= 0 && c.disk_count <= model::max_disk_entries);
+        fuzz::require(c.drive_count >= 0 && c.drive_count < model::drive_slots);
         for (int d = 1; d <= c.drive_count; ++d) {
             const std::string& root = c.drives[static_cast<std::size_t>(d)];
             fuzz::require(root.size() >= 2 && root.size() <= 3 && root.compare(root.size() - 2, 2, ":\\") == 0);

@@ -10,8 +10,8 @@
 
 #include "fuzz_input.h"
 #include "outputs/disk_state.h"
-#include "platform/dos_error.h"
-#include "run/run_state.h"
+#include "platform/os/error_numbers.h"
+#include "model/run_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 #include "outputs/templates.h"
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto p = fuzz::pieces(fuzz::text(data, size), 2);  // drive 1, drive 2, the line

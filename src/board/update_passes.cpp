@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "board/board_records.h"
-#include "outputs/number_form.h"
-#include "platform/dos_files.h"
+#include "rules/number_form.h"
+#include "platform/dos/dos_files.h"
 #include "screen/boxes.h"
 
 namespace {
@@ -54,12 +54,12 @@ std::string header_file_path(const RunState& rs, std::uint64_t area_number) {
 
 // The group number of disk entry n; an entry number outside the table names no group.
 std::optional<std::int16_t> group_of_entry(const RunState& rs, int n) {
-    if (n < 1 || n > setup::max_disk_entries) return std::nullopt;
+    if (n < 1 || n > model::max_disk_entries) return std::nullopt;
     return rs.control.disks[static_cast<std::size_t>(n)].group;
 }
 
 bool group_is_listed(const RunState& rs, std::int16_t group) {
-    const int last = std::min(rs.control.disk_count, setup::max_disk_entries);
+    const int last = std::min(rs.control.disk_count, model::max_disk_entries);
     for (int n = 1; n <= last; ++n)
         if (rs.control.disks[static_cast<std::size_t>(n)].group == group) return true;
     return false;

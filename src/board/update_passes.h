@@ -1,7 +1,7 @@
 #pragma once
 // The passes that rewrite FILES.RA and the FDB<area>.HDR header files.
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 // Drive 1: every listed area gets drive 1's letter, online for the found disk, else offline;
 // counts the area and file totals. Drive 2: the found disk's areas get drive 2's letter and

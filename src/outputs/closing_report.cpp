@@ -6,7 +6,7 @@
 #include "outputs/disk_state.h"
 #include "outputs/display_files.h"
 #include "outputs/markers.h"
-#include "outputs/number_form.h"
+#include "rules/number_form.h"
 #include "screen/boxes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 // Title header, and the totals box unless /FAST.
 void totals_step(RunState&);

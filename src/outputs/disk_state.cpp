@@ -2,10 +2,11 @@
 
 #include <utility>
 
-#include "outputs/number_form.h"
-#include "platform/dos_files.h"
-#include "run/dos_idioms.h"
-#include "setup/control_file.h"
+#include "rules/number_form.h"
+#include "platform/dos/dos_files.h"
+#include "platform/shell/dos_idioms.h"
+#include "model/control_file.h"
+#include "rules/numbers.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ std::string disk_state_path(const std::string& home_directory) {
 // The stored numbers index the disk table: anything that is not an entry number 1 to 40
 // counts as no disk.
 int disk_number(double stored) {
-    const double rounded = setup::round_half_even(stored);
-    if (!(rounded >= 0 && rounded <= setup::max_disk_entries)) return 0;
+    const double rounded = rules::round_half_even(stored);
+    if (!(rounded >= 0 && rounded <= model::max_disk_entries)) return 0;
     return static_cast<int>(rounded);
 }
 
 // Both numbers, 0 and 0 when the file is missing or empty (an empty one is deleted). A file
 // that ends before the second number fails with input past the end.
 std::pair<int, int> read_disk_state(RunState& rs) {
-    if (!file_exists(rs, rs.disk_state_path)) return {0, 0};
+    if (!dos::file_exists(rs.host, rs.disk_state_path)) return {0, 0};
     dos::TextInput in = dos::TextInput::open(rs.host, rs.disk_state_path);
     const double first = in.read_number();
     const double second = in.read_number();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 // End of set-up: fixes the path, reads the previous disks; without /FAST they go back to 0.
 void load_previous_disks(RunState&);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "outputs/templates.h"
-#include "platform/dos_files.h"
-#include "platform/same_file.h"
-#include "run/dos_idioms.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/same_file.h"
+#include "platform/shell/dos_idioms.h"
 
 namespace outputs {
 
@@ -25,7 +25,7 @@ std::string template_path(const RunState& rs, std::string_view name) {
 std::string display_path(const RunState& rs, std::string_view name) { return rs.text_directory + std::string(name); }
 
 const std::string& description_now_in(const RunState& rs, int drive) {
-    return setup::description_of(rs.control, rs.previous_disk[static_cast<std::size_t>(drive)]);
+    return model::description_of(rs.control, rs.previous_disk[static_cast<std::size_t>(drive)]);
 }
 
 // One output line for each template line, each ended by CR LF.
@@ -45,9 +45,9 @@ void make_display_file(RunState& rs, std::string_view name, LineRule rule) {
 }  // namespace
 
 void display_files(RunState& rs) {
-    if (!file_exists(rs, template_path(rs, plain_name))) return;
+    if (!dos::file_exists(rs.host, template_path(rs, plain_name))) return;
     make_display_file(rs, plain_name, plain_line);
-    if (!file_exists(rs, template_path(rs, ansi_name))) return;
+    if (!dos::file_exists(rs.host, template_path(rs, ansi_name))) return;
     make_display_file(rs, ansi_name, ansi_line);
 }
 

@@ -2,7 +2,7 @@
 // The two display files for the board's callers, cdin.asc (plain) and cdin.ans (ANSI), made in
 // the text directory from the templates of the same names in the home directory.
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 namespace outputs {
 

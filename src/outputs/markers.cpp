@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace outputs {
 
@@ -13,13 +13,13 @@ constexpr std::string_view marker_extension = ".cd";
 
 // Open for appending (which makes a missing marker an empty one) and delete: no marker is no error.
 void remove_marker(RunState& rs, int disk) {
-    const std::string name = marker_name(rs.system_directory, setup::description_of(rs.control, disk));
+    const std::string name = marker_name(rs.system_directory, model::description_of(rs.control, disk));
     dos::append_and_close(rs.host, name);
     dos::delete_file(rs.host, name);
 }
 
 void write_marker(RunState& rs, int disk) {
-    const std::string& description = setup::description_of(rs.control, disk);
+    const std::string& description = model::description_of(rs.control, disk);
     dos::replace_file(rs.host, marker_name(rs.system_directory, description), description + "\r\n");
 }
 

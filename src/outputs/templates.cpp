@@ -2,8 +2,9 @@
 
 #include <charconv>
 
-#include "platform/dos_path.h"
-#include "setup/control_file.h"
+#include "platform/dos/dos_path.h"
+#include "model/control_file.h"
+#include "rules/numbers.h"
 
 namespace outputs {
 
@@ -75,7 +76,7 @@ void fix_up_cursor_forward(std::string& rest, std::size_t description_length) {
 
     const std::size_t digits = final - count_start;
     if (digits == 0) return;  // ESC "[C": one column, and no digits to change
-    double v = setup::leading_number(std::string_view(rest).substr(count_start, digits)) -
+    double v = rules::leading_number(std::string_view(rest).substr(count_start, digits)) -
                (static_cast<double>(description_length) - static_cast<double>(macro_length));
     if (v <= 0) v = 1;
     std::string count = count_text(v);

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/os/console.h"
 #include "probe/probe.h"
 #include "screen/boxes.h"
 

@@ -2,7 +2,7 @@
 // Which disk is in a CD drive: the probe over the disk entries, the volume-label step for a
 // disk no entry knows, the empty-drive handling and the not-changed pause.
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 // Tries entries from probe index + 1 on; returns with the found disk set and the found-disk
 // box shown. A disk no entry knows ends the run in the volume-label step; a device error is

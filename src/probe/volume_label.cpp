@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
 #include "probe/probe.h"
-#include "run/dos_idioms.h"
+#include "platform/shell/dos_idioms.h"
 #include "screen/boxes.h"
-#include "setup/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int label_box_least_width = 31;
 // The label from the lines of "vol", when a line carries one.
 std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        if (setup::upper_case(std::string_view(line).substr(0, label_prefix.size())) != label_prefix) continue;
+        if (rules::upper_case(std::string_view(line).substr(0, label_prefix.size())) != label_prefix) continue;
         if (line.size() < label_start + shortest_label) return std::nullopt;
         return line.substr(label_start);
     }
@@ -35,7 +35,7 @@ std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
 std::optional<std::string> read_volume_label(RunState& rs) {
     const std::string& root = rs.control.drives[static_cast<std::size_t>(rs.probe_drive)];
     try {
-        return volume_label(capture_command(rs, "vol " + setup::drive_part(root), "x.lax"));
+        return volume_label(dos::capture_command(rs.host, "vol " + rules::drive_part(root), "x.lax"));
     } catch (const dos::DosError&) {
         return std::nullopt;  // a capture that cannot be read holds no label either
     }

@@ -1,14 +1,15 @@
 #include "run/run_sequence.h"
 
 #include "board/update_passes.h"
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
 #include "outputs/closing_report.h"
 #include "outputs/disk_state.h"
 #include "probe/probe.h"
-#include "run/dispatch.h"
+#include "model/recovery.h"
 #include "screen/boxes.h"
-#include "setup/control_file.h"
+#include "model/control_file.h"
 #include "setup/setup.h"
+#include "rules/text_rules.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void run(RunState& rs) {
 }  // namespace
 
 std::string command_line(std::string_view tail) {
-    return setup::upper_case(setup::without_leading_spaces(tail));
+    return rules::upper_case(rules::without_leading_spaces(tail));
 }
 
 int run_volswp(RunState& rs) {

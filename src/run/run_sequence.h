@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 // The whole run, from the first screen to the last; returns the exit code (always 0).
 int run_volswp(RunState&);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/os/console.h"
 
 namespace screen {
 

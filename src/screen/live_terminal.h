@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/console.h"
+#include "platform/os/console.h"
 #include "screen/display.h"
 
 namespace screen {

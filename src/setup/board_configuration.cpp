@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "run/dispatch.h"
-#include "run/dos_idioms.h"
+#include "platform/os/error_numbers.h"
+#include "platform/dos/dos_files.h"
+#include "model/recovery.h"
+#include "platform/shell/dos_idioms.h"
 #include "screen/boxes.h"
 #include "setup/control_file.h"
 #include "setup/setup.h"
-#include "setup/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace setup {
 
@@ -55,7 +55,7 @@ void require_system_directory(RunState& rs) {
 
 BoardFields read_config_ra(RunState& rs) {
     const std::string path = rs.system_directory + "\\CONFIG.RA";
-    if (!file_exists(rs, path, EmptyFile::keep_it)) {
+    if (!dos::file_exists(rs.host, path, dos::EmptyFile::keep_it)) {
         end_with_box(rs, config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width,
                      path + " missing");
     }
@@ -69,7 +69,7 @@ BoardFields read_config_ra(RunState& rs) {
 }
 
 std::string substitute_drive_mapping(RunState& rs, const HeaderDirectory& derived) {
-    for (const std::string& line : capture_command(rs, "subst", "x.lax"))
+    for (const std::string& line : dos::capture_command(rs.host, "subst", "x.lax"))
         if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
     return derived.directory;
 }
@@ -85,7 +85,7 @@ void open_first_header_file(RunState& rs) {
 // The listing is counted as it is read: a header directory of any size takes the same memory.
 int count_header_files(RunState& rs) {
     int count = 0;
-    for_each_captured_line(rs, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax",
+    dos::for_each_captured_line(rs.host, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax",
                            [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
     return count;
 }

@@ -6,9 +6,10 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
+#include "platform/os/error_numbers.h"
+#include "platform/dos/dos_files.h"
 #include "screen/boxes.h"
+#include "rules/numbers.h"
 #include "setup/setup.h"
 
 namespace setup {
@@ -31,13 +32,13 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The number's rule needs the digits after a keyword directly: "AREA5" counts, "AREA0",
 // "AREA-3" and "AREAS" do not.
 bool is_entry_line(std::string_view line) {
-    if (line.starts_with(area_keyword)) return leading_number(from(line, area_keyword.size())) > 0;
-    if (line.starts_with(group_keyword)) return leading_number(from(line, group_keyword.size())) > 0;
+    if (line.starts_with(area_keyword)) return rules::leading_number(from(line, area_keyword.size())) > 0;
+    if (line.starts_with(group_keyword)) return rules::leading_number(from(line, group_keyword.size())) > 0;
     return false;
 }
 
 std::int16_t group_number(std::string_view number_text) {
-    const double rounded = round_half_even(leading_number(number_text));
+    const double rounded = rules::round_half_even(rules::leading_number(number_text));
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
         throw dos::DosError{dos::error::overflow};
     return static_cast<std::int16_t>(rounded);
@@ -92,37 +93,6 @@ void normalise_drive_roots(ControlFile& control) {
 }
 
 }  // namespace
-
-double leading_number(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
-
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-
-    const std::size_t start = i;
-    std::size_t digits = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-
-    double value = 0;
-    const auto read = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
-    if (read.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
-    return negative ? -value : value;
-}
-
-double round_half_even(double value) {
-    if (!std::isfinite(value)) return value;
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    if (fraction < 0.5) return floor;
-    if (fraction > 0.5) return floor + 1;
-    return std::fmod(floor, 2) == 0 ? floor : floor + 1;
-}
 
 ControlFile read_control_file(const std::vector<std::string>& lines) {
     ControlFile control;

@@ -8,31 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "setup/text_rules.h"
+#include "model/control_file.h"
+#include "rules/text_rules.h"
 
 namespace setup {
 
-inline constexpr int max_disk_entries = 40;
-inline constexpr int drive_slots = 10;  // drive numbers 0 to 9; only drives 1 and 2 are served
-
-struct DiskEntry {
-    std::int16_t group = 0;
-    std::string probe_path;   // relative to a drive root, upper case
-    std::string description;  // upper case
-};
-
-struct ControlFile {
-    std::array<DiskEntry, max_disk_entries + 1> disks{};  // entries 1 to 40; slot 0 stays empty
-    int disk_count = 0;
-    std::array<std::string, drive_slots> drives{};  // drive roots such as "E:\" after the reading
-    int drive_count = 0;
-    std::string hdrpath;
-};
-
-// The description of disk entry n, 0 to 40; entry 0, no disk, has an empty one.
-inline const std::string& description_of(const ControlFile& control, int n) {
-    return control.disks[static_cast<std::size_t>(n)].description;
-}
+using model::ControlFile;
+using model::DiskEntry;
+using model::max_disk_entries;
+using rules::drive_part;
+using rules::last_characters;
+using rules::upper_case;
+using rules::without_leading_spaces;
 
 // More entry lines than the disk table holds.
 struct TooManyDiskEntries {};
@@ -41,13 +28,5 @@ struct TooManyDiskEntries {};
 // "@" after its number and for a bare "DRIVEPATH" line, dos::DosError 6 for a group number
 // outside -32768..32767, TooManyDiskEntries for a 41st entry line.
 ControlFile read_control_file(const std::vector<std::string>& lines);
-
-// The leading number of a text: blanks, tabs and line feeds skipped, then an optional sign,
-// digits and an optional decimal point with more digits; 0 when the text does not begin with
-// a number.
-double leading_number(std::string_view text);
-
-// Nearest whole number, an exact half to the even neighbour.
-double round_half_even(double);
 
 }  // namespace setup

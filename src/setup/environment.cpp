@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "run/dos_idioms.h"
+#include "platform/shell/dos_idioms.h"
 #include "screen/boxes.h"
 #include "setup/control_file.h"
 #include "setup/setup.h"
-#include "setup/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace setup {
 
@@ -19,14 +19,14 @@ constexpr std::size_t attribute_columns = 8;  // attrib prints the path after it
 
 // The current drive with its colon, from the first line of "cd".
 std::string current_drive(RunState& rs) {
-    return drive_part(capture_first_line(rs, "cd", "drv"));
+    return drive_part(dos::capture_first_line(rs.host, "cd", "drv"));
 }
 
 // Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
 // is taken.
 std::optional<std::string> search_current_drive(RunState& rs, const std::set<std::string>& found_empty) {
     const std::string command = "attrib " + current_drive(rs) + "\\volswp.ctl/s";
-    return control_file_from_listing(capture_command(rs, command, "where.ctl"), found_empty);
+    return control_file_from_listing(dos::capture_command(rs.host, command, "where.ctl"), found_empty);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
 }
 
 void capture_environment(RunState& rs) {
-    const Directories found = directories_from_listing(capture_command(rs, "set", "x.lax"));
+    const Directories found = directories_from_listing(dos::capture_command(rs.host, "set", "x.lax"));
     rs.system_directory = found.system;
     rs.home_directory = found.home;
 }
@@ -67,7 +67,7 @@ void find_control_file(RunState& rs) {
     if (!rs.home_directory.empty()) rs.control_file_path = rs.home_directory + "\\" + rs.control_file_path;
 
     std::set<std::string> found_empty;
-    while (!file_exists(rs, rs.control_file_path)) {
+    while (!dos::file_exists(rs.host, rs.control_file_path)) {
         found_empty.insert(rs.control_file_path);
         const std::optional<std::string> found = search_current_drive(rs, found_empty);
         if (!found) screen::message_box(rs.display, "VOLSWP.CTL FILE MISSING");

@@ -3,7 +3,7 @@
 // the board configuration and header directory. Ends the program itself (a message box or
 // the fatal-error message) when something is missing.
 
-#include "run/run_state.h"
+#include "model/run_state.h"
 
 namespace setup {
 

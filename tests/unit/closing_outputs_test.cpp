@@ -1,6 +1,6 @@
 #include "outputs/closing_report.h"
 #include "outputs/markers.h"
-#include "outputs/number_form.h"
+#include "rules/number_form.h"
 
 #include <climits>
 #include <string>

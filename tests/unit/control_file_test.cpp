@@ -1,3 +1,4 @@
+#include "rules/numbers.h"
 #include "setup/control_file.h"
 
 #include <cmath>
@@ -6,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
 
 namespace {
 
-using setup::ControlFile;
+using model::ControlFile;
 using setup::read_control_file;
 
 int error_of(const std::vector<std::string>& lines) {
@@ -190,7 +191,7 @@ TEST(LeadingNumber, Table) {
         {".", 0},         {" - 5", 0},      {"\r5", 0},       {"1.2.3", 1.2}, {"007", 7},
         {"32768", 32768}, {"1,5", 1},
     };
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(setup::leading_number(text), value) << '"' << text << '"';
+    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(rules::leading_number(text), value) << '"' << text << '"';
 }
 
 TEST(RoundHalfEven, Table) {
@@ -199,12 +200,12 @@ TEST(RoundHalfEven, Table) {
         {2.4, 2},  {2.6, 3},   {-2.6, -3}, {4.5, 4},    {5.5, 6},  {0, 0},     {40, 40},
         {32767.5, 32768}, {-32768.5, -32768}, {0.49999999, 0},
     };
-    for (const auto& [value, rounded] : cases) EXPECT_EQ(setup::round_half_even(value), rounded) << value;
+    for (const auto& [value, rounded] : cases) EXPECT_EQ(rules::round_half_even(value), rounded) << value;
 }
 
 TEST(UpperCase, OnlyAToZChange) {
-    EXPECT_EQ(setup::upper_case("ra=c:\\bbs"), "RA=C:\\BBS");
-    EXPECT_EQ(setup::upper_case("\x82\xE9 z{}`@"), "\x82\xE9 Z{}`@");
+    EXPECT_EQ(rules::upper_case("ra=c:\\bbs"), "RA=C:\\BBS");
+    EXPECT_EQ(rules::upper_case("\x82\xE9 z{}`@"), "\x82\xE9 Z{}`@");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/os/error_numbers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/command_interpreter.h"
-#include "platform/host_impl.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/dos/host_impl.h"
 #include "platform_fixture.h"
 
 namespace {

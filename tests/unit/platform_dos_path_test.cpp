@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/command_text.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/shell/command_text.h"
+#include "platform/os/error_numbers.h"
+#include "platform/dos/dos_path.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "platform_fixture.h"
 
 namespace {

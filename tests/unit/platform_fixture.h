@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
-#include "platform/host.h"
+#include "platform/os/error_numbers.h"
+#include "platform/dos/host.h"
 
 namespace platform_test {
 

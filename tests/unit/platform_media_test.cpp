@@ -16,9 +16,9 @@
 #include <regex>
 
 #include "iso_authoring.h"
-#include "platform/command_interpreter.h"
-#include "platform/dos_files.h"
-#include "platform/medium_names.h"
+#include "platform/shell/command_interpreter.h"
+#include "platform/dos/dos_files.h"
+#include "platform/drives/medium_names.h"
 #include "platform_fixture.h"
 
 namespace {

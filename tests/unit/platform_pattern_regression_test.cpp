@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
-#include "run/dispatch.h"
+#include "platform/dos/host.h"
+#include "model/recovery.h"
 
 namespace {
 

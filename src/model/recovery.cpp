@@ -1,0 +1,35 @@
+#include "model/recovery.h"
+
+#include "rules/number_form.h"
+#include "platform/os/error_numbers.h"
+#include "screen/boxes.h"
+
+namespace {
+
+bool is_missing(int n) { return n == dos::error::file_not_found || n == dos::error::path_not_found; }
+
+}  // namespace
+
+// The tests in this order; the first that holds decides.
+Recovery dispatch(int n, ErrorState state) {
+    using dos::error::device_error;
+    using dos::error::path_file_access_error;
+
+    // The drive-1 probe passes over anything its probe path does not open as a file.
+    if ((is_missing(n) || n == path_file_access_error) && state == ErrorState::probing_drive_1)
+        return Recovery::next_probe_entry;
+    if (is_missing(n) && state == ErrorState::probing_drive_2) return Recovery::next_probe_entry;
+    if (n == device_error) return Recovery::empty_drive;
+    // The drive-2 probe stops at an access error and asks the volume label instead.
+    if (n == path_file_access_error && state == ErrorState::probing_drive_2) return Recovery::volume_label;
+    if (is_missing(n) && state == ErrorState::header_probe) return Recovery::header_recovery;
+    return Recovery::fatal;
+}
+
+// The number form's trailing blank is the one before "has".
+std::string fatal_error_text(int error_number) { return "Fatal error no." + number_form(error_number) + "has occured"; }
+
+void fatal_error(RunState& rs, int error_number) {
+    screen::title_header(rs.display);
+    screen::message_box(rs.display, fatal_error_text(error_number));
+}

@@ -1,8 +1,0 @@
-#include "outputs/number_form.h"
-
-std::string number_form(long long n) {
-    const unsigned long long magnitude =
-        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    const std::string digits = std::to_string(magnitude);
-    return (n < 0 ? "-" : " ") + digits + " ";
-}

@@ -1,0 +1,223 @@
+#include "platform/dos/dos_files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/host_impl.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t text_block_size = 64 * 1024;
+constexpr std::uint8_t end_of_text = 26;
+
+std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+    return where.drive->open(where.names, OpenFor::reading);
+}
+
+bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
+
+// The leading decimal number of a text ("12", "-3.5", " 7x" gives 0): sign, digits, fraction.
+double leading_decimal(std::string_view text) {
+    std::size_t i = 0;
+    double sign = 1;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
+    double value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
+    }
+    return sign * value;
+}
+
+}  // namespace
+
+// --- TextInput ---
+
+struct TextInput::Impl {
+    std::unique_ptr<DriveFile> file;
+    std::uint64_t next_offset = 0;
+    std::vector<std::uint8_t> block;
+    std::size_t pos = 0;
+    bool finished = false;  // the end of the file or a byte 26 has been met
+
+    // The next byte of the text, or -1 at its end.
+    int peek() {
+        if (finished) return -1;
+        if (pos == block.size() && !refill()) return -1;
+        if (block[pos] == end_of_text) {
+            finished = true;
+            return -1;
+        }
+        return block[pos];
+    }
+    void advance() { ++pos; }
+
+    bool refill() {
+        block.resize(text_block_size);
+        const std::size_t n = file->read(next_offset, block);
+        block.resize(n);
+        next_offset += n;
+        pos = 0;
+        if (n == 0) finished = true;
+        return n > 0;
+    }
+
+    // After a number: blanks, then one comma or one line end, belong to it.
+    void skip_number_delimiter() {
+        while (peek() == ' ') advance();
+        const int c = peek();
+        if (c == ',' || c == '\n') {
+            advance();
+        } else if (c == '\r') {
+            advance();
+            if (peek() == '\n') advance();
+        }
+    }
+};
+
+TextInput::TextInput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TextInput::TextInput(TextInput&&) noexcept = default;
+TextInput& TextInput::operator=(TextInput&&) noexcept = default;
+TextInput::~TextInput() = default;
+
+TextInput TextInput::open(Host& host, std::string_view path) {
+    auto impl = std::make_unique<Impl>();
+    impl->file = open_present(host, path);
+    return TextInput(std::move(impl));
+}
+
+bool TextInput::at_end() { return impl_->peek() < 0; }
+
+std::string TextInput::read_line() {
+    Impl& in = *impl_;
+    if (in.peek() < 0) throw DosError{error::input_past_end};
+    std::string line;
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+        in.advance();
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    return line;
+}
+
+double TextInput::read_number() {
+    Impl& in = *impl_;
+    for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.advance();
+    if (in.peek() < 0) throw DosError{error::input_past_end};
+    std::string text;
+    for (int c = in.peek(); !is_number_end(c); c = in.peek()) {
+        text += static_cast<char>(c);
+        in.advance();
+    }
+    in.skip_number_delimiter();
+    return leading_decimal(text);
+}
+
+std::vector<std::string> read_text_lines(Host& host, std::string_view path) {
+    TextInput in = TextInput::open(host, path);
+    std::vector<std::string> lines;
+    while (!in.at_end()) lines.push_back(in.read_line());
+    return lines;
+}
+
+// --- single operations ---
+
+void append_and_close(Host& host, std::string_view path) {
+    ResolvedPath where = resolve(host, path);
+    where.drive->open(where.names, OpenFor::append_or_create);
+}
+
+void delete_file(Host& host, std::string_view path) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+    where.drive->remove(where.names);
+}
+
+void replace_file(Host& host, std::string_view path, std::string_view bytes) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+    where.drive->replace(where.names, bytes);
+}
+
+// --- FileReplacement ---
+
+struct FileReplacement::Impl {
+    Drive* drive = nullptr;
+    Names names;
+    std::unique_ptr<DriveReplacement> file;  // opened with the first full block
+    std::string pending;
+
+    void write_pending() {
+        if (!file) file = drive->begin_replace(names);
+        file->write(pending);
+        pending.clear();
+    }
+};
+
+FileReplacement::FileReplacement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
+FileReplacement::~FileReplacement() = default;
+
+FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+    auto impl = std::make_unique<Impl>();
+    impl->drive = where.drive;
+    impl->names = std::move(where.names);
+    impl->pending.reserve(text_block_size);
+    return FileReplacement(std::move(impl));
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    Impl& r = *impl_;
+    while (!bytes.empty()) {
+        const std::size_t room = text_block_size - r.pending.size();
+        r.pending.append(bytes.substr(0, room));
+        bytes.remove_prefix(std::min(room, bytes.size()));
+        if (r.pending.size() == text_block_size) r.write_pending();
+    }
+}
+
+void FileReplacement::finish() {
+    impl_->write_pending();
+    impl_->file->commit();
+}
+
+// --- BlockFile ---
+
+struct BlockFile::Impl {
+    std::unique_ptr<DriveFile> file;
+};
+
+BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+BlockFile::BlockFile(BlockFile&&) noexcept = default;
+BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
+BlockFile::~BlockFile() = default;
+
+BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
+    auto impl = std::make_unique<Impl>();
+    if (access == Access::read_only) {
+        impl->file = open_present(host, path);
+    } else {
+        ResolvedPath where = resolve(host, path);
+        impl->file = where.drive->open(where.names, OpenFor::update);
+    }
+    return BlockFile(std::move(impl));
+}
+
+std::uint64_t BlockFile::size() const { return impl_->file->size(); }
+
+std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) { return impl_->file->read(offset, buffer); }
+
+void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) { impl_->file->write(offset, bytes); }
+
+}  // namespace dos

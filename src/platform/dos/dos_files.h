@@ -1,0 +1,102 @@
+#pragma once
+// Files by DOS path. Every failure throws dos::DosError with the number of the DOS error
+// table (53 file missing, 76 path missing, 75 directory or access refused, 57 drive not
+// ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end).
+// Handles are RAII: every way out of a scope closes them.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/error_numbers.h"
+#include "platform/dos/host.h"
+
+namespace dos {
+
+// A text file opened for input (sequential, read in blocks). The text ends at the end of
+// the file or at the first byte 26. A line ends at CR LF or a lone LF; neither is part of it.
+class TextInput {
+public:
+    static TextInput open(Host&, std::string_view path);
+    TextInput(TextInput&&) noexcept;
+    TextInput& operator=(TextInput&&) noexcept;
+    ~TextInput();
+
+    bool at_end();
+    // Throws input_past_end when the text is at its end.
+    std::string read_line();
+    // Reads one number as DOS reads a number from a text file: blanks and line ends before it
+    // are skipped; it ends at a blank, a comma or a line end. Throws input_past_end when the
+    // text ends before a number starts. Text that is not a number gives 0.
+    double read_number();
+
+    struct Impl;
+
+private:
+    explicit TextInput(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Every line of a text file, read as TextInput reads them: for the short files that are
+// taken whole (the control file, the display-file templates).
+std::vector<std::string> read_text_lines(Host&, std::string_view path);
+
+// Open for appending and close again: a missing file is created empty, a present one is
+// left as it is.
+void append_and_close(Host&, std::string_view path);
+
+// Delete a file; a missing one gives file_not_found.
+void delete_file(Host&, std::string_view path);
+
+// Replace a file's contents whole: the bytes go to a new file beside it, which then takes the
+// old one's place, so a failure leaves the old file as it was.
+void replace_file(Host&, std::string_view path, std::string_view bytes);
+
+// The same for contents that come in pieces: they are gathered in blocks and written to the
+// file beside the target as each block fills, so memory does not grow with the contents.
+// finish() puts them in the target's place; dropped unfinished, the target stays as it was.
+class FileReplacement {
+public:
+    static FileReplacement begin(Host&, std::string_view path);
+    FileReplacement(FileReplacement&&) noexcept;
+    FileReplacement& operator=(FileReplacement&&) noexcept;
+    ~FileReplacement();
+
+    void write(std::string_view bytes);
+    void finish();
+
+    struct Impl;
+
+private:
+    explicit FileReplacement(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A file opened for byte-addressed access in blocks: the board's FILES.RA and header files,
+// and CONFIG.RA (read only). A missing file is created empty when opened for update.
+class BlockFile {
+public:
+    enum class Access { read_only, update };
+    static BlockFile open(Host&, std::string_view path, Access);
+    BlockFile(BlockFile&&) noexcept;
+    BlockFile& operator=(BlockFile&&) noexcept;
+    ~BlockFile();
+
+    std::uint64_t size() const;
+    // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at
+    // the end of the file).
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer);
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+    struct Impl;
+
+private:
+    explicit BlockFile(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dos

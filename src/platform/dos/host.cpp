@@ -1,0 +1,177 @@
+#include "platform/dos/host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/os/error_numbers.h"
+#include "platform/dos/host_impl.h"
+#include "platform/drives/medium_drives.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view drive_variable = "VOLSWP_DRIVE_";
+constexpr std::string_view label_variable = "VOLSWP_LABEL_";
+constexpr const char* default_c_drive = "/";
+
+std::optional<std::string> lookup(const std::vector<std::string>& environment, std::string_view name) {
+    for (const auto& entry : environment)
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Names> canonical_host_names(const std::string& host_path) {
+    char* real = ::realpath(host_path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string p = real;
+    std::free(real);
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != '/') continue;
+        if (i > start) names.push_back(p.substr(start, i - start));
+        start = i + 1;
+    }
+    return names;
+}
+
+namespace {
+
+bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
+    return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+}
+
+// The current drive holds the working directory (the deepest drive that does); else C:.
+void place_working_directory(Host::Impl& impl) {
+    const auto cwd = canonical_host_names(impl.working_directory);
+    if (!cwd) return;
+    std::size_t deepest = 0;
+    bool found = false;
+    for (int i = 0; i < drive_letters; ++i) {
+        const Drive* d = impl.drives[i].get();
+        if (!d || !d->host_directory()) continue;
+        const auto root = canonical_host_names(*d->host_directory());
+        if (!root || !starts_with(*cwd, *root)) continue;
+        if (found && root->size() <= deepest) continue;
+        found = true;
+        deepest = root->size();
+        impl.current_drive = d->letter();
+        impl.current_directory.assign(cwd->begin() + static_cast<std::ptrdiff_t>(root->size()), cwd->end());
+    }
+}
+
+struct FoundName {
+    std::string name;
+    EntryKind kind;
+};
+
+// Follows one name in a directory: the exact name when present, else the first in byte order
+// that differs only in case. The directory is listed only when the exact name is missing.
+std::optional<FoundName> find_name(const Drive& drive, const Names& directory, const std::string& wanted) {
+    Names path = directory;
+    path.push_back(wanted);
+    if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return FoundName{wanted, kind};
+    const std::optional<std::string> other_case = choose_name(wanted, drive.names(directory));
+    if (!other_case) return std::nullopt;
+    path.back() = *other_case;
+    return FoundName{*other_case, drive.kind(path)};
+}
+
+}  // namespace
+
+Drive* Host::Impl::drive(char letter) const {
+    const char l = upper(letter);
+    if (l < 'A' || l > 'Z') return nullptr;
+    return drives[static_cast<std::size_t>(l - 'A')].get();
+}
+
+Names Host::Impl::current_directory_of(char letter) const {
+    return upper(letter) == current_drive ? current_directory : Names{};
+}
+
+Drive* drive_of(const Host& host, const DosPath& path) {
+    const Host::Impl& impl = host.impl();
+    return impl.drive(path.drive.value_or(impl.current_drive));
+}
+
+ResolvedPath resolve(const Host& host, std::string_view dos_path) { return resolve(host, parse_dos_path(dos_path)); }
+
+ResolvedPath resolve(const Host& host, const DosPath& path) {
+    const Host::Impl& impl = host.impl();
+    const char letter = path.drive.value_or(impl.current_drive);
+    Drive* drive = impl.drive(letter);
+    if (!drive) throw DosError{error::path_not_found};
+    drive->check_ready();
+
+    const Names wanted = apply_dots(path.rooted ? Names{} : impl.current_directory_of(letter), path.names);
+    ResolvedPath out{drive, {}, EntryKind::directory};
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const bool last = i + 1 == wanted.size();
+        auto found = find_name(*drive, out.names, wanted[i]);
+        if (!found) {
+            if (!last) throw DosError{error::path_not_found};
+            out.names.push_back(wanted[i]);  // a file made here gets the name as written
+            out.kind = EntryKind::missing;
+            return out;
+        }
+        out.names.push_back(std::move(found->name));
+        out.kind = found->kind;
+        if (!last && out.kind != EntryKind::directory) throw DosError{error::path_not_found};
+    }
+    return out;
+}
+
+Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Host::Host(Host&&) noexcept = default;
+Host& Host::operator=(Host&&) noexcept = default;
+Host::~Host() = default;
+
+Host Host::from_process(int argc, char** argv, char** envp) {
+    std::vector<std::string> environment;
+    for (char** e = envp; e && *e; ++e) environment.emplace_back(*e);
+
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+
+    std::string cwd;
+    if (char* wd = ::getcwd(nullptr, 0)) {
+        cwd = wd;
+        std::free(wd);
+    }
+    return from_parts(std::move(environment), std::move(cwd), std::move(tail));
+}
+
+Host Host::from_parts(std::vector<std::string> environment, std::string working_directory, std::string command_tail) {
+    auto impl = std::make_unique<Impl>();
+    for (int i = 0; i < drive_letters; ++i) {
+        const char letter = static_cast<char>('A' + i);
+        auto dir = lookup(environment, std::string(drive_variable) + letter);
+        if (!dir && letter == 'C') dir = default_c_drive;
+        if (!dir) continue;
+        auto label = lookup(environment, std::string(label_variable) + letter);
+        if (label && label->empty()) label.reset();
+        impl->drives[static_cast<std::size_t>(i)] = make_host_path_drive(letter, *dir, std::move(label));
+    }
+    impl->environment = std::move(environment);
+    impl->working_directory = std::move(working_directory);
+    impl->command_tail = std::move(command_tail);
+    place_working_directory(*impl);
+    return Host(std::move(impl));
+}
+
+const std::string& Host::command_tail() const { return impl_->command_tail; }
+const std::vector<std::string>& Host::environment() const { return impl_->environment; }
+std::optional<std::string> Host::variable(std::string_view name) const { return lookup(impl_->environment, name); }
+
+}  // namespace dos

@@ -1,0 +1,52 @@
+#pragma once
+// Inside the host layer: the drives, the current drive and directory, and the resolution of
+// DOS paths onto a drive. Only platform/ includes this.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drives/drive.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host.h"
+
+namespace dos {
+
+inline constexpr int drive_letters = 26;
+
+struct Host::Impl {
+    std::vector<std::string> environment;
+    std::string command_tail;
+    std::string working_directory;  // host path, inherited by programs the host runs
+    std::array<std::unique_ptr<Drive>, drive_letters> drives;
+    char current_drive = 'C';
+    Names current_directory;  // on the current drive: actual names from its root
+
+    Drive* drive(char letter) const;
+    // Every other drive's current directory is its root.
+    Names current_directory_of(char letter) const;
+};
+
+// A DOS path found on its drive.
+struct ResolvedPath {
+    Drive* drive = nullptr;
+    Names names;  // actual names from the root; a missing last name as written
+    EntryKind kind = EntryKind::missing;
+};
+
+// Throws 64 for a bad name, 76 for a letter without a drive or a directory on the way that is
+// missing or no directory, 57 for a drive that is not ready, 75 for a directory that cannot
+// be read.
+ResolvedPath resolve(const Host&, std::string_view dos_path);
+ResolvedPath resolve(const Host&, const DosPath&);
+
+// The drive a path names (its letter or the current drive); nullptr when no drive has it.
+Drive* drive_of(const Host&, const DosPath&);
+
+// A host path with links and dots taken out, as its names; nothing when it does not exist.
+std::optional<Names> canonical_host_names(const std::string& host_path);
+
+}  // namespace dos

@@ -1,0 +1,102 @@
+#pragma once
+// One DOS drive. Everything that depends on what stands behind a drive letter (a host
+// directory now; an ISO image or an optical device later) is behind this interface:
+// readiness, the names in a directory, opening files, the label and the serial number.
+// Paths here are already resolved: the actual names from the drive's root.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/drives/names.h"
+
+namespace dos {
+
+struct DriveEntry {
+    std::string name;
+    bool directory = false;  // a directory, or a link to one
+    bool link = false;       // a symbolic link (a walk of the drive does not enter it)
+    bool read_only = false;  // nobody may write it
+    std::uint64_t size = 0;
+    std::time_t modified = 0;
+};
+
+enum class EntryKind { missing, file, directory };
+
+// An open file on a drive, closed when destroyed.
+class DriveFile {
+public:
+    virtual ~DriveFile() = default;
+    virtual std::uint64_t size() const = 0;
+    // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
+    virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+    virtual void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A file's new contents, written in pieces into a file beside it. commit() puts them in the
+// file's place; dropped without a commit, the file keeps its old contents.
+class DriveReplacement {
+public:
+    virtual ~DriveReplacement() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void commit() = 0;
+};
+
+enum class OpenFor {
+    reading,          // a present file
+    update,           // reading and writing; a missing file is created empty
+    append_or_create  // writing at the end; a missing file is created empty
+};
+
+class Drive {
+public:
+    virtual ~Drive() = default;
+
+    virtual char letter() const = 0;
+    // Throws DosError 57 when the drive is not ready (no medium, directory gone, unreadable).
+    virtual void check_ready() const = 0;
+    // The volume label, when the drive has one.
+    virtual std::optional<std::string> label() const = 0;
+    virtual std::uint32_t serial_number() const = 0;
+    virtual std::uint64_t bytes_free() const = 0;
+    // The host directory the drive stands for, when it is one (the working directory and the
+    // subst listing are found through it).
+    virtual std::optional<std::string> host_directory() const = 0;
+
+    // What the name is, following links; a missing one (or a missing directory on the way)
+    // gives missing. Other failures throw their DOS error.
+    virtual EntryKind kind(const Names& path) const = 0;
+    // The names in a directory in byte order, "." and ".." left out.
+    virtual std::vector<std::string> names(const Names& directory) const = 0;
+    // The entries of a directory one at a time, in the order the directory keeps them, "." and
+    // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
+    // is passed over.
+    virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
+    // The entries of a directory in byte order of their names, "." and ".." left out.
+    std::vector<DriveEntry> list(const Names& directory) const;
+    // A walk of the whole drive passes over these directories (kernel pseudo file systems).
+    virtual bool is_pseudo_directory(const Names& directory) const = 0;
+    // A number that tells directories apart, for walks that must not go round in a circle.
+    virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const = 0;
+
+    virtual std::unique_ptr<DriveFile> open(const Names& path, OpenFor) = 0;
+    virtual void remove(const Names& path) = 0;
+    // The new contents go to a hidden file beside the target whose name depends only on the
+    // target's, so an interrupted replacement leaves at most one such file, which the next
+    // replacement of the same file takes over.
+    virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path) = 0;
+    // The file gets exactly these bytes, or keeps its old contents when that fails.
+    void replace(const Names& path, std::string_view bytes);
+};
+
+// A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label);
+
+}  // namespace dos

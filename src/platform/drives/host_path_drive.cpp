@@ -1,0 +1,127 @@
+// The drive of a drive variable. What its host path names is looked at each time the drive is
+// used: a directory, an ISO image file or an optical device, following links, so that the
+// sysop can point a link at another image while the program waits for a key.
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "platform/os/error_numbers.h"
+#include "platform/drives/medium_drives.h"
+
+namespace dos {
+
+namespace {
+
+// Nothing at the path (or nothing a drive can be): no disk in the drive.
+class NoMediumDrive final : public Drive {
+public:
+    explicit NoMediumDrive(char letter) : letter_(letter) {}
+
+    char letter() const override { return letter_; }
+    void check_ready() const override { not_ready(); }
+    std::optional<std::string> label() const override { return std::nullopt; }
+    std::uint32_t serial_number() const override { return 0; }
+    std::uint64_t bytes_free() const override { return 0; }
+    std::optional<std::string> host_directory() const override { return std::nullopt; }
+    EntryKind kind(const Names&) const override { not_ready(); }
+    std::vector<std::string> names(const Names&) const override { not_ready(); }
+    void for_each_entry(const Names&, const std::function<void(const DriveEntry&)>&) const override { not_ready(); }
+    bool is_pseudo_directory(const Names&) const override { return false; }
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<DriveFile> open(const Names&, OpenFor) override { not_ready(); }
+    void remove(const Names&) override { not_ready(); }
+    std::unique_ptr<DriveReplacement> begin_replace(const Names&) override { not_ready(); }
+
+private:
+    [[noreturn]] static void not_ready() { throw DosError{error::device_error}; }
+    char letter_;
+};
+
+// What stands at the path: an image is known by its file and its last change, so an image
+// rewritten in place is read afresh; a directory is followed by its path alone.
+struct Standing {
+    enum class Kind { nothing, directory, image, device } kind = Kind::nothing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};  // also when a copy keeps the old modification time
+
+    friend bool operator==(const Standing& a, const Standing& b) {
+        const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+        return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               same(a.modified, b.modified) && same(a.changed, b.changed);
+    }
+};
+
+Standing standing_at(const std::string& path) {
+    struct stat st {};
+    Standing now;
+    if (::stat(path.c_str(), &st) != 0) return now;
+    if (S_ISDIR(st.st_mode)) {
+        now.kind = Standing::Kind::directory;
+    } else if (S_ISREG(st.st_mode)) {
+        now = {Standing::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    } else if (S_ISBLK(st.st_mode)) {
+        now.kind = Standing::Kind::device;
+        now.device = st.st_rdev;
+    }
+    return now;
+}
+
+class HostPathDrive final : public Drive {
+public:
+    HostPathDrive(char letter, std::string path, std::optional<std::string> label)
+        : letter_(letter), path_(std::move(path)), label_(std::move(label)) {}
+
+    char letter() const override { return letter_; }
+    void check_ready() const override { medium()->check_ready(); }
+    std::optional<std::string> label() const override { return medium()->label(); }
+    std::uint32_t serial_number() const override { return medium()->serial_number(); }
+    std::uint64_t bytes_free() const override { return medium()->bytes_free(); }
+    std::optional<std::string> host_directory() const override { return medium()->host_directory(); }
+    EntryKind kind(const Names& path) const override { return medium()->kind(path); }
+    std::vector<std::string> names(const Names& directory) const override { return medium()->names(directory); }
+    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
+        medium()->for_each_entry(directory, visit);
+    }
+    bool is_pseudo_directory(const Names& directory) const override { return medium()->is_pseudo_directory(directory); }
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const override {
+        return medium()->directory_identity(directory);
+    }
+    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override { return medium()->open(path, purpose); }
+    void remove(const Names& path) override { medium()->remove(path); }
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override { return medium()->begin_replace(path); }
+
+private:
+    // Each call holds the drive it uses, so one made afresh meanwhile frees the old only after.
+    std::shared_ptr<Drive> medium() const {
+        const Standing now = standing_at(path_);
+        if (medium_ && now == standing_) return medium_;
+        switch (now.kind) {
+        case Standing::Kind::directory: medium_ = make_directory_drive(letter_, path_, label_); break;
+        case Standing::Kind::image: medium_ = make_iso_image_drive(letter_, path_, label_); break;
+        case Standing::Kind::device: medium_ = make_optical_drive(letter_, path_, label_); break;
+        case Standing::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter_); break;
+        }
+        standing_ = now;
+        return medium_;
+    }
+
+    char letter_;
+    std::string path_;
+    std::optional<std::string> label_;
+    mutable std::shared_ptr<Drive> medium_;
+    mutable Standing standing_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_host_path_drive(char letter, std::string host_path, std::optional<std::string> label) {
+    return std::make_unique<HostPathDrive>(letter, std::move(host_path), std::move(label));
+}
+
+}  // namespace dos

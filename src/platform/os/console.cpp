@@ -1,0 +1,262 @@
+#include "platform/os/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <iterator>
+#include <thread>
+
+namespace dos {
+
+namespace {
+
+constexpr int input_fd = STDIN_FILENO;
+constexpr int output_fd = STDOUT_FILENO;
+constexpr char escape = 0x1b;
+// A key whose bytes stop coming for this long is complete (a lone Esc key).
+constexpr int key_rest_milliseconds = 40;
+// Longer runs of bytes that never complete a sequence are taken whole as one key.
+constexpr std::size_t longest_key = 32;
+
+// The terminal's modes as they were before the keyboard was made raw. A signal handler can
+// reach nothing but globals, so the saved modes live here for the whole process; only one
+// console owns the terminal at a time.
+termios saved_modes{};
+volatile sig_atomic_t modes_saved = 0;
+volatile sig_atomic_t output_is_terminal = 0;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[std::size(ending_signals)];
+std::terminate_handler previous_terminate = nullptr;
+
+// Async-signal-safe: only tcsetattr and write.
+void give_terminal_back() {
+    if (modes_saved) tcsetattr(input_fd, TCSANOW, &saved_modes);
+    if (output_is_terminal) {
+        static const char reset_colours[] = "\x1b[0m";
+        (void)!::write(output_fd, reset_colours, sizeof reset_colours - 1);
+    }
+}
+
+void restore_and_reraise(int signal_number) {
+    give_terminal_back();
+    // The handler was installed with SA_RESETHAND: the default action ends the process once
+    // the handler returns and the signal is unblocked.
+    raise(signal_number);
+}
+
+[[noreturn]] void restore_and_terminate() {
+    give_terminal_back();
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+void install_handlers() {
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+        struct sigaction current {};
+        sigaction(ending_signals[i], nullptr, &current);
+        previous_actions[i] = current;
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_and_reraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(ending_signals[i], &action, nullptr);
+    }
+    previous_terminate = std::set_terminate(restore_and_terminate);
+}
+
+void remove_handlers() {
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    std::set_terminate(previous_terminate);
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere to show it: the run goes on regardless
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t terminal_key_length(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes[0] == escape) {
+        if (bytes.size() == 1) return 0;
+        if (bytes[1] == '[') {
+            // The Linux console's function keys: ESC [ [ letter.
+            if (bytes.size() >= 3 && bytes[2] == '[') return bytes.size() >= 4 ? 4 : 0;
+            for (std::size_t i = 2; i < bytes.size(); ++i)
+                if (at(i) >= 0x40 && at(i) <= 0x7e) return i + 1;
+            return 0;
+        }
+        if (bytes[1] == 'O') return bytes.size() >= 3 ? 3 : 0;
+        return 2;  // Alt with a key
+    }
+    const unsigned char lead = at(0);
+    if (lead < 0xC0 || lead >= 0xF8) return 1;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) return 0;
+        if (!is_continuation_byte(at(i))) return 1;
+    }
+    return length;
+}
+
+struct Console::Impl {
+    bool output_terminal = false;
+    bool input_terminal = false;
+    bool raw = false;
+    bool ended = false;
+    std::string pending;  // bytes read from the keyboard and not yet taken as keys
+
+    // Reads what standard input holds, waiting up to timeout_ms (-1: until something comes).
+    // False when nothing came; at the end of input `ended` is set.
+    bool fill(int timeout_ms) {
+        if (ended) return false;
+        pollfd p{input_fd, POLLIN, 0};
+        int ready;
+        do {
+            ready = poll(&p, 1, timeout_ms);
+        } while (ready < 0 && errno == EINTR && timeout_ms < 0);
+        if (ready <= 0) return false;
+        char buffer[256];
+        ssize_t n;
+        do {
+            n = ::read(input_fd, buffer, sizeof buffer);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ended = true;
+            return false;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    std::size_t next_key_length() {
+        if (!input_terminal) return 1;
+        for (;;) {
+            const std::size_t n = terminal_key_length(pending);
+            if (n > 0) return n;
+            if (pending.size() >= longest_key || !fill(key_rest_milliseconds)) return pending.size();
+        }
+    }
+
+    void restore() {
+        if (!raw) return;
+        tcsetattr(input_fd, TCSANOW, &saved_modes);
+        remove_handlers();
+        modes_saved = 0;
+        raw = false;
+    }
+};
+
+Console::Console(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Console::Console(Console&&) noexcept = default;
+Console& Console::operator=(Console&& other) noexcept {
+    if (this != &other) {
+        if (impl_) impl_->restore();
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
+Console::~Console() {
+    if (impl_) impl_->restore();
+}
+
+Console Console::open_standard() {
+    auto impl = std::make_unique<Impl>();
+    impl->output_terminal = isatty(output_fd) == 1;
+    impl->input_terminal = isatty(input_fd) == 1;
+    output_is_terminal = impl->output_terminal ? 1 : 0;
+    termios modes{};
+    if (impl->input_terminal && tcgetattr(input_fd, &modes) == 0) {
+        saved_modes = modes;
+        modes_saved = 1;
+        install_handlers();
+        // Keys come one by one and unechoed; Ctrl-C still interrupts the run.
+        modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        if (tcsetattr(input_fd, TCSANOW, &modes) == 0) {
+            impl->raw = true;
+        } else {
+            remove_handlers();
+            modes_saved = 0;
+        }
+    }
+    return Console(std::move(impl));
+}
+
+bool Console::is_terminal() const { return impl_->output_terminal; }
+
+void Console::write(std::string_view text) { write_all(output_fd, text); }
+
+void Console::bell() {
+    if (impl_->output_terminal) write_all(output_fd, "\a");
+}
+
+bool Console::key_waiting() { return !impl_->pending.empty() || impl_->fill(0); }
+
+std::optional<std::string> Console::read_key() {
+    if (impl_->pending.empty() && !impl_->fill(-1)) return std::nullopt;
+    const std::size_t n = impl_->next_key_length();
+    std::string key = impl_->pending.substr(0, n);
+    impl_->pending.erase(0, n);
+    return key;
+}
+
+void Console::restore_modes() { impl_->restore(); }
+
+// --- the clock ---
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sleep_seconds(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// --- the screen log file ---
+
+struct HostLog::Impl {
+    int fd = -1;
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+HostLog::HostLog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HostLog::HostLog(HostLog&&) noexcept = default;
+HostLog& HostLog::operator=(HostLog&&) noexcept = default;
+HostLog::~HostLog() = default;
+
+std::optional<HostLog> HostLog::open(const std::string& host_path) {
+    // Close-on-exec: a command interpreter the run starts must not hold the log open.
+    const int fd = ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return std::nullopt;
+    auto impl = std::make_unique<Impl>();
+    impl->fd = fd;
+    return HostLog(std::move(impl));
+}
+
+// Each snapshot goes to the file with write(2) at once; there is no buffer in the process
+// that a crash could lose.
+void HostLog::append(std::string_view text) { write_all(impl_->fd, text); }
+
+}  // namespace dos

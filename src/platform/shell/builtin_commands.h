@@ -1,0 +1,22 @@
+#pragma once
+// The built-in command interpreter's six commands: set, cd, attrib, subst, DIR and vol, with
+// the output DOS gives them.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell/command_text.h"
+#include "platform/dos/host.h"
+
+namespace dos {
+
+struct CommandOutput {
+    // Takes the text for the output file as the command makes it: lines ending in CR LF.
+    std::function<void(std::string_view)> text;
+    std::string messages;  // for standard error ("File not found", "Bad command or file name")
+};
+
+void run_builtin(const Host&, const CommandText&, CommandOutput&);
+
+}  // namespace dos

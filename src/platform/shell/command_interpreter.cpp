@@ -1,0 +1,114 @@
+#include "platform/shell/command_interpreter.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell/builtin_commands.h"
+#include "platform/shell/command_text.h"
+#include "platform/os/error_numbers.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_impl.h"
+
+namespace dos {
+
+namespace {
+
+void to_standard_error(std::string_view text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void to_standard_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// COMSPEC names a host program: it gets "/C" and the text, the environment and the working
+// directory, and is waited for.
+void run_interpreter_program(const Host& host, const std::string& program, std::string_view text) {
+    const Host::Impl& impl = host.impl();
+    std::string command_text(text);
+    std::string slash_c = "/C";
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), slash_c.data(), command_text.data(), nullptr};
+    std::vector<std::string> environment = impl.environment;
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!impl.working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
+    // The program gets the standard streams and nothing else: libiso9660 keeps an open disk
+    // image without close-on-exec, and it is none of the program's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) throw DosError{error::illegal_function_call};
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void run_built_in(Host& host, std::string_view text) {
+    const CommandText command = parse_command_text(text);
+    if (!command.output_file) {
+        CommandOutput out{to_standard_output, {}};
+        run_builtin(host, command, out);
+        to_standard_error(out.messages);
+        return;
+    }
+    // As DOS does, the output file is made before the command runs: a command that fails
+    // leaves it empty. The text then goes to its replacement as it comes, so a long listing
+    // is never held whole.
+    std::optional<FileReplacement> file;
+    try {
+        if (command.output_file->empty()) throw DosError{error::bad_file_name};
+        replace_file(host, *command.output_file, {});
+        file.emplace(FileReplacement::begin(host, *command.output_file));
+    } catch (const DosError&) {
+        to_standard_error("File creation error\n");
+        return;
+    }
+    bool any_text = false;
+    bool failed = false;
+    CommandOutput out{[&](std::string_view bytes) {
+                          if (failed || bytes.empty()) return;
+                          any_text = true;
+                          try {
+                              file->write(bytes);
+                          } catch (const DosError&) {
+                              failed = true;
+                          }
+                      },
+                      {}};
+    run_builtin(host, command, out);
+    to_standard_error(out.messages);
+    try {
+        if (any_text && !failed) file->finish();
+    } catch (const DosError&) {
+        failed = true;
+    }
+    if (failed) to_standard_error("File creation error\n");
+}
+
+}  // namespace
+
+void run_command(Host& host, std::string_view text) {
+    if (text.size() > max_command_length) throw DosError{error::illegal_function_call};
+    if (const auto comspec = host.variable("COMSPEC")) {
+        run_interpreter_program(host, *comspec, text);
+        return;
+    }
+    run_built_in(host, text);
+}
+
+}  // namespace dos

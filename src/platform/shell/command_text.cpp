@@ -1,0 +1,54 @@
+#include "platform/shell/command_text.h"
+
+#include "platform/dos/dos_path.h"
+
+namespace dos {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// "C:\volswp.ctl/s" gives the argument "C:\volswp.ctl" and the switch "S".
+void take_token(std::string_view token, CommandText& out) {
+    std::size_t slash = token.find('/');
+    if (slash != 0) out.arguments.emplace_back(token.substr(0, slash));
+    while (slash != std::string_view::npos) {
+        const std::size_t next = token.find('/', slash + 1);
+        const std::size_t length = next == std::string_view::npos ? std::string_view::npos : next - slash - 1;
+        out.switches.push_back(upper_case(token.substr(slash + 1, length)));
+        slash = next;
+    }
+}
+
+}  // namespace
+
+CommandText parse_command_text(std::string_view text) {
+    CommandText out;
+    if (const auto gt = text.rfind('>'); gt != std::string_view::npos) {
+        out.output_file = std::string(trimmed(text.substr(gt + 1)));
+        text = text.substr(0, gt);
+    }
+    text = trimmed(text);
+
+    std::size_t word_end = 0;
+    while (word_end < text.size() && !is_blank(text[word_end]) && text[word_end] != '/' && text[word_end] != '\\') ++word_end;
+    out.word = upper_case(text.substr(0, word_end));
+    text.remove_prefix(word_end);
+
+    while (!text.empty()) {
+        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+        std::size_t end = 0;
+        while (end < text.size() && !is_blank(text[end])) ++end;
+        if (end > 0) take_token(text.substr(0, end), out);
+        text.remove_prefix(end);
+    }
+    return out;
+}
+
+}  // namespace dos

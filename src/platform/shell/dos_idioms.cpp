@@ -1,0 +1,61 @@
+#include "platform/shell/dos_idioms.h"
+
+#include "platform/shell/command_interpreter.h"
+#include "platform/dos/dos_files.h"
+
+namespace dos {
+
+namespace {
+
+bool holds_no_bytes(Host& host, std::string_view path) {
+    return BlockFile::open(host, path, BlockFile::Access::read_only).size() == 0;
+}
+
+// command>scratch: the command's output goes to the scratch file.
+void run_into(Host& host, std::string_view command, std::string_view scratch) {
+    run_command(host, std::string(command) + ">" + std::string(scratch));
+}
+
+}  // namespace
+
+bool file_exists(Host& host, std::string_view path, EmptyFile empty) {
+    append_and_close(host, path);
+    {
+        TextInput in = TextInput::open(host, path);
+        if (!in.at_end()) return true;
+    }
+    // At its end at once: the file counts as missing. A text can also be at its end because
+    // its first byte is 26; such a file still holds bytes and is left alone, so that only a
+    // file the test itself may have created empty is ever deleted.
+    if (empty == EmptyFile::delete_it && holds_no_bytes(host, path)) delete_file(host, path);
+    return false;
+}
+
+void for_each_captured_line(Host& host, std::string_view command, std::string_view scratch,
+                            const std::function<void(const std::string&)>& line) {
+    run_into(host, command, scratch);
+    {
+        TextInput in = TextInput::open(host, scratch);
+        while (!in.at_end()) line(in.read_line());
+    }
+    delete_file(host, scratch);
+}
+
+std::vector<std::string> capture_command(Host& host, std::string_view command, std::string_view scratch) {
+    std::vector<std::string> lines;
+    for_each_captured_line(host, command, scratch, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+}
+
+std::string capture_first_line(Host& host, std::string_view command, std::string_view scratch) {
+    run_into(host, command, scratch);
+    std::string line;
+    {
+        TextInput in = TextInput::open(host, scratch);
+        line = in.read_line();
+    }
+    delete_file(host, scratch);
+    return line;
+}
+
+}  // namespace dos

@@ -1,0 +1,34 @@
+#pragma once
+// The two DOS idioms the phases learn about files and their surroundings with.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/host.h"
+
+namespace dos {
+
+enum class EmptyFile { delete_it, keep_it };
+
+// Open for append and close (a missing file is created empty), then open for reading: a file
+// at its end at once counts as missing and, unless kept, is deleted. A file whose text ends
+// at once because its first byte is 26 counts as missing too, but is never deleted: it holds
+// bytes that are not this test's to throw away.
+bool file_exists(Host&, std::string_view path, EmptyFile = EmptyFile::delete_it);
+
+// Runs command + ">" + scratch through the command interpreter, hands the scratch file's lines
+// to `line` one at a time as they are read, then closes and deletes it: a long output is never
+// held whole.
+void for_each_captured_line(Host&, std::string_view command, std::string_view scratch,
+                            const std::function<void(const std::string&)>& line);
+
+// The same, with the lines kept, for outputs of a few lines.
+std::vector<std::string> capture_command(Host&, std::string_view command, std::string_view scratch);
+
+// The same, for a command whose first line is read without an end test ("cd>drv"): an empty
+// output throws input_past_end (62), leaving the scratch file in place.
+std::string capture_first_line(Host&, std::string_view command, std::string_view scratch);
+
+}  // namespace dos
