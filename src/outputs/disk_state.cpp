@@ -30,8 +30,8 @@ int disk_number(double stored) {
 std::pair<int, int> read_disk_state(RunState& rs) {
     if (!dos::file_exists(rs.host, rs.disk_state_path)) return {0, 0};
     dos::TextInput in = dos::TextInput::open(rs.host, rs.disk_state_path);
-    const double first = in.read_number();
-    const double second = in.read_number();
+    const double first = rules::number_field_value(in.read_number_field());
+    const double second = rules::number_field_value(in.read_number_field());
     return {disk_number(first), disk_number(second)};
 }
 

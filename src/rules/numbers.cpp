@@ -43,4 +43,17 @@ double round_half_even(double value) {
     return std::fmod(floor, 2) == 0 ? floor : floor + 1;
 }
 
+double number_field_value(std::string_view text) {
+    std::size_t i = 0;
+    double sign = 1;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
+    double value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
+    }
+    return sign * value;
+}
+
 }  // namespace rules

@@ -13,4 +13,8 @@ double leading_number(std::string_view text);
 // Nearest whole number, an exact half to the even neighbour.
 double round_half_even(double);
 
+// The value of a number field read from a data file (disks.vsw): an optional sign, digits, an
+// optional decimal point with more digits, and nothing else looked at (" 7x" and "abc" give 0).
+double number_field_value(std::string_view field);
+
 }  // namespace rules

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "rules/numbers.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -220,13 +221,13 @@ TEST_F(DosFiles, TextInputReadsLinesAcrossBlocks) {
 TEST_F(DosFiles, ReadNumberAsDosReadsNumbers) {
     file("c/Data/n.txt", " 3            12 \r\n1,2\r\n\r\n  -3.5  ,  7x\n4 , 5\r\nabc\r\n8");
     auto in = dos::TextInput::open(*host, "C:\\Data\\n.txt");
-    for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0}) EXPECT_EQ(in.read_number(), expected);
-    EXPECT_EQ(error_of([&] { in.read_number(); }), dos::error::input_past_end);
+    for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0}) EXPECT_EQ(rules::number_field_value(in.read_number_field()), expected);
+    EXPECT_EQ(error_of([&] { in.read_number_field(); }), dos::error::input_past_end);
 
     file("c/Data/one.txt", " 3 \r\n\x1A 12\r\n");
     auto one = dos::TextInput::open(*host, "C:\\Data\\one.txt");
-    EXPECT_EQ(one.read_number(), 3.0);
-    EXPECT_EQ(error_of([&] { one.read_number(); }), dos::error::input_past_end);  // the text ends at byte 26
+    EXPECT_EQ(rules::number_field_value(one.read_number_field()), 3.0);
+    EXPECT_EQ(error_of([&] { one.read_number_field(); }), dos::error::input_past_end);  // the text ends at byte 26
 }
 
 TEST_F(DosFiles, AppendAndDelete) {

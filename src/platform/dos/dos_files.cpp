@@ -20,20 +20,6 @@ std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path) {
 
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
-// The leading decimal number of a text ("12", "-3.5", " 7x" gives 0): sign, digits, fraction.
-double leading_decimal(std::string_view text) {
-    std::size_t i = 0;
-    double sign = 1;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1 : 1;
-    double value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-    if (i < text.size() && text[i] == '.') {
-        double scale = 0.1;
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
-    }
-    return sign * value;
-}
-
 }  // namespace
 
 // --- TextInput ---
@@ -108,7 +94,7 @@ std::string TextInput::read_line() {
     return line;
 }
 
-double TextInput::read_number() {
+std::string TextInput::read_number_field() {
     Impl& in = *impl_;
     for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.advance();
     if (in.peek() < 0) throw DosError{error::input_past_end};
@@ -118,7 +104,7 @@ double TextInput::read_number() {
         in.advance();
     }
     in.skip_number_delimiter();
-    return leading_decimal(text);
+    return text;
 }
 
 std::vector<std::string> read_text_lines(Host& host, std::string_view path) {

@@ -29,10 +29,11 @@ public:
     bool at_end();
     // Throws input_past_end when the text is at its end.
     std::string read_line();
-    // Reads one number as DOS reads a number from a text file: blanks and line ends before it
-    // are skipped; it ends at a blank, a comma or a line end. Throws input_past_end when the
-    // text ends before a number starts. Text that is not a number gives 0.
-    double read_number();
+    // Reads the text of one number as DOS reads a number from a text file: blanks and line
+    // ends before it are skipped; it ends at a blank, a comma or a line end, and the blanks and
+    // the one comma or line end after it are taken with it. Throws input_past_end when the
+    // text ends before a number starts. rules::number_field_value gives its value.
+    std::string read_number_field();
 
     struct Impl;
 
