@@ -33,6 +33,10 @@ inline constexpr std::size_t name_lookahead = name_offset + 255 - area_record_le
 // --- FDB<area>.HDR ---
 inline constexpr std::size_t header_record_length = 194;
 inline constexpr std::size_t attribute_offset = 71;
+// The attribute byte's two values: a file of an area whose disk is in a drive, and one whose
+// disk is not.
+inline constexpr std::uint8_t online_value = 0;
+inline constexpr std::uint8_t offline_value = 32;
 
 // How many area records a FILES.RA of this length holds for the walk.
 std::uint64_t area_record_count(std::uint64_t file_length);

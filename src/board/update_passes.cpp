@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "board/board_records.h"
-#include "rules/number_form.h"
 #include "platform/dos/dos_files.h"
+#include "rules/number_form.h"
 #include "screen/boxes.h"
+
+namespace board {
 
 namespace {
 
@@ -30,14 +32,15 @@ constexpr std::uint64_t write_gap = 4096;
 
 using Buffer = std::vector<std::uint8_t>;
 
-// What a pass does with an area of one group number.
-struct AreaUse {
-    bool used = false;
+// Whether a pass walks an area of one group number (gives it the drive letter and sets its
+// header file), and to which value.
+struct AreaChange {
+    bool walked = false;
     bool online = false;
 };
 
 // How a pass shows itself on the screen and whether it counts.
-struct PassLook {
+struct PassStyle {
     screen::FrameStyle frame = screen::FrameStyle::normal;
     bool blanks_after_name = false;  // drive 1's full pass only
     const char* online_status = "ONLINE";
@@ -46,36 +49,47 @@ struct PassLook {
     bool resets_totals = false;  // drive 1's full pass and the change-only passes
 };
 
-std::string files_ra_path(const RunState& rs) { return rs.system_directory + "\\files.ra"; }
+// What one pass works on, and the totals it counts into.
+struct Pass {
+    dos::Host& host;
+    screen::Display& display;
+    const model::Installation& installation;
+    model::Totals& totals;
+    PassStyle style;
+    char drive_letter;
+};
 
-std::string header_file_path(const RunState& rs, std::uint64_t area_number) {
-    return rs.header_file_prefix + std::to_string(area_number) + ".HDR";
+std::string files_ra_path(const model::Installation& installation) {
+    return installation.system_directory + "\\files.ra";
+}
+
+std::string header_file_path(const model::Installation& installation, std::uint64_t area_number) {
+    return installation.header_file_prefix + std::to_string(area_number) + ".HDR";
 }
 
 // The group number of disk entry n; an entry number outside the table names no group.
-std::optional<std::int16_t> group_of_entry(const RunState& rs, int n) {
+std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
     if (n < 1 || n > model::max_disk_entries) return std::nullopt;
-    return rs.control.disks[static_cast<std::size_t>(n)].group;
+    return control.entry(n).group;
 }
 
-bool group_is_listed(const RunState& rs, std::int16_t group) {
-    const int last = std::min(rs.control.disk_count, model::max_disk_entries);
+bool group_is_listed(const model::ControlFile& control, std::int16_t group) {
+    const int last = std::min(control.disk_count, model::max_disk_entries);
     for (int n = 1; n <= last; ++n)
-        if (rs.control.disks[static_cast<std::size_t>(n)].group == group) return true;
+        if (control.entry(n).group == group) return true;
     return false;
 }
 
-void show_area_line(RunState& rs, const PassLook& look, std::uint64_t area_number, std::string name,
-                    bool online) {
+void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, bool online) {
     if (name.size() < shown_name_width) name.resize(shown_name_width, ' ');
-    const std::string line = number_form(static_cast<long long>(area_number)) + " " + name;
-    screen::locate(rs.display, area_line_row, area_line_column);
-    if (look.blanks_after_name)
-        screen::print(rs.display, line + "   ");
+    const std::string line = rules::number_form(static_cast<long long>(area_number)) + " " + name;
+    screen::locate(pass.display, area_line_row, area_line_column);
+    if (pass.style.blanks_after_name)
+        screen::print(pass.display, line + "   ");
     else
-        screen::print_line(rs.display, line);
-    screen::locate(rs.display, area_line_row, status_column);
-    screen::print_line(rs.display, online ? look.online_status : look.offline_status);
+        screen::print_line(pass.display, line);
+    screen::locate(pass.display, area_line_row, status_column);
+    screen::print_line(pass.display, online ? pass.style.online_status : pass.style.offline_status);
 }
 
 void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& buffer,
@@ -86,8 +100,8 @@ void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& 
 
 // Gives every file header record of the header file the attribute value, reading and writing
 // the file in blocks of whole records. Returns the number of records.
-std::uint64_t set_header_file(RunState& rs, const std::string& path, std::uint8_t value, Buffer& block) {
-    auto file = dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::update);
+std::uint64_t set_header_file(dos::Host& host, const std::string& path, std::uint8_t value, Buffer& block) {
+    auto file = dos::BlockFile::open(host, path, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
     // The walk needs nothing past the last attribute byte.
@@ -133,18 +147,33 @@ private:
     board::ChangedRuns runs_;
 };
 
-// One walk over FILES.RA: each area that `use` takes gets the drive letter and its header
+// The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
+// its header file the online or offline value.
+template <class Change>
+void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes,
+                DriveLetters& letters, Buffer& header_block) {
+    for (std::uint64_t i = 0; i < in_block; ++i) {
+        const AreaChange area = change(board::group_number(bytes, i));
+        if (!area.walked) continue;
+        const std::uint64_t number = first + i + 1;
+        show_area_line(pass, number, board::area_name(bytes, i), area.online);
+        if (pass.style.counts) ++pass.totals.areas;
+        letters.set(i, pass.drive_letter);
+        const std::uint64_t files = set_header_file(pass.host, header_file_path(pass.installation, number),
+                                                    area.online ? online_value : offline_value, header_block);
+        if (pass.style.counts) pass.totals.files += static_cast<long long>(files);
+    }
+}
+
+// One walk over FILES.RA: each area that `change` takes gets the drive letter and its header
 // file the online or offline value. FILES.RA is read in blocks of whole records, each with
 // the bytes after it that a long name of its last record may run on into.
-template <class Use>
-void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) {
+template <class Change>
+void run_pass(Pass pass, Change&& change) {
     {
-        auto areas = dos::BlockFile::open(rs.host, files_ra_path(rs), dos::BlockFile::Access::update);
-        screen::draw_box(rs.display, {area_list_top_row, area_list_width, 1, look.frame});
-        if (look.resets_totals) {
-            rs.area_total = 0;
-            rs.file_total = 0;
-        }
+        auto areas = dos::BlockFile::open(pass.host, files_ra_path(pass.installation), dos::BlockFile::Access::update);
+        screen::draw_box(pass.display, {area_list_top_row, area_list_width, 1, pass.style.frame});
+        if (pass.style.resets_totals) pass.totals = {};
         const std::uint64_t records = board::area_record_count(areas.size());
         Buffer area_block(area_block_records * board::area_record_length + board::name_lookahead);
         Buffer header_block(header_block_records * board::header_record_length);
@@ -158,18 +187,7 @@ void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) 
                 std::min(board::area_record_count(base + got), first + area_block_records) - first;
             DriveLetters letters(areas, base, area_block);
             try {
-                for (std::uint64_t i = 0; i < in_block; ++i) {
-                    const AreaUse area = use(board::group_number(bytes, i));
-                    if (!area.used) continue;
-                    const std::uint64_t number = first + i + 1;
-                    show_area_line(rs, look, number, board::area_name(bytes, i), area.online);
-                    if (look.counts) ++rs.area_total;
-                    letters.set(i, drive_letter);
-                    const std::uint64_t files = set_header_file(rs, header_file_path(rs, number),
-                                                                area.online ? online_value : offline_value,
-                                                                header_block);
-                    if (look.counts) rs.file_total += static_cast<long long>(files);
-                }
+                walk_block(pass, change, first, in_block, bytes, letters, header_block);
             } catch (const dos::DosError&) {
                 // The areas done so far, and the one in hand, keep their drive letters.
                 try {
@@ -181,41 +199,41 @@ void run_pass(RunState& rs, const PassLook& look, char drive_letter, Use&& use) 
             letters.write_back();
         }
     }
-    screen::record(rs.display, screen::Event::pass);
+    screen::record(pass.display, screen::Event::pass);
 }
 
-void change_only_pass(RunState& rs, int walked_entry, bool online, char drive_letter) {
-    const std::optional<std::int16_t> walked = group_of_entry(rs, walked_entry);
-    const PassLook look{.resets_totals = true};
-    run_pass(rs, look, drive_letter, [&](std::int16_t group) {
-        return AreaUse{walked && group == *walked, online};
-    });
+void change_only_pass(const Pass& pass, int walked_entry, bool online) {
+    const std::optional<std::int16_t> walked = group_of_entry(pass.installation.control, walked_entry);
+    run_pass(pass, [&](std::int16_t group) { return AreaChange{walked && group == *walked, online}; });
 }
 
 }  // namespace
 
-void full_update(RunState& rs, int drive) {
-    rs.previous_disk[static_cast<std::size_t>(drive)] = rs.found_disk;
-    const std::optional<std::int16_t> found = group_of_entry(rs, rs.found_disk);
-    const char letter = rs.drive_letter[static_cast<std::size_t>(drive)];
+void full_update(dos::Host& host, model::Ui& ui, const model::Installation& installation, int drive, int found_disk,
+                 model::Totals& totals) {
+    const model::ControlFile& control = installation.control;
+    const std::optional<std::int16_t> found = group_of_entry(control, found_disk);
+    const char letter = model::drive_letter(control, drive);
 
     if (drive == 1) {
-        const PassLook look{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true,
-                            .resets_totals = true};
-        run_pass(rs, look, letter, [&](std::int16_t group) {
-            return AreaUse{group_is_listed(rs, group), found && group == *found};
+        const PassStyle style{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true,
+                              .resets_totals = true};
+        run_pass({host, ui.display, installation, totals, style, letter}, [&](std::int16_t group) {
+            return AreaChange{group_is_listed(control, group), found && group == *found};
         });
         return;
     }
-    const PassLook look{.frame = screen::FrameStyle::inverted};
-    run_pass(rs, look, letter, [&](std::int16_t group) {
-        return AreaUse{found && group == *found, true};
-    });
+    const PassStyle style{.frame = screen::FrameStyle::inverted};
+    run_pass({host, ui.display, installation, totals, style, letter},
+             [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
 }
 
-void change_only_update(RunState& rs, int drive) {
-    const auto d = static_cast<std::size_t>(drive);
-    change_only_pass(rs, rs.previous_disk[d], false, rs.drive_letter[d]);
-    change_only_pass(rs, rs.found_disk, true, rs.drive_letter[d]);
-    rs.previous_disk[d] = rs.found_disk;
+void change_only_update(dos::Host& host, model::Ui& ui, const model::Installation& installation, int drive,
+                        int previous_disk, int found_disk, model::Totals& totals) {
+    const Pass pass{host, ui.display, installation, totals, PassStyle{.resets_totals = true},
+                    model::drive_letter(installation.control, drive)};
+    change_only_pass(pass, previous_disk, false);
+    change_only_pass(pass, found_disk, true);
 }
+
+}  // namespace board

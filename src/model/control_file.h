@@ -17,16 +17,24 @@ struct DiskEntry {
 };
 
 struct ControlFile {
-    std::array<DiskEntry, max_disk_entries + 1> disks{};  // entries 1 to 40; slot 0 stays empty
+    // Entry n (1 to 40) is disks[n - 1]. Entries past the count stay blank, and the probe
+    // still tries them: a blank probe path opens the drive's root.
+    std::array<DiskEntry, max_disk_entries> disks{};
     int disk_count = 0;
     std::array<std::string, drive_slots> drives{};  // drive roots such as "E:\" after the reading
     int drive_count = 0;
     std::string hdrpath;
+
+    const DiskEntry& entry(int n) const { return disks.at(static_cast<std::size_t>(n - 1)); }
+    DiskEntry& entry(int n) { return disks.at(static_cast<std::size_t>(n - 1)); }
+    const std::string& drive_root(int drive) const { return drives.at(static_cast<std::size_t>(drive)); }
 };
 
 // The description of disk entry n, 0 to 40; entry 0, no disk, has an empty one.
-inline const std::string& description_of(const ControlFile& control, int n) {
-    return control.disks[static_cast<std::size_t>(n)].description;
-}
+const std::string& description_of(const ControlFile&, int n);
+
+// The drive letter of drive 1 or 2: the first character of its root, a blank when the control
+// file names no such drive.
+char drive_letter(const ControlFile&, int drive);
 
 }  // namespace model

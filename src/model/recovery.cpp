@@ -1,8 +1,9 @@
 #include "model/recovery.h"
 
-#include "rules/number_form.h"
 #include "platform/os/error_numbers.h"
-#include "screen/boxes.h"
+#include "rules/number_form.h"
+
+namespace model {
 
 namespace {
 
@@ -27,9 +28,8 @@ Recovery dispatch(int n, ErrorState state) {
 }
 
 // The number form's trailing blank is the one before "has".
-std::string fatal_error_text(int error_number) { return "Fatal error no." + number_form(error_number) + "has occured"; }
-
-void fatal_error(RunState& rs, int error_number) {
-    screen::title_header(rs.display);
-    screen::message_box(rs.display, fatal_error_text(error_number));
+std::string fatal_error_text(int error_number) {
+    return "Fatal error no." + rules::number_form(error_number) + "has occured";
 }
+
+}  // namespace model

@@ -1,17 +1,22 @@
 #pragma once
-// The error dispatcher: where the run goes on after a failed file or command operation,
-// by the error number and the error state.
+// Where the run goes on after a failed file or command operation, by the error number and
+// what was being attempted. The table is pure; each owner of a recovery point asks it with
+// what it was doing.
 
 #include <string>
 
-#include "model/run_state.h"
+namespace model {
 
 enum class Recovery { next_probe_entry, empty_drive, volume_label, header_recovery, fatal };
+
+// What the run was attempting when the operation failed. The original numbered these 0, 1, 2
+// and 4; they are plain names, never combined.
+enum class ErrorState { none, probing_drive_1, probing_drive_2, header_probe };
 
 Recovery dispatch(int error_number, ErrorState);
 
 // "Fatal error no. 71 has occured": the number with a blank in place of its sign, or '-'.
+// "occured" is the message as boards and sysops have always seen it; it stays misspelt.
 std::string fatal_error_text(int error_number);
 
-// The title header, then the fatal-error text in the message box; ends the program.
-[[noreturn]] void fatal_error(RunState&, int error_number);
+}  // namespace model

@@ -3,14 +3,21 @@
 
 #include <string>
 
+#include "model/per_drive.h"
 #include "model/run_state.h"
 
+namespace outputs {
+
 // Title header, and the totals box unless /FAST.
-void totals_step(RunState&);
-// Recorded disks, marker files, display files, disk state, credits box; ends the program.
-[[noreturn]] void closing_report(RunState&);
+void totals_step(model::Ui&, bool fast_mode, const model::Totals&);
+
+// The disks the last run recorded, marker files, display files, the new disk state, the
+// credits box, and the cursor where the command prompt takes over.
+void closing_report(dos::Host&, model::Ui&, const model::Installation&, const model::PerDrive<int>& disks_now);
 
 // A total in the totals box: the number form up to 9,999,999; from 10,000,000 on, whole
 // thousands with "K" ("10000K"), whole millions with "M" from 1,000,000,000 on, and so on
 // (G, T, P, E), always at most six digits, so that the total stays inside the box.
 std::string total_form(long long);
+
+}  // namespace outputs

@@ -17,38 +17,39 @@ constexpr std::string_view ansi_name = "cdin.ans";
 using LineRule = std::string (*)(std::string_view, std::string_view, std::string_view);
 
 // With an empty home directory the templates are looked for in the current drive's root.
-std::string template_path(const RunState& rs, std::string_view name) {
-    return rs.home_directory + "\\" + std::string(name);
+std::string template_path(const model::Installation& installation, std::string_view name) {
+    return installation.home_directory + "\\" + std::string(name);
 }
 
 // The text directory as the board configuration gives it, ending in its own separator.
-std::string display_path(const RunState& rs, std::string_view name) { return rs.text_directory + std::string(name); }
-
-const std::string& description_now_in(const RunState& rs, int drive) {
-    return model::description_of(rs.control, rs.previous_disk[static_cast<std::size_t>(drive)]);
+std::string display_path(const model::Installation& installation, std::string_view name) {
+    return installation.text_directory + std::string(name);
 }
 
 // One output line for each template line, each ended by CR LF.
-void make_display_file(RunState& rs, std::string_view name, LineRule rule) {
-    const std::string from = template_path(rs, name);
-    const std::string to = display_path(rs, name);
-    if (dos::same_file(rs.host, from, to)) return;  // the template is its own display file: keep it
+void make_display_file(dos::Host& host, const model::Installation& installation,
+                       const model::PerDrive<int>& disks_now, std::string_view name, LineRule rule) {
+    const std::string from = template_path(installation, name);
+    const std::string to = display_path(installation, name);
+    if (dos::same_file(host, from, to)) return;  // the template is its own display file: keep it
 
+    const std::string& drive_1 = model::description_of(installation.control, disks_now[1]);
+    const std::string& drive_2 = model::description_of(installation.control, disks_now[2]);
     std::string text;
-    for (const std::string& line : dos::read_text_lines(rs.host, from)) {
-        text += rule(line, description_now_in(rs, 1), description_now_in(rs, 2));
+    for (const std::string& line : dos::read_text_lines(host, from)) {
+        text += rule(line, drive_1, drive_2);
         text += "\r\n";
     }
-    dos::replace_file(rs.host, to, text);
+    dos::replace_file(host, to, text);
 }
 
 }  // namespace
 
-void display_files(RunState& rs) {
-    if (!dos::file_exists(rs.host, template_path(rs, plain_name))) return;
-    make_display_file(rs, plain_name, plain_line);
-    if (!dos::file_exists(rs.host, template_path(rs, ansi_name))) return;
-    make_display_file(rs, ansi_name, ansi_line);
+void display_files(dos::Host& host, const model::Installation& installation, const model::PerDrive<int>& disks_now) {
+    if (!dos::file_exists(host, template_path(installation, plain_name))) return;
+    make_display_file(host, installation, disks_now, plain_name, plain_line);
+    if (!dos::file_exists(host, template_path(installation, ansi_name))) return;
+    make_display_file(host, installation, disks_now, ansi_name, ansi_line);
 }
 
 }  // namespace outputs

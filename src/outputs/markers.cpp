@@ -12,15 +12,16 @@ constexpr std::size_t marker_description_length = 8;
 constexpr std::string_view marker_extension = ".cd";
 
 // Open for appending (which makes a missing marker an empty one) and delete: no marker is no error.
-void remove_marker(RunState& rs, int disk) {
-    const std::string name = marker_name(rs.system_directory, model::description_of(rs.control, disk));
-    dos::append_and_close(rs.host, name);
-    dos::delete_file(rs.host, name);
+void remove_marker(dos::Host& host, const model::Installation& installation, int disk) {
+    const std::string name =
+        marker_name(installation.system_directory, model::description_of(installation.control, disk));
+    dos::append_and_close(host, name);
+    dos::delete_file(host, name);
 }
 
-void write_marker(RunState& rs, int disk) {
-    const std::string& description = model::description_of(rs.control, disk);
-    dos::replace_file(rs.host, marker_name(rs.system_directory, description), description + "\r\n");
+void write_marker(dos::Host& host, const model::Installation& installation, int disk) {
+    const std::string& description = model::description_of(installation.control, disk);
+    dos::replace_file(host, marker_name(installation.system_directory, description), description + "\r\n");
 }
 
 }  // namespace
@@ -36,11 +37,12 @@ std::string marker_name(std::string_view system_directory, std::string_view desc
     return name;
 }
 
-void marker_file_step(RunState& rs) {
+void marker_file_step(dos::Host& host, const model::Installation& installation,
+                      const model::PerDrive<int>& recorded_disks, const model::PerDrive<int>& disks_now) {
     for (int drive = 1; drive <= 2; ++drive) {
-        if (rs.recorded_disk[drive] == 0) continue;
-        remove_marker(rs, rs.recorded_disk[drive]);
-        write_marker(rs, rs.previous_disk[drive]);
+        if (recorded_disks[drive] == 0) continue;
+        remove_marker(host, installation, recorded_disks[drive]);
+        write_marker(host, installation, disks_now[drive]);
     }
 }
 

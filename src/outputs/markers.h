@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/per_drive.h"
 #include "model/run_state.h"
 
 namespace outputs {
@@ -16,6 +17,7 @@ std::string marker_name(std::string_view system_directory, std::string_view desc
 
 // For each drive with a recorded disk: the recorded disk's marker goes, the marker of the disk
 // now in the drive is written. A drive whose recorded disk is 0 is passed over.
-void marker_file_step(RunState&);
+void marker_file_step(dos::Host&, const model::Installation&, const model::PerDrive<int>& recorded_disks,
+                      const model::PerDrive<int>& disks_now);
 
 }  // namespace outputs

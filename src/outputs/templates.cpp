@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "platform/dos/dos_path.h"
-#include "model/control_file.h"
 #include "rules/numbers.h"
 
 namespace outputs {

@@ -1,6 +1,8 @@
 #include "probe/probe.h"
 #include "screen/boxes.h"
 
+namespace probe {
+
 namespace {
 
 constexpr int empty_box_top_row = 4;
@@ -8,11 +10,11 @@ constexpr int empty_box_width = 45;
 
 }  // namespace
 
-void empty_drive_handling(RunState& rs) {
-    screen::title_header(rs.display);
-    const screen::BoxResult box = screen::draw_box(rs.display, {empty_box_top_row, empty_box_width});
-    screen::locate(rs.display, empty_box_top_row + 1, box.text_column);
-    screen::print_line(rs.display, "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY");
-    screen::beep(rs.display);
-    screen::key_wait(rs.display);
+void empty_drive_handling(model::Ui& ui) {
+    model::title_header(ui);
+    screen::text_box(ui.display, {empty_box_top_row, empty_box_width}, {"NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY"});
+    screen::beep(ui.display);
+    model::key_wait_or_end(ui);
 }
+
+}  // namespace probe

@@ -2,55 +2,62 @@
 
 #include <string>
 
-#include "platform/dos/dos_files.h"
 #include "model/recovery.h"
-#include "screen/boxes.h"
+#include "platform/dos/dos_files.h"
 #include "rules/text_rules.h"
+#include "screen/boxes.h"
+
+namespace probe {
 
 namespace {
 
+constexpr int checking_box_top_row = 7;
+constexpr int checking_box_width = 24;
 constexpr int found_box_top_row = 7;
 // "CD-Rom in drive E: is " and one blank column on each side.
 constexpr int found_box_extra_width = 24;
 
 // Opens the probe name for input and closes it at once: only whether it opens counts.
-void open_probe_file(RunState& rs, const std::string& probe_name) { dos::TextInput::open(rs.host, probe_name); }
+void open_probe_file(dos::Host& host, const std::string& probe_name) { dos::TextInput::open(host, probe_name); }
 
-void show_found_disk(RunState& rs, int drive) {
-    const std::string& description = model::description_of(rs.control, rs.found_disk);
-    screen::title_header(rs.display);
+void show_found_disk(model::Ui& ui, const model::ControlFile& control, int drive, int found_disk) {
+    const std::string& description = model::description_of(control, found_disk);
+    model::title_header(ui);
     const int width = static_cast<int>(description.size()) + found_box_extra_width;
-    const screen::BoxResult box = screen::draw_box(rs.display, {found_box_top_row, width});
-    rs.error_state = ErrorState::none;
-    const std::string text =
-        "CD-Rom in drive " + rules::drive_part(rs.control.drives[static_cast<std::size_t>(drive)]) + " is " + description;
-    screen::locate(rs.display, found_box_top_row + 1, box.text_column);
+    const std::string text = "CD-Rom in drive " + rules::drive_part(control.drive_root(drive)) + " is " + description;
     // A box too wide for the screen is drawn from column 1; the text stays inside it.
-    screen::print_line(rs.display, screen::fit_box_text(text));
+    screen::text_box(ui.display, {found_box_top_row, width}, {text});
 }
 
 }  // namespace
 
-void probe_drive(RunState& rs, int drive) {
-    const std::string& root = rs.control.drives[static_cast<std::size_t>(drive)];
-    rs.probe_drive = drive;
-    for (;;) {
-        ++rs.probe_index;
-        if (rs.probe_index > model::max_disk_entries) volume_label_step(rs);
+void show_checking_disk(model::Ui& ui) {
+    model::title_header(ui);
+    screen::text_box(ui.display, {checking_box_top_row, checking_box_width}, {"Checking Disk in drive"},
+                     screen::After::text);
+}
+
+int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {
+    const std::string& root = control.drive_root(drive);
+    const model::ErrorState probing =
+        drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
+    for (int entry = 1;; ++entry) {
+        if (entry > model::max_disk_entries) volume_label_step(host, ui, root);
         try {
-            open_probe_file(rs, root + rs.control.disks[static_cast<std::size_t>(rs.probe_index)].probe_path);
-            break;
+            open_probe_file(host, root + control.entry(entry).probe_path);
         } catch (const dos::DosError& e) {
-            switch (dispatch(e.number, rs.error_state)) {
-            case Recovery::next_probe_entry:
+            switch (model::dispatch(e.number, probing)) {
+            case model::Recovery::next_probe_entry:
                 continue;
-            case Recovery::volume_label:
-                volume_label_step(rs);
+            case model::Recovery::volume_label:
+                volume_label_step(host, ui, root);
             default:
                 throw;  // the restart point takes a device error, the fatal message the rest
             }
         }
+        show_found_disk(ui, control, drive, entry);
+        return entry;
     }
-    rs.found_disk = rs.probe_index;
-    show_found_disk(rs, drive);
 }
+
+}  // namespace probe

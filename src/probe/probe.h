@@ -2,18 +2,30 @@
 // Which disk is in a CD drive: the probe over the disk entries, the volume-label step for a
 // disk no entry knows, the empty-drive handling and the not-changed pause.
 
-#include "model/run_state.h"
+#include <string>
 
-// Tries entries from probe index + 1 on; returns with the found disk set and the found-disk
-// box shown. A disk no entry knows ends the run in the volume-label step; a device error is
-// passed on as dos::DosError for the run sequence's restart point.
-void probe_drive(RunState&, int drive);
+#include "model/control_file.h"
+#include "model/ui.h"
+#include "platform/dos/host.h"
 
-// Reports the probe drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program.
-[[noreturn]] void volume_label_step(RunState&);
+namespace probe {
+
+// Title header and the "Checking Disk in drive" box, before a drive's probe.
+void show_checking_disk(model::Ui&);
+
+// Tries the entries one by one until an entry's probe path opens on the drive; returns that
+// entry's number with the found-disk box shown. A disk no entry knows ends the run in the
+// volume-label step; a device error is passed on as dos::DosError for the run's restart
+// point, and so is any failure that is no probe's to pass over.
+int probe_drive(dos::Host&, model::Ui&, const model::ControlFile&, int drive);
+
+// Reports the drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program.
+[[noreturn]] void volume_label_step(dos::Host&, model::Ui&, const std::string& drive_root);
 
 // "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY", beep, key wait; the caller then restarts.
-void empty_drive_handling(RunState&);
+void empty_drive_handling(model::Ui&);
 
 // "Disk in drive has not been changed" over the found-disk box, for 4 seconds.
-void not_changed_pause(RunState&);
+void not_changed_pause(model::Ui&);
+
+}  // namespace probe

@@ -4,11 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/scratch_files.h"
 #include "platform/os/error_numbers.h"
-#include "probe/probe.h"
 #include "platform/shell/dos_idioms.h"
-#include "screen/boxes.h"
+#include "probe/probe.h"
 #include "rules/text_rules.h"
+#include "screen/boxes.h"
+
+namespace probe {
 
 namespace {
 
@@ -32,32 +35,30 @@ std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
     return std::nullopt;
 }
 
-std::optional<std::string> read_volume_label(RunState& rs) {
-    const std::string& root = rs.control.drives[static_cast<std::size_t>(rs.probe_drive)];
+std::optional<std::string> read_volume_label(dos::Host& host, const std::string& drive_root) {
     try {
-        return volume_label(dos::capture_command(rs.host, "vol " + rules::drive_part(root), "x.lax"));
+        return volume_label(dos::capture_command(host, "vol " + rules::drive_part(drive_root), model::scratch_file));
     } catch (const dos::DosError&) {
         return std::nullopt;  // a capture that cannot be read holds no label either
     }
 }
 
-[[noreturn]] void show_unrecognised_disk(RunState& rs, const std::string& label) {
-    screen::title_header(rs.display);
+[[noreturn]] void show_unrecognised_disk(model::Ui& ui, const std::string& label) {
+    model::title_header(ui);
     const int width = std::max(static_cast<int>(label.size()) + label_box_extra_width, label_box_least_width);
-    const screen::BoxResult box = screen::draw_box(rs.display, {label_box_top_row, width, label_box_rows});
-    screen::locate(rs.display, label_box_top_row + 1, box.text_column);
-    screen::print_line(rs.display, screen::fit_box_text("Disk in CD-Rom Drive is " + label));
-    screen::locate(rs.display, label_box_top_row + 2, box.text_column);
-    screen::print_line(rs.display, "This is not a recognised disk");
-    screen::beep(rs.display);
-    screen::key_wait(rs.display);
-    screen::beep(rs.display);
-    throw screen::EndOfProgram{};
+    screen::text_box(ui.display, {label_box_top_row, width, label_box_rows},
+                     {"Disk in CD-Rom Drive is " + label, "This is not a recognised disk"});
+    screen::beep(ui.display);
+    model::key_wait_or_end(ui);
+    screen::beep(ui.display);
+    throw model::EndOfProgram{};
 }
 
 }  // namespace
 
-void volume_label_step(RunState& rs) {
-    if (const std::optional<std::string> label = read_volume_label(rs)) show_unrecognised_disk(rs, *label);
-    screen::message_box(rs.display, "UNKNOWN DISK IN CD-ROM DRIVE");
+void volume_label_step(dos::Host& host, model::Ui& ui, const std::string& drive_root) {
+    if (const std::optional<std::string> label = read_volume_label(host, drive_root)) show_unrecognised_disk(ui, *label);
+    model::message_box(ui, "UNKNOWN DISK IN CD-ROM DRIVE");
 }
+
+}  // namespace probe

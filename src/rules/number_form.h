@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace rules {
+
 // A sign position (blank or "-"), the decimal digits, one trailing blank: 12 gives " 12 ".
 std::string number_form(long long);
+
+}  // namespace rules

@@ -1,5 +1,6 @@
 #pragma once
-// The text rules set-up reads the control file, the command listings and CONFIG.RA by.
+// The text rules the control file, the command listings, CONFIG.RA and the screens are read
+// and built by.
 
 #include <cstddef>
 #include <string>

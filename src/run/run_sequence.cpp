@@ -1,118 +1,115 @@
 #include "run/run_sequence.h"
 
 #include "board/update_passes.h"
-#include "platform/os/error_numbers.h"
-#include "outputs/closing_report.h"
-#include "outputs/disk_state.h"
-#include "probe/probe.h"
+#include "model/disk_state.h"
 #include "model/recovery.h"
-#include "screen/boxes.h"
-#include "model/control_file.h"
-#include "setup/setup.h"
+#include "model/version.h"
+#include "outputs/closing_report.h"
+#include "platform/os/error_numbers.h"
+#include "probe/probe.h"
 #include "rules/text_rules.h"
+#include "screen/boxes.h"
+#include "setup/board_configuration.h"
+#include "setup/control_file.h"
+#include "setup/environment.h"
+#include "setup/previous_disks.h"
+
+namespace run {
 
 namespace {
 
-constexpr int checking_box_top_row = 7;
-constexpr int checking_box_width = 24;
+using model::RunState;
+
 constexpr int version_row = 6;
 constexpr int version_column = 28;
 constexpr int version_end_row = 18;  // where the cursor is left after the version screen's key
 
-void show_version_screen(RunState& rs) {
-    screen::locate(rs.display, version_row, version_column);
-    screen::print(rs.display, std::string("Version ") + version_text);
-    screen::key_wait(rs.display);
-    screen::locate(rs.display, version_end_row, 1);
-    throw screen::EndOfProgram{};
+void show_version_screen(model::Ui& ui) {
+    screen::locate(ui.display, version_row, version_column);
+    screen::print(ui.display, std::string("Version ") + model::version_text);
+    if (screen::key_wait(ui.display)) screen::locate(ui.display, version_end_row, 1);
 }
 
-// Screen, command line, environment, control file, board configuration, disk state.
+// Environment, control file, board configuration, disk state. Set-up has no recovery point
+// but the header directory's own: any other failure, a device error included, ends the run
+// with the fatal-error message.
 void set_up(RunState& rs) {
-    screen::set_colours(rs.display, screen::black, screen::light_grey);
-    screen::clear_screen(rs.display);
-    screen::title_header(rs.display);
-
-    const std::string tail = command_line(rs.host.command_tail());
-    if (tail == "/V") show_version_screen(rs);
-    if (tail == "/FAST") rs.fast_mode = true;
-
-    // Set-up has no recovery point but the header directory's own: any other failure,
-    // a device error included, ends the run with the fatal-error message.
+    model::Installation& board = rs.installation;
     try {
-        setup::capture_environment(rs);
-        setup::find_control_file(rs);
-        setup::load_control_file(rs);
-        setup::read_board_configuration(rs);
-        load_previous_disks(rs);
+        const setup::Directories directories = setup::capture_environment(rs.host);
+        board.system_directory = directories.system;
+        board.home_directory = directories.home;
+        const std::string control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
+        board.control = setup::load_control_file(rs.host, rs.ui, control_file);
+        const setup::BoardSetUp found =
+            setup::read_board_configuration(rs.host, rs.ui, board.system_directory, board.control.hdrpath);
+        board.text_directory = found.text_directory;
+        board.header_file_prefix = found.header_file_prefix;
+        board.disk_state_path = model::disk_state_path(board.home_directory);
+        rs.previous_disk = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
     } catch (const dos::DosError& e) {
-        fatal_error(rs, e.number);
+        fatal_error(rs.ui, e.number);
     }
-}
-
-void copy_drive_letters(RunState& rs) {
-    for (int d = 1; d <= 2; ++d) {
-        const std::string& root = rs.control.drives[d];
-        rs.drive_letter[d] = root.empty() ? ' ' : root[0];
-    }
-}
-
-void show_checking_disk(RunState& rs, ErrorState state) {
-    screen::title_header(rs.display);
-    const screen::BoxResult box = screen::draw_box(rs.display, {checking_box_top_row, checking_box_width});
-    screen::locate(rs.display, checking_box_top_row + 1, box.text_column);
-    screen::print(rs.display, "Checking Disk in drive");
-    rs.error_state = state;
-    rs.probe_index = 0;
 }
 
 enum class Update { full, not_changed, change_only };
 
-// The decision after a probe: full update, not-changed pause or change-only update.
-Update update_drive(RunState& rs, int drive) {
-    const int previous = rs.previous_disk[drive];
+// The decision after a probe: full update, not-changed pause or change-only update. The drive's
+// previous disk becomes the found one before a full update and after a change-only update, so
+// that a pass cut short by an empty drive is, after the restart, passed over or done again.
+Update update_drive(RunState& rs, int drive, int found_disk) {
+    int& previous = rs.previous_disk[drive];
     if (previous == 0) {
-        full_update(rs, drive);
+        previous = found_disk;
+        board::full_update(rs.host, rs.ui, rs.installation, drive, found_disk, rs.totals);
         return Update::full;
     }
-    if (previous == rs.found_disk) {
-        not_changed_pause(rs);
+    if (previous == found_disk) {
+        probe::not_changed_pause(rs.ui);
         return Update::not_changed;
     }
-    change_only_update(rs, drive);
+    board::change_only_update(rs.host, rs.ui, rs.installation, drive, previous, found_disk, rs.totals);
+    previous = found_disk;
     return Update::change_only;
+}
+
+Update serve_drive(RunState& rs, int drive) {
+    probe::show_checking_disk(rs.ui);
+    const int found_disk = probe::probe_drive(rs.host, rs.ui, rs.installation.control, drive);
+    return update_drive(rs, drive, found_disk);
 }
 
 // From the restart point to the end of the run. The totals follow only a full update of the
 // last drive served; after drive 2's not-changed pause the closing report draws over the
 // screen as it stands.
-[[noreturn]] void serve_drives(RunState& rs) {
-    show_checking_disk(rs, ErrorState::probing_drive_1);
-    probe_drive(rs, 1);
-    Update last = update_drive(rs, 1);
-
-    if (rs.control.drive_count > 1) {
-        show_checking_disk(rs, ErrorState::probing_drive_2);
-        probe_drive(rs, 2);
-        last = update_drive(rs, 2);
-        if (last == Update::change_only) screen::title_header(rs.display);
+void serve_drives(RunState& rs) {
+    Update last = serve_drive(rs, 1);
+    if (rs.installation.control.drive_count > 1) {
+        last = serve_drive(rs, 2);
+        if (last == Update::change_only) model::title_header(rs.ui);
     } else if (last != Update::full) {
-        screen::title_header(rs.display);
+        model::title_header(rs.ui);
     }
 
-    if (last == Update::full) totals_step(rs);
-    closing_report(rs);
+    if (last == Update::full) outputs::totals_step(rs.ui, rs.fast_mode, rs.totals);
+    outputs::closing_report(rs.host, rs.ui, rs.installation, rs.previous_disk);
 }
 
 void run(RunState& rs) {
+    model::title_header(rs.ui);
+    const std::string tail = command_line(rs.host.command_tail());
+    if (tail == "/V") return show_version_screen(rs.ui);
+    rs.fast_mode = tail == "/FAST";
+
     set_up(rs);
-    copy_drive_letters(rs);
+    // The restart point: after an empty drive the run begins again with drive 1.
     for (;;) {
         try {
-            serve_drives(rs);
+            return serve_drives(rs);
         } catch (const dos::DosError& e) {
-            if (dispatch(e.number, rs.error_state) != Recovery::empty_drive) fatal_error(rs, e.number);
-            empty_drive_handling(rs);
+            if (model::dispatch(e.number, model::ErrorState::none) != model::Recovery::empty_drive)
+                fatal_error(rs.ui, e.number);
+            probe::empty_drive_handling(rs.ui);
         }
     }
 }
@@ -123,11 +120,15 @@ std::string command_line(std::string_view tail) {
     return rules::upper_case(rules::without_leading_spaces(tail));
 }
 
+void fatal_error(model::Ui& ui, int error_number) { model::message_box(ui, model::fatal_error_text(error_number)); }
+
 int run_volswp(RunState& rs) {
     try {
         run(rs);
-    } catch (const screen::EndOfProgram&) {
+    } catch (const model::EndOfProgram&) {
     }
-    screen::finish(rs.display);
+    screen::finish(rs.ui.display);
     return 0;
 }
+
+}  // namespace run

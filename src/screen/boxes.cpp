@@ -17,11 +17,8 @@ constexpr char bottom_left = static_cast<char>(192);
 constexpr char bottom_right = static_cast<char>(217);
 constexpr char rule = static_cast<char>(196);
 
-constexpr std::string_view title_text = "Volswp Utility";
-constexpr std::string_view header_separator = " - ";
 constexpr int title_row = 1;
 constexpr int header_line_row = 4;
-constexpr int message_row = 4;
 constexpr int key_wait_row = 20;
 constexpr int key_wait_width = 11;
 constexpr int key_wait_text_column = 36;
@@ -30,14 +27,6 @@ constexpr std::string_view key_wait_text = "Hit a key";
 int drawn_width(int inner_width) { return std::clamp(inner_width, 0, widest_box); }
 
 void use_screen_colours(Display& d) { set_colours(d, black, light_grey); }
-
-// A one-line box at top_row sized text + 2, with the text at its text column.
-void text_box(Display& d, int top_row, std::string_view text) {
-    const std::string_view shown = fit_box_text(text);
-    const BoxResult box = draw_box(d, {top_row, static_cast<int>(shown.size()) + 2});
-    locate(d, top_row + 1, box.text_column);
-    print_line(d, shown);
-}
 
 void discard_waiting_keys(Display& d) {
     if (!d.console) return;
@@ -93,38 +82,42 @@ BoxResult draw_box(Display& d, BoxRequest request) {
     print_line(d, horizontal + bottom_right);
 
     use_screen_colours(d);
-    return {left + 2, bottom_row};
+    return {left + 2};
 }
 
-void title_header(Display& d) {
+BoxResult text_box(Display& d, BoxRequest request, std::initializer_list<std::string_view> lines, After after) {
+    const BoxResult box = draw_box(d, request);
+    int row = request.top_row;
+    std::size_t left = lines.size();
+    for (const std::string_view line : lines) {
+        locate(d, ++row, box.text_column);
+        if (--left == 0 && after == After::text)
+            print(d, fit_box_text(line));
+        else
+            print_line(d, fit_box_text(line));
+    }
+    return box;
+}
+
+BoxRequest fitted_box(int top_row, std::string_view text) {
+    return {top_row, static_cast<int>(fit_box_text(text).size()) + 2};
+}
+
+void title_header(Display& d, std::string_view title, std::string_view header_line) {
     use_screen_colours(d);
     clear_screen(d);
-    const BoxResult title = draw_box(d, {title_row, static_cast<int>(title_text.size()) + 2});
-    locate(d, title_row + 1, title.text_column);
-    print_line(d, title_text);
-    // A right part alone is never shown.
-    if (d.header_left.empty()) return;
-    text_box(d, header_line_row, d.header_left + std::string(header_separator) + d.header_right);
+    text_box(d, fitted_box(title_row, title), {title});
+    if (!header_line.empty()) text_box(d, fitted_box(header_line_row, header_line), {header_line});
 }
 
-void key_wait(Display& d) {
+bool key_wait(Display& d) {
     draw_box(d, {key_wait_row, key_wait_width});
     // Keys typed before the wait began do not end it.
     discard_waiting_keys(d);
     locate(d, key_wait_row + 1, key_wait_text_column);
     print_line(d, key_wait_text);
     record(d, Event::key);
-    // Without a keyboard (no console, or its input has ended) nothing can end the wait: the
-    // program ends here, so a script without keys never hangs.
-    if (!d.console || !d.console->read_key()) throw EndOfProgram{};
-}
-
-void message_box(Display& d, std::string_view text) {
-    title_header(d);
-    text_box(d, message_row, text);
-    beep(d);
-    key_wait(d);
-    throw EndOfProgram{};
+    return d.console && d.console->read_key();
 }
 
 }  // namespace screen

@@ -1,6 +1,7 @@
 #pragma once
 // Framed, centred boxes and the screens built from them.
 
+#include <initializer_list>
 #include <string_view>
 
 #include "screen/display.h"
@@ -18,7 +19,6 @@ struct BoxRequest {
 
 struct BoxResult {
     int text_column;  // left column + 2
-    int bottom_row;   // top row + inner rows + 1
 };
 
 // The screen holds a box of at most 78 inner columns (its frame then fills columns 1 to 80).
@@ -37,15 +37,23 @@ std::string_view fit_box_text(std::string_view text);
 
 BoxResult draw_box(Display&, BoxRequest);
 
-// Clears the screen, draws the title box and, when the header line's left part is not empty,
-// the header-line box under it.
-void title_header(Display&);
+// Where the cursor is left after a text box's last line: behind the text, or at column 1 of the
+// next row, as a line ended by an end of line leaves it.
+enum class After { text, line_end };
 
-// The "Hit a key" box; discards keys already waiting, then waits for one. At the end of input
-// the program ends (throws EndOfProgram).
-void key_wait(Display&);
+// The box, then its lines one under another from the row below the top frame, at the text
+// column, each cut to what a one-line box holds.
+BoxResult text_box(Display&, BoxRequest, std::initializer_list<std::string_view> lines, After = After::line_end);
 
-// Title header, the text in a box at row 4, beep, key wait, end of the program.
-[[noreturn]] void message_box(Display&, std::string_view text);
+// A one-line box at top_row sized to the text: its (cut) length + 2.
+BoxRequest fitted_box(int top_row, std::string_view text);
+
+// Clears the screen in the screen colours, draws the title box with the title and, when the
+// header line is not empty, a box with the header line under it.
+void title_header(Display&, std::string_view title, std::string_view header_line);
+
+// The "Hit a key" box; discards keys already waiting, then waits for one. False when no key
+// can come: no console, or its input has ended.
+[[nodiscard]] bool key_wait(Display&);
 
 }  // namespace screen

@@ -174,8 +174,6 @@ void print_line(Display& d, std::string_view text) {
     screen_changed(d);
 }
 
-Cell cell_at(const Display& d, int row, int column) { return d.cells[index_of(row, column)]; }
-
 // --- what the screen looks like outside the program ---
 
 std::string glyph(std::uint8_t character) {

@@ -1,7 +1,7 @@
 #pragma once
 // The 80 x 25 text screen: a cell model (code page 437 character and attribute per cell, a
 // cursor, the current colours) that is drawn on the console and snapshotted into the screen
-// log. The boxes, the title header, the key wait and the message box are built on it.
+// log. The boxes, the title header and the key wait are built on it.
 
 #include <array>
 #include <cstdint>
@@ -26,10 +26,6 @@ struct Cell {
     std::uint8_t attribute = light_grey * 16;  // background * 16 + foreground
 };
 
-// Thrown where the program ends (the message box, a key wait at the end of input, the end of
-// the closing report); main catches it and exits with code 0.
-struct EndOfProgram {};
-
 class LiveTerminal;  // the picture on a terminal, drawn while the program runs
 
 struct Display {
@@ -41,10 +37,6 @@ struct Display {
     bool wrap_pending = false;
     std::uint8_t foreground = black;
     std::uint8_t background = light_grey;
-
-    // The header line the title header shows (left part, " - ", right part).
-    std::string header_left;
-    std::string header_right;
 
     std::optional<dos::Console> console;  // absent in unit tests
     std::optional<dos::HostLog> log;      // VOLSWP_SCREEN_LOG
@@ -62,7 +54,6 @@ void locate(Display&, int row, int column);
 void print(Display&, std::string_view text);
 // print, then an end of line: cursor to column 1 of the next row (scrolling on row 25).
 void print_line(Display&, std::string_view text);
-Cell cell_at(const Display&, int row, int column);
 
 // --- what the screen looks like outside the program ---
 // The standard code page 437 glyph of a byte as UTF-8; 0 is shown as a blank.

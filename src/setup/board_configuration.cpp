@@ -2,16 +2,19 @@
 
 #include <array>
 
-#include "platform/os/error_numbers.h"
-#include "platform/dos/dos_files.h"
 #include "model/recovery.h"
+#include "model/scratch_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
-#include "screen/boxes.h"
-#include "setup/control_file.h"
-#include "setup/setup.h"
 #include "rules/text_rules.h"
+#include "screen/boxes.h"
 
 namespace setup {
+
+using rules::drive_part;
+using rules::last_characters;
+using rules::upper_case;
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr int config_box_top_row = 5;
 constexpr int config_box_extra_width = 10;
 constexpr int end_row = 10;  // where the cursor is left when these two boxes end the run
 
+// "enviroment" is the message as sysops have always seen it; it stays misspelt.
 constexpr std::string_view ra_not_set = "RA enviroment not set in AUTOEXEC.BAT file";
 constexpr std::string_view no_hdrpath = "Cannot find HDR files. Please define path in .CTL file";
 constexpr std::string_view hdr_files_not_found = "HDR files not in path specified - Please reconfigure .CTL file";
@@ -40,77 +44,68 @@ std::string length_prefixed(std::span<const std::uint8_t> config, std::size_t po
 }
 
 // These two boxes end the run without a beep or a key: the sysop reads them on the way out.
-[[noreturn]] void end_with_box(RunState& rs, int top_row, int inner_width, std::string_view text) {
-    screen::title_header(rs.display);
-    const screen::BoxResult box = screen::draw_box(rs.display, {top_row, inner_width});
-    screen::locate(rs.display, top_row + 1, box.text_column);
-    screen::print(rs.display, screen::fit_box_text(text));
-    screen::locate(rs.display, end_row, 1);
-    throw screen::EndOfProgram{};
+[[noreturn]] void end_with_box(model::Ui& ui, screen::BoxRequest box, std::string_view text) {
+    model::title_header(ui);
+    screen::text_box(ui.display, box, {text}, screen::After::text);
+    screen::locate(ui.display, end_row, 1);
+    throw model::EndOfProgram{};
 }
 
-void require_system_directory(RunState& rs) {
-    if (rs.system_directory.empty()) end_with_box(rs, system_box_top_row, system_box_width, ra_not_set);
+void require_system_directory(model::Ui& ui, const std::string& system_directory) {
+    if (system_directory.empty()) end_with_box(ui, {system_box_top_row, system_box_width}, ra_not_set);
 }
 
-BoardFields read_config_ra(RunState& rs) {
-    const std::string path = rs.system_directory + "\\CONFIG.RA";
-    if (!dos::file_exists(rs.host, path, dos::EmptyFile::keep_it)) {
-        end_with_box(rs, config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width,
+BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& system_directory) {
+    const std::string path = system_directory + "\\CONFIG.RA";
+    if (!dos::file_exists(host, path, dos::EmptyFile::keep_it)) {
+        end_with_box(ui, {config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width},
                      path + " missing");
     }
     std::array<std::uint8_t, config_bytes_read> bytes{};
     std::size_t read = 0;
     {
-        dos::BlockFile config = dos::BlockFile::open(rs.host, path, dos::BlockFile::Access::read_only);
+        dos::BlockFile config = dos::BlockFile::open(host, path, dos::BlockFile::Access::read_only);
         read = config.read(0, bytes);
     }
     return board_fields(std::span<const std::uint8_t>(bytes.data(), read));
 }
 
-std::string substitute_drive_mapping(RunState& rs, const HeaderDirectory& derived) {
-    for (const std::string& line : dos::capture_command(rs.host, "subst", "x.lax"))
+std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& derived) {
+    for (const std::string& line : dos::capture_command(host, "subst", model::scratch_file))
         if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
     return derived.directory;
 }
 
-// Makes an empty FDB1.HDR where there is none, so a directory that exists is counted with it;
-// a directory that does not exist fails here and goes to the header-directory recovery.
-void open_first_header_file(RunState& rs) {
-    rs.error_state = ErrorState::header_probe;
-    dos::append_and_close(rs.host, rs.header_file_prefix + "1.HDR");
-    rs.error_state = ErrorState::none;
-}
-
 // The listing is counted as it is read: a header directory of any size takes the same memory.
-int count_header_files(RunState& rs) {
+int count_header_files(dos::Host& host, const std::string& header_file_prefix) {
     int count = 0;
-    dos::for_each_captured_line(rs.host, "DIR " + rs.header_file_prefix + "*.HDR", "x.lax",
-                           [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
+    dos::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
+                                [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
     return count;
 }
 
 // Probes the header directory, once more with the HDRPATH value when the first one is not
-// there. Ends the run with a message box when neither holds more than two header files.
-void locate_header_directory(RunState& rs, std::string header_directory) {
+// there; returns the header-file prefix. Ends the run with a message box when neither holds
+// more than two header files.
+std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string header_directory,
+                                    const std::string& hdrpath) {
     bool retried = false;
     for (;;) {
-        rs.header_file_prefix = header_directory + "\\" + std::string(header_file_mark);
+        const std::string prefix = header_directory + "\\" + std::string(header_file_mark);
         try {
-            open_first_header_file(rs);
+            // An empty FDB1.HDR is made where there is none, so a directory that exists is
+            // counted with it; a directory that does not exist fails here.
+            dos::append_and_close(host, prefix + "1.HDR");
         } catch (const dos::DosError& e) {
-            const Recovery recovery = dispatch(e.number, rs.error_state);
-            rs.error_state = ErrorState::none;
-            if (recovery != Recovery::header_recovery) throw;
-
-            if (rs.control.hdrpath.empty()) screen::message_box(rs.display, no_hdrpath);
-            header_directory = rs.control.hdrpath;
-            if (retried) screen::message_box(rs.display, hdr_files_not_found);
+            if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
+            if (hdrpath.empty()) model::message_box(ui, no_hdrpath);
+            header_directory = hdrpath;
+            if (retried) model::message_box(ui, hdr_files_not_found);
             retried = true;
             continue;
         }
-        if (count_header_files(rs) > 2) return;
-        screen::message_box(rs.display, hdr_files_not_found);
+        if (count_header_files(host, prefix) > 2) return prefix;
+        model::message_box(ui, hdr_files_not_found);
     }
 }
 
@@ -155,16 +150,20 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
 
 bool names_header_file(std::string_view dir_line) { return dir_line.starts_with(header_file_mark); }
 
-void read_board_configuration(RunState& rs) {
-    require_system_directory(rs);
+BoardSetUp read_board_configuration(dos::Host& host, model::Ui& ui, const std::string& system_directory,
+                                    const std::string& hdrpath) {
+    require_system_directory(ui, system_directory);
 
-    const BoardFields fields = read_config_ra(rs);
-    rs.display.header_left = fields.header_left;
-    rs.display.header_right = fields.header_right;
+    const BoardFields fields = read_config_ra(host, ui, system_directory);
+    // From here on every title header shows the board's header line, the header directory's
+    // own messages included.
+    ui.header_line = {fields.header_left, fields.header_right};
 
-    const HeaderDirectory derived = header_directory_from_base(fields.header_base, rs.system_directory);
-    rs.text_directory = text_directory_on_drive(fields.text_directory, rs.system_directory);
-    locate_header_directory(rs, substitute_drive_mapping(rs, derived));
+    const HeaderDirectory derived = header_directory_from_base(fields.header_base, system_directory);
+    BoardSetUp board;
+    board.text_directory = text_directory_on_drive(fields.text_directory, system_directory);
+    board.header_file_prefix = locate_header_directory(host, ui, substitute_drive_mapping(host, derived), hdrpath);
+    return board;
 }
 
 }  // namespace setup

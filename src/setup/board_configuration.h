@@ -1,6 +1,6 @@
 #pragma once
-// The rules by which set-up reads CONFIG.RA and derives the header directory, kept apart from
-// the files and commands so that they can be checked case by case.
+// CONFIG.RA and the header directory. The rules by which they are read and derived are kept
+// apart from the files and commands, so that they can be checked case by case.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/ui.h"
+#include "platform/dos/host.h"
 
 namespace setup {
 
@@ -49,5 +52,17 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
 
 // Whether a DIR line names a header file.
 bool names_header_file(std::string_view dir_line);
+
+struct BoardSetUp {
+    std::string text_directory;
+    std::string header_file_prefix;  // the header directory followed by "\FDB"
+};
+
+// The system-directory test, CONFIG.RA (whose header line goes to the title header at once),
+// and the header directory, with the SUBST mapping and the HDRPATH retry. Ends the run with a
+// box when the system directory is not set, CONFIG.RA is missing or no header directory holds
+// more than two header files.
+BoardSetUp read_board_configuration(dos::Host&, model::Ui&, const std::string& system_directory,
+                                    const std::string& hdrpath);
 
 }  // namespace setup

@@ -1,18 +1,18 @@
 #include "setup/control_file.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string_view>
 
-#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_files.h"
-#include "screen/boxes.h"
+#include "platform/os/error_numbers.h"
 #include "rules/numbers.h"
-#include "setup/setup.h"
+#include "rules/text_rules.h"
 
 namespace setup {
+
+using rules::upper_case;
+using rules::without_leading_spaces;
 
 namespace {
 
@@ -104,7 +104,7 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
         if (line.starts_with(comment_mark)) continue;
         if (is_entry_line(line)) {
             if (entries == max_disk_entries) throw TooManyDiskEntries{};
-            control.disks[static_cast<std::size_t>(++entries)] = read_entry(line);
+            control.entry(++entries) = read_entry(line);
         } else if (line.starts_with(drive_keyword)) {
             read_drive_line(line, control);
         } else if (line.starts_with(hdrpath_keyword)) {
@@ -118,12 +118,12 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
     return control;
 }
 
-void load_control_file(RunState& rs) {
-    const std::vector<std::string> lines = dos::read_text_lines(rs.host, rs.control_file_path);
+ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string& path) {
+    const std::vector<std::string> lines = dos::read_text_lines(host, path);
     try {
-        rs.control = read_control_file(lines);
+        return read_control_file(lines);
     } catch (const TooManyDiskEntries&) {
-        screen::message_box(rs.display, "Too many disk entries in VOLSWP.CTL - 40 at most");
+        model::message_box(ui, "Too many disk entries in VOLSWP.CTL - 40 at most");
     }
 }
 

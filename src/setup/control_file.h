@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "model/control_file.h"
-#include "rules/text_rules.h"
+#include "model/ui.h"
+#include "platform/dos/host.h"
 
 namespace setup {
 
 using model::ControlFile;
 using model::DiskEntry;
 using model::max_disk_entries;
-using rules::drive_part;
-using rules::last_characters;
-using rules::upper_case;
-using rules::without_leading_spaces;
 
 // More entry lines than the disk table holds.
 struct TooManyDiskEntries {};
@@ -28,5 +25,9 @@ struct TooManyDiskEntries {};
 // "@" after its number and for a bare "DRIVEPATH" line, dos::DosError 6 for a group number
 // outside -32768..32767, TooManyDiskEntries for a 41st entry line.
 ControlFile read_control_file(const std::vector<std::string>& lines);
+
+// Reads the control file at the path; more entries than the table holds end the run with a
+// message box.
+ControlFile load_control_file(dos::Host&, model::Ui&, const std::string& path);
 
 }  // namespace setup

@@ -2,31 +2,35 @@
 
 #include <algorithm>
 
+#include "model/scratch_files.h"
 #include "platform/shell/dos_idioms.h"
-#include "screen/boxes.h"
-#include "setup/control_file.h"
-#include "setup/setup.h"
 #include "rules/text_rules.h"
 
 namespace setup {
+
+using rules::last_characters;
+using rules::upper_case;
+using rules::without_leading_spaces;
 
 namespace {
 
 constexpr std::string_view system_variable = "RA=";
 constexpr std::string_view home_variable = "VOLSWP=";
 constexpr std::string_view control_file_name = "VOLSWP.CTL";
+// The name the control file is first looked for by: it matches any case on the drive.
+constexpr std::string_view control_file_name_written = "volswp.ctl";
 constexpr std::size_t attribute_columns = 8;  // attrib prints the path after its attribute letters
 
 // The current drive with its colon, from the first line of "cd".
-std::string current_drive(RunState& rs) {
-    return drive_part(dos::capture_first_line(rs.host, "cd", "drv"));
+std::string current_drive(dos::Host& host) {
+    return rules::drive_part(dos::capture_first_line(host, "cd", model::current_drive_file));
 }
 
 // Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
 // is taken.
-std::optional<std::string> search_current_drive(RunState& rs, const std::set<std::string>& found_empty) {
-    const std::string command = "attrib " + current_drive(rs) + "\\volswp.ctl/s";
-    return control_file_from_listing(dos::capture_command(rs.host, command, "where.ctl"), found_empty);
+std::optional<std::string> search_current_drive(dos::Host& host, const std::set<std::string>& found_empty) {
+    const std::string command = "attrib " + current_drive(host) + "\\volswp.ctl/s";
+    return control_file_from_listing(dos::capture_command(host, command, model::control_search_file), found_empty);
 }
 
 }  // namespace
@@ -53,26 +57,26 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
     return std::nullopt;
 }
 
-void capture_environment(RunState& rs) {
-    const Directories found = directories_from_listing(dos::capture_command(rs.host, "set", "x.lax"));
-    rs.system_directory = found.system;
-    rs.home_directory = found.home;
+Directories capture_environment(dos::Host& host) {
+    return directories_from_listing(dos::capture_command(host, "set", model::scratch_file));
 }
 
 // The existence test deletes an empty control file, so every search that comes back finds one
 // file fewer. A file that counts as missing but is kept (its text ends at a byte 26 at once), or
 // a listing that keeps printing a path that is not there, would come back every time: each path
 // found empty is passed over, and the search goes on to the next file of that name.
-void find_control_file(RunState& rs) {
-    if (!rs.home_directory.empty()) rs.control_file_path = rs.home_directory + "\\" + rs.control_file_path;
+std::string find_control_file(dos::Host& host, model::Ui& ui, const std::string& home_directory) {
+    std::string path(control_file_name_written);
+    if (!home_directory.empty()) path = home_directory + "\\" + path;
 
     std::set<std::string> found_empty;
-    while (!dos::file_exists(rs.host, rs.control_file_path)) {
-        found_empty.insert(rs.control_file_path);
-        const std::optional<std::string> found = search_current_drive(rs, found_empty);
-        if (!found) screen::message_box(rs.display, "VOLSWP.CTL FILE MISSING");
-        rs.control_file_path = *found;
+    while (!dos::file_exists(host, path)) {
+        found_empty.insert(path);
+        const std::optional<std::string> found = search_current_drive(host, found_empty);
+        if (!found) model::message_box(ui, "VOLSWP.CTL FILE MISSING");
+        path = *found;
     }
+    return path;
 }
 
 }  // namespace setup

@@ -1,12 +1,16 @@
 #pragma once
-// The rules by which set-up reads the environment listing and the attribute listing of a
-// search for the control file, kept apart from the commands that produce them.
+// The system and home directories from the environment, and the search for the control file.
+// The rules that read the listings are kept apart from the commands that produce them, so that
+// they can be checked case by case.
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/ui.h"
+#include "platform/dos/host.h"
 
 namespace setup {
 
@@ -24,5 +28,12 @@ Directories directories_from_listing(const std::vector<std::string>& set_lines);
 // over, so that the next file of that name is taken.
 std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines,
                                                      const std::set<std::string>& found_empty = {});
+
+// System and home directory from "set>x.lax".
+Directories capture_environment(dos::Host&);
+
+// The control file in the home or current directory, else the first one "attrib
+// ...\volswp.ctl/s" finds on the current drive; none at all ends the run with a message box.
+std::string find_control_file(dos::Host&, model::Ui&, const std::string& home_directory);
 
 }  // namespace setup

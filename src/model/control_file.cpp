@@ -1,0 +1,15 @@
+#include "model/control_file.h"
+
+namespace model {
+
+const std::string& description_of(const ControlFile& control, int n) {
+    static const std::string no_disk;
+    return n == 0 ? no_disk : control.entry(n).description;
+}
+
+char drive_letter(const ControlFile& control, int drive) {
+    const std::string& root = control.drive_root(drive);
+    return root.empty() ? ' ' : root[0];
+}
+
+}  // namespace model

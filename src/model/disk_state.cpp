@@ -1,0 +1,47 @@
+#include "model/disk_state.h"
+
+#include "model/control_file.h"
+#include "platform/dos/dos_files.h"
+#include "platform/shell/dos_idioms.h"
+#include "rules/number_form.h"
+#include "rules/numbers.h"
+
+namespace model {
+
+namespace {
+
+constexpr std::size_t print_zone = 14;
+constexpr std::string_view file_name = "disks.vsw";
+
+// The stored numbers index the disk table: anything that is not an entry number 1 to 40
+// counts as no disk.
+int disk_number(double stored) {
+    const double rounded = rules::round_half_even(stored);
+    if (!(rounded >= 0 && rounded <= max_disk_entries)) return 0;
+    return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+std::string disk_state_path(std::string_view home_directory) {
+    if (home_directory.empty()) return std::string(file_name);
+    return std::string(home_directory) + "\\" + std::string(file_name);
+}
+
+PerDrive<int> read_disk_state(dos::Host& host, const std::string& path) {
+    if (!dos::file_exists(host, path)) return {};
+    dos::TextInput in = dos::TextInput::open(host, path);
+    const double first = rules::number_field_value(in.read_number_field());
+    const double second = rules::number_field_value(in.read_number_field());
+    return {{disk_number(first), disk_number(second)}};
+}
+
+std::string disk_state_text(int drive_1_disk, int drive_2_disk) {
+    std::string text = rules::number_form(drive_1_disk);
+    text.resize((text.size() + print_zone - 1) / print_zone * print_zone, ' ');  // the next print zone
+    text += rules::number_form(drive_2_disk);
+    text += "\r\n";
+    return text;
+}
+
+}  // namespace model

@@ -1,0 +1,25 @@
+#pragma once
+// disks.vsw: which disk entry was in each drive when the last run finished. Set-up reads it
+// for the previous disks, the closing report for the recorded ones and then writes it anew.
+
+#include <string>
+#include <string_view>
+
+#include "model/per_drive.h"
+#include "platform/dos/host.h"
+
+namespace model {
+
+// disks.vsw in the home directory; with an empty home directory, in the current directory.
+std::string disk_state_path(std::string_view home_directory);
+
+// Both numbers, 0 and 0 when the file is missing or empty (an empty one is deleted). A number
+// that is no entry number 1 to 40 counts as no disk. A file that ends before the second number
+// fails with input past the end.
+PerDrive<int> read_disk_state(dos::Host&, const std::string& path);
+
+// The file's text for two disk numbers, in 14-column print zones: " 3", zone padding, " 12 ",
+// CR LF.
+std::string disk_state_text(int drive_1_disk, int drive_2_disk);
+
+}  // namespace model

@@ -1,0 +1,38 @@
+#pragma once
+// The program's screens: the display with the board's header line under the title, the
+// message box, and the end of the program after a message.
+
+#include <string>
+#include <string_view>
+
+#include "screen/display.h"
+
+namespace model {
+
+// The two CONFIG.RA texts the title header shows as "left - right".
+struct HeaderLine {
+    std::string left;
+    std::string right;
+};
+
+struct Ui {
+    screen::Display display;
+    HeaderLine header_line;  // empty until set-up has read CONFIG.RA
+};
+
+// Thrown where the program ends before the closing report (a message box, a key wait at the
+// end of input, a box that ends the run); the run catches it and exits with code 0.
+struct EndOfProgram {};
+
+// Clears the screen, draws the title box and, when the header line's left part is not empty,
+// the header-line box under it.
+void title_header(Ui&);
+
+// The key wait; at the end of input nothing can end it, so the program ends there and a
+// script without keys never hangs.
+void key_wait_or_end(Ui&);
+
+// Title header, the text in a box at row 4, beep, key wait, end of the program.
+[[noreturn]] void message_box(Ui&, std::string_view text);
+
+}  // namespace model
