@@ -36,6 +36,10 @@ PerDrive<int> read_disk_state(dos::Host& host, const std::string& path) {
     return {{disk_number(first), disk_number(second)}};
 }
 
+void write_disk_state(dos::Host& host, const std::string& path, const PerDrive<int>& disks) {
+    dos::replace_file(host, path, disk_state_text(disks[1], disks[2]));
+}
+
 std::string disk_state_text(int drive_1_disk, int drive_2_disk) {
     std::string text = rules::number_form(drive_1_disk);
     text.resize((text.size() + print_zone - 1) / print_zone * print_zone, ' ');  // the next print zone

@@ -18,6 +18,9 @@ std::string disk_state_path(std::string_view home_directory);
 // fails with input past the end.
 PerDrive<int> read_disk_state(dos::Host&, const std::string& path);
 
+// Replaces the file whole with the line for the disks now in the drives.
+void write_disk_state(dos::Host&, const std::string& path, const PerDrive<int>& disks);
+
 // The file's text for two disk numbers, in 14-column print zones: " 3", zone padding, " 12 ",
 // CR LF.
 std::string disk_state_text(int drive_1_disk, int drive_2_disk);

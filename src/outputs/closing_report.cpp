@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "model/disk_state.h"
-#include "platform/dos/dos_files.h"
 #include "model/version.h"
 #include "outputs/display_files.h"
 #include "outputs/markers.h"
@@ -69,7 +68,7 @@ void closing_report(dos::Host& host, model::Ui& ui, const model::Installation& i
     const model::PerDrive<int> recorded = model::read_disk_state(host, installation.disk_state_path);
     marker_file_step(host, installation, recorded, disks_now);
     display_files(host, installation, disks_now);
-    dos::replace_file(host, installation.disk_state_path, model::disk_state_text(disks_now[1], disks_now[2]));
+    model::write_disk_state(host, installation.disk_state_path, disks_now);
     show_credits(ui.display);
     screen::locate(ui.display, final_row, final_column);
 }

@@ -32,10 +32,10 @@ TEST(MarkerName, FirstEightCharactersOfTheDescription) {
 }
 
 TEST(NumberForm, SignPositionDigitsTrailingBlank) {
-    EXPECT_EQ(number_form(12), " 12 ");
-    EXPECT_EQ(number_form(0), " 0 ");
-    EXPECT_EQ(number_form(-7), "-7 ");
-    EXPECT_EQ(number_form(LLONG_MIN), "-9223372036854775808 ");
+    EXPECT_EQ(rules::number_form(12), " 12 ");
+    EXPECT_EQ(rules::number_form(0), " 0 ");
+    EXPECT_EQ(rules::number_form(-7), "-7 ");
+    EXPECT_EQ(rules::number_form(LLONG_MIN), "-9223372036854775808 ");
 }
 
 TEST(TotalForm, StaysInsideTheTotalsBox) {
@@ -61,8 +61,8 @@ TEST(TotalForm, StaysInsideTheTotalsBox) {
     // Label (35 characters) from column 20: the form may take columns 55 to 63.
     constexpr std::size_t room = 63 - 55 + 1;
     for (const Case& c : cases) {
-        EXPECT_EQ(total_form(c.total), c.form) << c.total;
-        EXPECT_LE(total_form(c.total).size(), room) << c.total;
+        EXPECT_EQ(outputs::total_form(c.total), c.form) << c.total;
+        EXPECT_LE(outputs::total_form(c.total).size(), room) << c.total;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "rules/numbers.h"
+#include "rules/text_rules.h"
 #include "setup/control_file.h"
 
 #include <cmath>
@@ -36,19 +37,20 @@ TEST(ControlFile, WorkedExampleGivesTheTables) {
         "AREA0 misc\\misc.txt@Never listed",
     });
     ASSERT_EQ(c.disk_count, 3);
-    EXPECT_EQ(c.disks[1].group, 12);
-    EXPECT_EQ(c.disks[1].probe_path, "SHARE\\INDEX.TXT");
-    EXPECT_EQ(c.disks[1].description, "SHAREWARE DISK ONE");
-    EXPECT_EQ(c.disks[2].group, 7);
-    EXPECT_EQ(c.disks[2].probe_path, "GAMES\\FILES.LST");
-    EXPECT_EQ(c.disks[2].description, "GAMES COLLECTION");
-    EXPECT_EQ(c.disks[3].group, 0);
-    EXPECT_EQ(c.disks[3].probe_path, "30 NEWS\\README.1ST");
-    EXPECT_EQ(c.disks[3].description, "NEWS ARCHIVE");
-    for (int i : {0, 4, 40}) {
-        EXPECT_EQ(c.disks[i].group, 0) << i;
-        EXPECT_EQ(c.disks[i].probe_path, "") << i;
+    EXPECT_EQ(c.entry(1).group, 12);
+    EXPECT_EQ(c.entry(1).probe_path, "SHARE\\INDEX.TXT");
+    EXPECT_EQ(c.entry(1).description, "SHAREWARE DISK ONE");
+    EXPECT_EQ(c.entry(2).group, 7);
+    EXPECT_EQ(c.entry(2).probe_path, "GAMES\\FILES.LST");
+    EXPECT_EQ(c.entry(2).description, "GAMES COLLECTION");
+    EXPECT_EQ(c.entry(3).group, 0);
+    EXPECT_EQ(c.entry(3).probe_path, "30 NEWS\\README.1ST");
+    EXPECT_EQ(c.entry(3).description, "NEWS ARCHIVE");
+    for (int i : {4, 40}) {
+        EXPECT_EQ(c.entry(i).group, 0) << i;
+        EXPECT_EQ(c.entry(i).probe_path, "") << i;
     }
+    EXPECT_EQ(model::description_of(c, 0), "");  // entry 0 is no disk
     EXPECT_EQ(c.drive_count, 2);
     EXPECT_EQ(c.drives[1], "E:\\");
     EXPECT_EQ(c.drives[2], "F:\\");
@@ -83,9 +85,9 @@ TEST(ControlFile, EntryLines) {
     for (const auto& t : cases) {
         const ControlFile c = read_control_file({t.line});
         ASSERT_EQ(c.disk_count, 1) << t.line;
-        EXPECT_EQ(c.disks[1].group, t.group) << t.line;
-        EXPECT_EQ(c.disks[1].probe_path, t.probe_path) << t.line;
-        EXPECT_EQ(c.disks[1].description, t.description) << t.line;
+        EXPECT_EQ(c.entry(1).group, t.group) << t.line;
+        EXPECT_EQ(c.entry(1).probe_path, t.probe_path) << t.line;
+        EXPECT_EQ(c.entry(1).description, t.description) << t.line;
     }
 }
 
@@ -106,7 +108,7 @@ TEST(ControlFile, AreaJustAboveZeroRoundsToGroupZeroButIsAnEntry) {
     // The test for an entry looks at the number before rounding.
     const ControlFile c = read_control_file({"AREA0.4 X@Y"});
     EXPECT_EQ(c.disk_count, 1);
-    EXPECT_EQ(c.disks[1].group, 0);
+    EXPECT_EQ(c.entry(1).group, 0);
 }
 
 struct DriveCase {
@@ -166,8 +168,8 @@ TEST(ControlFile, FortyEntriesFitAndAFortyFirstIsRefused) {
     for (int i = 1; i <= 40; ++i) lines.push_back("AREA" + std::to_string(i) + " P" + std::to_string(i) + "@D");
     const ControlFile c = read_control_file(lines);
     EXPECT_EQ(c.disk_count, 40);
-    EXPECT_EQ(c.disks[40].group, 40);
-    EXPECT_EQ(c.disks[40].probe_path, "P40");
+    EXPECT_EQ(c.entry(40).group, 40);
+    EXPECT_EQ(c.entry(40).probe_path, "P40");
 
     lines.push_back("; a comment does not count");
     lines.push_back("AREA0 NOT@COUNTED");
@@ -179,8 +181,8 @@ TEST(ControlFile, FortyEntriesFitAndAFortyFirstIsRefused) {
 
 TEST(ControlFile, EntryNumbersFollowTheOrderOfEntryLines) {
     const ControlFile c = read_control_file({"AREA2 B@SECOND", "DRIVEPATH1 E:", "GROUP1 A@FIRST"});
-    EXPECT_EQ(c.disks[1].description, "SECOND");
-    EXPECT_EQ(c.disks[2].description, "FIRST");
+    EXPECT_EQ(c.entry(1).description, "SECOND");
+    EXPECT_EQ(c.entry(2).description, "FIRST");
 }
 
 TEST(LeadingNumber, Table) {

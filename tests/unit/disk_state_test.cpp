@@ -1,4 +1,4 @@
-#include "outputs/disk_state.h"
+#include "model/disk_state.h"
 
 #include <stdlib.h>
 
@@ -12,17 +12,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/error_numbers.h"
+#include "setup/previous_disks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(DiskStateText, PrintZonesOfFourteenColumns) {
-    EXPECT_EQ(disk_state_text(3, 12), " 3" + std::string(12, ' ') + " 12 \r\n");
-    EXPECT_EQ(disk_state_text(0, 0), " 0" + std::string(12, ' ') + " 0 \r\n");
-    EXPECT_EQ(disk_state_text(40, 7), " 40" + std::string(11, ' ') + " 7 \r\n");
-    EXPECT_EQ(disk_state_text(3, 12).size(), 20u);
-    EXPECT_EQ(disk_state_text(0, 0).size(), 19u);
+    EXPECT_EQ(model::disk_state_text(3, 12), " 3" + std::string(12, ' ') + " 12 \r\n");
+    EXPECT_EQ(model::disk_state_text(0, 0), " 0" + std::string(12, ' ') + " 0 \r\n");
+    EXPECT_EQ(model::disk_state_text(40, 7), " 40" + std::string(11, ' ') + " 7 \r\n");
+    EXPECT_EQ(model::disk_state_text(3, 12).size(), 20u);
+    EXPECT_EQ(model::disk_state_text(0, 0).size(), 19u);
 }
 
 // Drive C: is a temporary directory, the home directory C:\HOME.
@@ -36,12 +37,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    RunState state(bool fast, std::string home = "C:\\HOME") {
-        RunState rs(dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string()}, root.string()));
-        rs.fast_mode = fast;
-        rs.home_directory = std::move(home);
-        return rs;
-    }
+    dos::Host host() const { return dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string()}, root.string()); }
     void write(const std::string& text) { std::ofstream(root / "HOME" / "disks.vsw", std::ios::binary) << text; }
     std::optional<std::string> read() const {
         if (!fs::exists(root / "HOME" / "disks.vsw")) return std::nullopt;
@@ -74,17 +70,17 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
     for (const auto& c : cases) {
         for (bool fast : {false, true}) {
             write(c.text);
-            RunState rs = state(fast);
-            rs.previous_disk = {9, 9, 9};
-            load_previous_disks(rs);
-            EXPECT_EQ(rs.disk_state_path, "C:\\HOME\\disks.vsw");
-            EXPECT_EQ(rs.previous_disk[1], fast ? c.drive_1 : 0) << c.text << " fast " << fast;
-            EXPECT_EQ(rs.previous_disk[2], fast ? c.drive_2 : 0) << c.text << " fast " << fast;
+            dos::Host h = host();
+            const std::string path = model::disk_state_path("C:\\HOME");
+            const model::PerDrive<int> previous = setup::load_previous_disks(h, path, fast);
+            EXPECT_EQ(path, "C:\\HOME\\disks.vsw");
+            EXPECT_EQ(previous[1], fast ? c.drive_1 : 0) << c.text << " fast " << fast;
+            EXPECT_EQ(previous[2], fast ? c.drive_2 : 0) << c.text << " fast " << fast;
             EXPECT_EQ(read(), c.text);
 
-            read_recorded_disks(rs);
-            EXPECT_EQ(rs.recorded_disk[1], c.drive_1) << c.text;
-            EXPECT_EQ(rs.recorded_disk[2], c.drive_2) << c.text;
+            const model::PerDrive<int> recorded = model::read_disk_state(h, path);
+            EXPECT_EQ(recorded[1], c.drive_1) << c.text;
+            EXPECT_EQ(recorded[2], c.drive_2) << c.text;
         }
     }
 }
@@ -92,25 +88,23 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
 TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
     for (bool empty : {false, true}) {
         if (empty) write("");
-        RunState rs = state(true);
-        rs.previous_disk = {9, 9, 9};
-        rs.recorded_disk = {9, 9, 9};
-        load_previous_disks(rs);
-        EXPECT_EQ(rs.previous_disk[1], 0);
-        EXPECT_EQ(rs.previous_disk[2], 0);
+        dos::Host h = host();
+        const model::PerDrive<int> previous = setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", true);
+        EXPECT_EQ(previous[1], 0);
+        EXPECT_EQ(previous[2], 0);
         EXPECT_EQ(read(), std::nullopt);  // the empty one is deleted, no file is made
-        read_recorded_disks(rs);
-        EXPECT_EQ(rs.recorded_disk[1], 0);
-        EXPECT_EQ(rs.recorded_disk[2], 0);
+        const model::PerDrive<int> recorded = model::read_disk_state(h, "C:\\HOME\\disks.vsw");
+        EXPECT_EQ(recorded[1], 0);
+        EXPECT_EQ(recorded[2], 0);
     }
 }
 
 TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
     for (const std::string text : {"3", " 3 \r\n", "3\x1A 4"}) {
         write(text);
-        RunState rs = state(false);
+        dos::Host h = host();
         try {
-            load_previous_disks(rs);
+            setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", false);
             ADD_FAILURE() << "no error for " << text;
         } catch (const dos::DosError& e) {
             EXPECT_EQ(e.number, dos::error::input_past_end) << text;
@@ -120,24 +114,25 @@ TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
 }
 
 TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
-    RunState rs = state(true);
+    dos::Host h = host();
+    const std::string path = "C:\\HOME\\disks.vsw";
     write("garbage that is longer than the line written over it\r\n");
-    load_previous_disks(rs);
-    rs.previous_disk = {0, 17, 3};
-    save_disk_state(rs);
-    EXPECT_EQ(read(), disk_state_text(17, 3));
-    read_recorded_disks(rs);
-    EXPECT_EQ(rs.recorded_disk[1], 17);
-    EXPECT_EQ(rs.recorded_disk[2], 3);
+    setup::load_previous_disks(h, path, true);
+    model::write_disk_state(h, path, {{17, 3}});
+    EXPECT_EQ(read(), model::disk_state_text(17, 3));
+    const model::PerDrive<int> recorded = model::read_disk_state(h, path);
+    EXPECT_EQ(recorded[1], 17);
+    EXPECT_EQ(recorded[2], 3);
 }
 
 TEST_F(DiskStateFile, WithoutHomeDirectoryInTheCurrentDirectory) {
-    RunState rs = state(true, "");
+    dos::Host h = host();
     std::ofstream(root / "disks.vsw", std::ios::binary) << "5 6";
-    load_previous_disks(rs);
-    EXPECT_EQ(rs.disk_state_path, "disks.vsw");
-    EXPECT_EQ(rs.previous_disk[1], 5);
-    EXPECT_EQ(rs.previous_disk[2], 6);
+    const std::string path = model::disk_state_path("");
+    const model::PerDrive<int> previous = setup::load_previous_disks(h, path, true);
+    EXPECT_EQ(path, "disks.vsw");
+    EXPECT_EQ(previous[1], 5);
+    EXPECT_EQ(previous[2], 6);
 }
 
 }  // namespace

@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/host.h"
 #include "model/recovery.h"
+#include "run/run_sequence.h"
+#include "screen_cells.h"
 
 namespace {
 
 TEST(Dispatch, EveryTestInItsOrder) {
-    using E = ErrorState;
-    using R = Recovery;
+    using E = model::ErrorState;
+    using R = model::Recovery;
     const struct {
         int number;
-        ErrorState state;
-        Recovery recovery;
+        E state;
+        R recovery;
     } cases[] = {
         // 1: the drive-1 probe passes over a missing file, a missing path and an access error
         {53, E::probing_drive_1, R::next_probe_entry},
@@ -48,7 +49,7 @@ TEST(Dispatch, EveryTestInItsOrder) {
         {-53, E::probing_drive_1, R::fatal},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dispatch(c.number, c.state), c.recovery)
+        EXPECT_EQ(model::dispatch(c.number, c.state), c.recovery)
             << "error " << c.number << " in state " << static_cast<int>(c.state);
 }
 
@@ -64,20 +65,19 @@ TEST(FatalError, TextWithTheSignPosition) {
         {-3, "Fatal error no.-3 has occured"},
         {INT_MIN, "Fatal error no.-2147483648 has occured"},
     };
-    for (const auto& c : cases) EXPECT_EQ(fatal_error_text(c.number), c.text);
+    for (const auto& c : cases) EXPECT_EQ(model::fatal_error_text(c.number), c.text);
 }
 
 TEST(FatalError, ShownInTheMessageBoxThenTheEnd) {
-    RunState rs(dos::Host::from_parts({}, "/"));
-    rs.display.header_left = "The CD Board";
-    rs.display.header_right = "Sysop Jo";
-    EXPECT_THROW(fatal_error(rs, 71), screen::EndOfProgram);
+    model::Ui ui;
+    ui.header_line = {"The CD Board", "Sysop Jo"};
+    EXPECT_THROW(run::fatal_error(ui, 71), model::EndOfProgram);
     std::string row5;
-    for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen::cell_at(rs.display, 5, c).character);
+    for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen_test::cell_at(ui.display, 5, c).character);
     // "Fatal error no. 71 has occured" is 30 long: a box 32 wide from column 24.
     EXPECT_EQ(row5, "\xB3 Fatal error no. 71 has occured \xB3");
-    EXPECT_EQ(screen::cell_at(rs.display, 2, 34).character, 'V');
-    EXPECT_EQ(screen::cell_at(rs.display, 21, 36).character, 'H');
+    EXPECT_EQ(screen_test::cell_at(ui.display, 2, 34).character, 'V');
+    EXPECT_EQ(screen_test::cell_at(ui.display, 21, 36).character, 'H');
 }
 
 }  // namespace

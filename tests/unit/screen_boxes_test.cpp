@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/ui.h"
 #include "screen/boxes.h"
+#include "screen_cells.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ constexpr std::uint8_t white_on_grey = 0x7f;       // bright white on light grey
 
 std::string cells_text(const Display& d, int row, int column, int n) {
     std::string s;
-    for (int c = column; c < column + n; ++c) s += static_cast<char>(screen::cell_at(d, row, c).character);
+    for (int c = column; c < column + n; ++c) s += static_cast<char>(screen_test::cell_at(d, row, c).character);
     return s;
 }
 
@@ -63,8 +65,8 @@ TEST(BoxGeometry, CentredByTheEvenNeighbour) {
         Display d = grey_screen();
         const screen::BoxResult box = screen::draw_box(d, {7, c.width});
         EXPECT_EQ(box.text_column, c.left + 2) << "width " << c.width;
-        EXPECT_EQ(box.bottom_row, 9);
-        EXPECT_EQ(screen::cell_at(d, 7, c.left).character, 218) << "width " << c.width;
+        EXPECT_EQ(screen_test::cell_at(d, 9, c.left).character, 192) << "width " << c.width;  // the bottom row
+        EXPECT_EQ(screen_test::cell_at(d, 7, c.left).character, 218) << "width " << c.width;
     }
 }
 
@@ -83,16 +85,16 @@ TEST(BoxFrame, BothStylesCellByCell) {
         Display d = busy_screen();
         const screen::BoxResult box = screen::draw_box(d, {10, 4, 2, s.style});
         EXPECT_EQ(box.text_column, 40);
-        EXPECT_EQ(box.bottom_row, 13);
+        EXPECT_EQ(screen_test::cell_at(d, 13, 38).character, 192);  // the bottom row
         for (int r = 0; r < 4; ++r) {
             EXPECT_EQ(cells_text(d, 10 + r, 38, 6), characters[r]) << "row " << 10 + r;
             for (int c = 0; c < 6; ++c)
-                EXPECT_EQ(screen::cell_at(d, 10 + r, 38 + c).attribute, colours[r][c] == 'F' ? s.first : s.second)
+                EXPECT_EQ(screen_test::cell_at(d, 10 + r, 38 + c).attribute, colours[r][c] == 'F' ? s.first : s.second)
                     << "row " << 10 + r << " column " << 38 + c;
             // The cells beside the box stay as they were.
             EXPECT_EQ(cells_text(d, 10 + r, 37, 1), "X");
             EXPECT_EQ(cells_text(d, 10 + r, 44, 1), "X");
-            EXPECT_EQ(screen::cell_at(d, 10 + r, 44).attribute, 0x1e);
+            EXPECT_EQ(screen_test::cell_at(d, 10 + r, 44).attribute, 0x1e);
         }
         EXPECT_EQ(cells_text(d, 9, 38, 6), "XXXXXX");
         EXPECT_EQ(cells_text(d, 14, 38, 6), "XXXXXX");
@@ -106,8 +108,7 @@ TEST(BoxFrame, BothStylesCellByCell) {
 
 TEST(BoxFrame, ZeroInnerRowsDrawOne) {
     Display d = busy_screen();
-    const screen::BoxResult box = screen::draw_box(d, {4, 45, 0});
-    EXPECT_EQ(box.bottom_row, 6);
+    screen::draw_box(d, {4, 45, 0});
     EXPECT_EQ(cells_text(d, 5, 18, 47), "\xB3" + std::string(45, ' ') + "\xB3");
     EXPECT_EQ(cells_text(d, 6, 18, 1), "\xC0");
     EXPECT_EQ(cells_text(d, 7, 18, 1), "X");
@@ -118,7 +119,7 @@ TEST(BoxFrame, TheInteriorIsCleared) {
     screen::draw_box(d, {13, 60, 3});
     for (int r = 14; r <= 16; ++r) {
         EXPECT_EQ(cells_text(d, r, 11, 60), std::string(60, ' ')) << r;
-        for (int c = 11; c <= 70; ++c) EXPECT_EQ(screen::cell_at(d, r, c).attribute, white_on_grey) << r << "," << c;
+        for (int c = 11; c <= 70; ++c) EXPECT_EQ(screen_test::cell_at(d, r, c).attribute, white_on_grey) << r << "," << c;
     }
 }
 
@@ -139,15 +140,15 @@ TEST(BoxFrame, TooWideABoxFillsTheRowFromColumn1) {
 }
 
 TEST(TitleHeader, TitleOnly) {
-    Display d = busy_screen();
-    d.header_right = "Sysop Jo";  // a right part alone is never shown
-    screen::title_header(d);
+    model::Ui ui{busy_screen(), {"", "Sysop Jo"}};  // a right part alone is never shown
+    model::title_header(ui);
+    const Display& d = ui.display;
     EXPECT_EQ(row_text(d, 1), std::string(31, ' ') + "\xDA" + std::string(16, '\xC4') + "\xBF");
     EXPECT_EQ(row_text(d, 2), std::string(31, ' ') + "\xB3 Volswp Utility \xB3");
     EXPECT_EQ(row_text(d, 3), std::string(31, ' ') + "\xC0" + std::string(16, '\xC4') + "\xD9");
     for (int r = 4; r <= 25; ++r) EXPECT_EQ(row_text(d, r), "") << r;
-    EXPECT_EQ(screen::cell_at(d, 2, 34).attribute, grey_on_grey_black);
-    EXPECT_EQ(screen::cell_at(d, 25, 80).attribute, grey_on_grey_black);
+    EXPECT_EQ(screen_test::cell_at(d, 2, 34).attribute, grey_on_grey_black);
+    EXPECT_EQ(screen_test::cell_at(d, 25, 80).attribute, grey_on_grey_black);
     EXPECT_EQ(d.row, 3);
     EXPECT_EQ(d.column, 1);
 }
@@ -163,14 +164,13 @@ TEST(TitleHeader, WithTheHeaderLine) {
         {"ABC", "", 36, "ABC - "},                                    // width 8
     };
     for (const auto& c : cases) {
-        Display d = grey_screen();
-        d.header_left = c.left;
-        d.header_right = c.right;
-        screen::title_header(d);
+        model::Ui ui{grey_screen(), {c.left, c.right}};
+        model::title_header(ui);
+        const Display& d = ui.display;
         const int width = static_cast<int>(std::string(c.line).size()) + 2;
         EXPECT_EQ(cells_text(d, 4, c.box_left, width + 2), "\xDA" + std::string(width, '\xC4') + "\xBF");
         EXPECT_EQ(cells_text(d, 5, c.box_left + 2, width - 2), c.line);
-        EXPECT_EQ(screen::cell_at(d, 5, c.box_left + 2).attribute, grey_on_grey_black);
+        EXPECT_EQ(screen_test::cell_at(d, 5, c.box_left + 2).attribute, grey_on_grey_black);
         EXPECT_EQ(cells_text(d, 6, c.box_left, 1), "\xC0");
         EXPECT_EQ(d.row, 6);
         EXPECT_EQ(d.column, 1);
@@ -178,10 +178,9 @@ TEST(TitleHeader, WithTheHeaderLine) {
 }
 
 TEST(TitleHeader, TooLongAHeaderLineIsCutToTheScreen) {
-    Display d = grey_screen();
-    d.header_left = std::string(70, 'L');
-    d.header_right = std::string(20, 'R');
-    screen::title_header(d);
+    model::Ui ui{grey_screen(), {std::string(70, 'L'), std::string(20, 'R')}};
+    model::title_header(ui);
+    const Display& d = ui.display;
     EXPECT_EQ(cells_text(d, 4, 1, 1), "\xDA");
     EXPECT_EQ(cells_text(d, 5, 1, 80), "\xB3 " + std::string(70, 'L') + " - " + std::string(3, 'R') + " \xB3");
     EXPECT_EQ(row_text(d, 7), "");
@@ -201,18 +200,18 @@ std::vector<std::string> event_lines(const std::string& path) {
     return events;
 }
 
-// Without a keyboard the key wait ends the program, as at the end of input.
+// Without a keyboard no key can come, as at the end of input.
 TEST(KeyWait, DrawsTheBoxRecordsTheWaitAndEndsWithoutAKeyboard) {
     const std::string log = temp_log();
     std::remove(log.c_str());
     Display d = busy_screen();
     d.log = dos::HostLog::open(log);
-    EXPECT_THROW(screen::key_wait(d), screen::EndOfProgram);
+    EXPECT_FALSE(screen::key_wait(d));
     EXPECT_EQ(cells_text(d, 20, 34, 13), "\xDA" + std::string(11, '\xC4') + "\xBF");
     EXPECT_EQ(cells_text(d, 21, 34, 13), "\xB3 Hit a key \xB3");
     EXPECT_EQ(cells_text(d, 22, 34, 13), "\xC0" + std::string(11, '\xC4') + "\xD9");
-    EXPECT_EQ(screen::cell_at(d, 21, 36).attribute, grey_on_grey_black);
-    EXPECT_EQ(screen::cell_at(d, 21, 45).attribute, white_on_grey);  // the cleared interior
+    EXPECT_EQ(screen_test::cell_at(d, 21, 36).attribute, grey_on_grey_black);
+    EXPECT_EQ(screen_test::cell_at(d, 21, 45).attribute, white_on_grey);  // the cleared interior
     EXPECT_EQ(event_lines(log), std::vector<std::string>{"--- key 22,1 ---"});
     std::remove(log.c_str());
 }
@@ -220,11 +219,10 @@ TEST(KeyWait, DrawsTheBoxRecordsTheWaitAndEndsWithoutAKeyboard) {
 TEST(MessageBox, TitleHeaderTextBeepKeyWaitEnd) {
     const std::string log = temp_log();
     std::remove(log.c_str());
-    Display d = busy_screen();
-    d.log = dos::HostLog::open(log);
-    d.header_left = "Some Very Long Board Name Here";  // header box: columns 20 to 61
-    d.header_right = "Sysop";
-    EXPECT_THROW(screen::message_box(d, "Gone"), screen::EndOfProgram);
+    model::Ui ui{busy_screen(), {"Some Very Long Board Name Here", "Sysop"}};  // header box: columns 20 to 61
+    ui.display.log = dos::HostLog::open(log);
+    EXPECT_THROW(model::message_box(ui, "Gone"), model::EndOfProgram);
+    const Display& d = ui.display;
 
     EXPECT_EQ(cells_text(d, 2, 34, 14), "Volswp Utility");
     // The message box (width 6, columns 37 to 44) lies over the header line's box, whose

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/display.h"
+#include "screen_cells.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using screen::Display;
 // The characters of n cells from (row, column) as code page 437 bytes.
 std::string cells_text(const Display& d, int row, int column, int n) {
     std::string s;
-    for (int c = column; c < column + n; ++c) s += static_cast<char>(screen::cell_at(d, row, c).character);
+    for (int c = column; c < column + n; ++c) s += static_cast<char>(screen_test::cell_at(d, row, c).character);
     return s;
 }
 
@@ -79,7 +80,7 @@ TEST(CellModel, PrintUsesTheColoursAndMovesTheCursor) {
     screen::set_colours(d, 4, 1);
     screen::locate(d, 3, 10);
     screen::print(d, "AB");
-    EXPECT_EQ(screen::cell_at(d, 3, 10).attribute, 0x14);
+    EXPECT_EQ(screen_test::cell_at(d, 3, 10).attribute, 0x14);
     EXPECT_EQ(cells_text(d, 3, 10, 2), "AB");
     EXPECT_EQ(d.row, 3);
     EXPECT_EQ(d.column, 12);
@@ -96,8 +97,8 @@ TEST(CellModel, ClearScreenFillsWithTheCurrentColours) {
     screen::clear_screen(d);
     for (int r = 1; r <= screen::rows; ++r)
         for (int c = 1; c <= screen::columns; ++c) {
-            ASSERT_EQ(screen::cell_at(d, r, c).character, ' ');
-            ASSERT_EQ(screen::cell_at(d, r, c).attribute, 0x70);
+            ASSERT_EQ(screen_test::cell_at(d, r, c).character, ' ');
+            ASSERT_EQ(screen_test::cell_at(d, r, c).attribute, 0x70);
         }
     EXPECT_EQ(d.row, 1);
     EXPECT_EQ(d.column, 1);
@@ -146,7 +147,7 @@ TEST(CellModel, AnEndOfLineOnRow25Scrolls) {
     EXPECT_EQ(cells_text(d, 1, 1, 1), "B");   // row 1 went off the top
     EXPECT_EQ(cells_text(d, 24, 1, 2), "Yz");  // row 25 moved up
     EXPECT_EQ(cells_text(d, 25, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(screen::cell_at(d, 25, 1).attribute, 0x1f);  // the new row in the current colours
+    EXPECT_EQ(screen_test::cell_at(d, 25, 1).attribute, 0x1f);  // the new row in the current colours
     EXPECT_EQ(d.row, 25);
     EXPECT_EQ(d.column, 1);
 }
