@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(c.disk_count >= 0 && c.disk_count <= model::max_disk_entries);
         fuzz::require(c.drive_count >= 0 && c.drive_count < model::drive_slots);
         for (int d = 1; d <= c.drive_count; ++d) {
-            const std::string& root = c.drives[static_cast<std::size_t>(d)];
+            const std::string& root = c.drive_root(d);
             fuzz::require(root.size() >= 2 && root.size() <= 3 && root.compare(root.size() - 2, 2, ":\\") == 0);
         }
         for (const auto& e : c.disks)

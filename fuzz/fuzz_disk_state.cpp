@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "fuzz_input.h"
-#include "outputs/disk_state.h"
+#include "model/disk_state.h"
+#include "platform/dos/host.h"
 #include "platform/os/error_numbers.h"
-#include "model/run_state.h"
 
 namespace {
 
@@ -31,13 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(dir / "disks.vsw", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    RunState rs(dos::Host::from_parts({"VOLSWP_DRIVE_C=" + dir.string()}, dir.string()));
-    rs.home_directory = "C:\\";
-    rs.fast_mode = true;
+    dos::Host host = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + dir.string()}, dir.string());
     try {
-        load_previous_disks(rs);
-        for (int d : {1, 2}) fuzz::require(rs.previous_disk[d] >= 0 && rs.previous_disk[d] <= 40);
-        const std::string again = disk_state_text(rs.previous_disk[1], rs.previous_disk[2]);
+        const model::PerDrive<int> disks = model::read_disk_state(host, model::disk_state_path("C:\\"));
+        for (int d : {1, 2}) fuzz::require(disks[d] >= 0 && disks[d] <= 40);
+        const std::string again = model::disk_state_text(disks[1], disks[2]);
         fuzz::require(again.size() >= 19 && again.compare(again.size() - 2, 2, "\r\n") == 0);
     } catch (const dos::DosError& e) {
         fuzz::require(e.number == dos::error::input_past_end);

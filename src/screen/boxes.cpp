@@ -21,7 +21,6 @@ constexpr int title_row = 1;
 constexpr int header_line_row = 4;
 constexpr int key_wait_row = 20;
 constexpr int key_wait_width = 11;
-constexpr int key_wait_text_column = 36;
 constexpr std::string_view key_wait_text = "Hit a key";
 
 int drawn_width(int inner_width) { return std::clamp(inner_width, 0, widest_box); }
@@ -111,11 +110,9 @@ void title_header(Display& d, std::string_view title, std::string_view header_li
 }
 
 bool key_wait(Display& d) {
-    draw_box(d, {key_wait_row, key_wait_width});
+    text_box(d, {key_wait_row, key_wait_width}, {key_wait_text});
     // Keys typed before the wait began do not end it.
     discard_waiting_keys(d);
-    locate(d, key_wait_row + 1, key_wait_text_column);
-    print_line(d, key_wait_text);
     record(d, Event::key);
     return d.console && d.console->read_key();
 }

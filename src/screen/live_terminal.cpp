@@ -68,11 +68,6 @@ void LiveTerminal::stop() {
     if (painter_.joinable()) painter_.join();
 }
 
-int LiveTerminal::draws() const {
-    std::lock_guard lock(mutex_);
-    return draws_;
-}
-
 void LiveTerminal::paint() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -116,7 +111,6 @@ void LiveTerminal::draw_locked() {
     anything_shown_ = true;
     behind_ = false;
     last_drawn_ = dos::monotonic_seconds();
-    ++draws_;
 }
 
 }  // namespace screen

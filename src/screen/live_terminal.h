@@ -33,16 +33,13 @@ public:
     // Ends the painter; the terminal keeps what it shows.
     void stop();
 
-    // How many times the terminal was drawn (for tests of the rate).
-    int draws() const;
-
 private:
     void paint();
     void want_locked(const Cells&, int row, int column);
     void draw_locked();
 
     dos::Console& console_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     Cells wanted_{};
     int wanted_row_ = 1, wanted_column_ = 1;
@@ -51,7 +48,6 @@ private:
     bool behind_ = false;
     bool stopping_ = false;
     double last_drawn_ = 0;
-    int draws_ = 0;
     std::thread painter_;
 };
 

@@ -42,6 +42,14 @@ protected:
         ssize_t n;
         while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
     }
+    // Each drawing sends one colour selection before its first changed cell, and these tests
+    // draw in one colour (black on light grey) only: the selections count the drawings.
+    int drawings() const {
+        int n = 0;
+        for (std::size_t at = output.find(one_colour); at != std::string::npos; at = output.find(one_colour, at + 1)) ++n;
+        return n;
+    }
+    static constexpr const char* one_colour = "\x1b[30;47m";
     bool output_ends_with(const std::string& tail) {
         return output.size() >= tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0;
     }
@@ -72,7 +80,7 @@ TEST_F(LivePainter, AStreamOfPrintsIsDrawnAtMost60TimesASecondAndItsLastPictureA
     }
     EXPECT_TRUE(output_ends_with("Z\x1b[7;9H")) << output.substr(output.size() > 40 ? output.size() - 40 : 0);
     EXPECT_GT(updates, 1000);
-    EXPECT_LE(live.draws(), static_cast<int>(seconds * 60) + 3) << updates << " updates in " << seconds << " s";
+    EXPECT_LE(drawings(), static_cast<int>(seconds * 60) + 3) << updates << " updates in " << seconds << " s";
     live.stop();
 }
 
