@@ -11,6 +11,9 @@
 #include <exception>
 #include <iterator>
 #include <thread>
+#include <utility>
+
+#include "platform/os/descriptor.h"
 
 namespace dos {
 
@@ -74,17 +77,9 @@ void install_handlers() {
 }
 
 void remove_handlers() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+        sigaction(ending_signals[i], &previous_actions[i], nullptr);
     std::set_terminate(previous_terminate);
-}
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to show it: the run goes on regardless
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -203,10 +198,10 @@ Console Console::open_standard() {
 
 bool Console::is_terminal() const { return impl_->output_terminal; }
 
-void Console::write(std::string_view text) { write_all(output_fd, text); }
+void Console::write(std::string_view text) { write_best_effort(output_fd, text); }
 
 void Console::bell() {
-    if (impl_->output_terminal) write_all(output_fd, "\a");
+    if (impl_->output_terminal) write_best_effort(output_fd, "\a");
 }
 
 bool Console::key_waiting() { return !impl_->pending.empty() || impl_->fill(0); }
@@ -235,10 +230,7 @@ void sleep_seconds(double seconds) {
 // --- the screen log file ---
 
 struct HostLog::Impl {
-    int fd = -1;
-    ~Impl() {
-        if (fd >= 0) ::close(fd);
-    }
+    Descriptor fd;
 };
 
 HostLog::HostLog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -248,15 +240,15 @@ HostLog::~HostLog() = default;
 
 std::optional<HostLog> HostLog::open(const std::string& host_path) {
     // Close-on-exec: a command interpreter the run starts must not hold the log open.
-    const int fd = ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return std::nullopt;
+    Descriptor fd(::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd.is_open()) return std::nullopt;
     auto impl = std::make_unique<Impl>();
-    impl->fd = fd;
+    impl->fd = std::move(fd);
     return HostLog(std::move(impl));
 }
 
 // Each snapshot goes to the file with write(2) at once; there is no buffer in the process
-// that a crash could lose.
-void HostLog::append(std::string_view text) { write_all(impl_->fd, text); }
+// that a crash could lose. A log that cannot be written must not stop the run it records.
+void HostLog::append(std::string_view text) { write_best_effort(impl_->fd.get(), text); }
 
 }  // namespace dos

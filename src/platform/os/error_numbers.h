@@ -1,6 +1,10 @@
 #pragma once
-// The numbers a failed DOS operation reports. Every failed file or command operation
-// throws DosError; the run's error dispatcher decides by the number where to go on.
+// The numbers a failed operation reports. They are the run-time error numbers of the BASIC
+// run-time library the original DOS program was built with (53 "File not found", 76 "Path not
+// found", ...), which is what its error handler tested; they are not DOS's own error codes
+// (2 file not found, 3 path not found, 5 access denied, ...). Every failed file or command
+// operation throws DosError with one of them; the run's error dispatcher decides by the number
+// where to go on.
 
 namespace dos {
 
@@ -11,9 +15,9 @@ struct DosError {
 namespace error {
 inline constexpr int illegal_function_call = 5;  // bad command text, interpreter not started
 inline constexpr int overflow = 6;               // a number too big for a 16-bit integer
-inline constexpr int internal_error = 51;        // any host failure with no DOS counterpart
+inline constexpr int internal_error = 51;        // any host failure with no run-time counterpart
 inline constexpr int file_not_found = 53;
-inline constexpr int device_error = 57;          // drive not ready, no medium, I/O error
+inline constexpr int device_error = 57;          // device I/O error: drive not ready, no medium
 inline constexpr int disk_full = 61;
 inline constexpr int input_past_end = 62;
 inline constexpr int bad_file_name = 64;

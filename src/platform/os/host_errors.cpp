@@ -35,12 +35,14 @@ int error_number_for(int host_errno, MissingMeans missing) {
     case EILSEQ:
         return error::bad_file_name;
     default:
-        // No DOS counterpart: a number that no recovery point takes, so the run ends with
-        // the fatal-error message and the sysop sees that something unusual happened.
+        // No run-time counterpart: a number that no recovery point takes, so the run ends
+        // with the fatal-error message and the sysop sees that something unusual happened.
         return error::internal_error;
     }
 }
 
-void throw_host_error(int host_errno, MissingMeans missing) { throw DosError{error_number_for(host_errno, missing)}; }
+void throw_host_error(int host_errno, MissingMeans missing) {
+    throw DosError{error_number_for(host_errno, missing)};
+}
 
 }  // namespace dos

@@ -1,5 +1,6 @@
 #pragma once
-// Host failures (errno values) as DOS error numbers. One table for every platform operation.
+// Host failures (errno values) as the run-time error numbers of error_numbers.h. One table for
+// every platform operation.
 
 namespace dos {
 
