@@ -202,7 +202,9 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
 
 std::uint64_t BlockFile::size() const { return impl_->file->size(); }
 
-std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) { return impl_->file->read(offset, buffer); }
+std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return impl_->file->read(offset, buffer);
+}
 
 void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) { impl_->file->write(offset, bytes); }
 

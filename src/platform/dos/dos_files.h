@@ -1,7 +1,7 @@
 #pragma once
-// Files by DOS path. Every failure throws dos::DosError with the number of the DOS error
-// table (53 file missing, 76 path missing, 75 directory or access refused, 57 drive not
-// ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end).
+// Files by DOS path. Every failure throws dos::DosError with a run-time error number of
+// error_numbers.h (53 file missing, 76 path missing, 75 directory or access refused, 57 drive
+// not ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end).
 // Handles are RAII: every way out of a scope closes them.
 
 #include <cstddef>

@@ -30,7 +30,8 @@ void check_name(std::string_view name, Wildcards wildcards) {
 
 bool usable_8_3(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return (c >= '0' && c <= '9') || is_letter(c) || (b < 128 && allowed_8_3_punctuation.find(c) != std::string_view::npos);
+    return (c >= '0' && c <= '9') || is_letter(c) ||
+           (b < 128 && allowed_8_3_punctuation.find(c) != std::string_view::npos);
 }
 
 // Glob of one part (name or extension): '*' any run, '?' one character or nothing at the end.
@@ -140,11 +141,15 @@ bool fits_8_3(std::string_view name) {
 
 std::string dir_listing_name(std::string_view name, int short_form_number) {
     const Split n = split_extension(name);
-    if (fits_8_3(name)) return padded(upper_case(n.base), base_length_8_3) + " " + padded(upper_case(n.extension), extension_length_8_3);
+    if (fits_8_3(name)) {
+        return padded(upper_case(n.base), base_length_8_3) + " " +
+               padded(upper_case(n.extension), extension_length_8_3);
+    }
 
     std::string number = "~";
     number += std::to_string(short_form_number);
-    const std::size_t kept = number.size() >= base_length_8_3 ? 0 : std::min(short_form_kept, base_length_8_3 - number.size());
+    const std::size_t kept =
+        number.size() >= base_length_8_3 ? 0 : std::min(short_form_kept, base_length_8_3 - number.size());
     std::string base = usable_upper(n.base.empty() ? n.extension : n.base, kept);
     const std::string extension = n.base.empty() ? std::string() : usable_upper(n.extension, extension_length_8_3);
     return padded(base + number, base_length_8_3) + " " + padded(extension, extension_length_8_3);

@@ -11,7 +11,7 @@
 
 namespace dos {
 
-class Drive;  // one DOS drive: a host directory now, an image or an optical device later
+class Drive;  // one DOS drive: a host directory, an ISO image or an optical device (drives/drive.h)
 
 class Host {
 public:

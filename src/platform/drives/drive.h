@@ -1,9 +1,10 @@
 #pragma once
 // One DOS drive. Everything that depends on what stands behind a drive letter (a host
-// directory now; an ISO image or an optical device later) is behind this interface:
+// directory, an ISO image or an optical device, see medium_drives.h) is behind this interface:
 // readiness, the names in a directory, opening files, the label and the serial number.
 // Paths here are already resolved: the actual names from the drive's root.
 
+#include <compare>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -12,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/drives/names.h"
@@ -29,6 +29,15 @@ struct DriveEntry {
 };
 
 enum class EntryKind { missing, file, directory };
+
+// Tells directories apart, whatever drive or path reaches them: two drive letters over one
+// host directory give the same identity. On a host directory these are its device and inode
+// numbers; on an image, a number of the image file and the directory's block.
+struct DirectoryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend auto operator<=>(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
 
 // An open file on a drive, closed when destroyed.
 class DriveFile {
@@ -71,20 +80,22 @@ public:
     virtual std::optional<std::string> host_directory() const = 0;
 
     // What the name is, following links; a missing one (or a missing directory on the way)
-    // gives missing. Other failures throw their DOS error.
+    // gives missing. Other failures throw their DosError.
     virtual EntryKind kind(const Names& path) const = 0;
     // The names in a directory in byte order, "." and ".." left out.
     virtual std::vector<std::string> names(const Names& directory) const = 0;
     // The entries of a directory one at a time, in the order the directory keeps them, "." and
     // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
     // is passed over.
-    virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
+    virtual void for_each_entry(const Names& directory,
+                                const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The entries of a directory in byte order of their names, "." and ".." left out.
     std::vector<DriveEntry> list(const Names& directory) const;
     // A walk of the whole drive passes over these directories (kernel pseudo file systems).
     virtual bool is_pseudo_directory(const Names& directory) const = 0;
-    // A number that tells directories apart, for walks that must not go round in a circle.
-    virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const = 0;
+    // For walks that must not go round in a circle, and for telling whether two paths lead to
+    // one file. Nothing when the directory is missing or cannot be looked at.
+    virtual std::optional<DirectoryIdentity> directory_identity(const Names& directory) const = 0;
 
     virtual std::unique_ptr<DriveFile> open(const Names& path, OpenFor) = 0;
     virtual void remove(const Names& path) = 0;
@@ -97,6 +108,7 @@ public:
 };
 
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label);
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory,
+                                            std::optional<std::string> label);
 
 }  // namespace dos

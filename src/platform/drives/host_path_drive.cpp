@@ -6,8 +6,9 @@
 
 #include <utility>
 
-#include "platform/os/error_numbers.h"
+#include "platform/drives/forwarding_drive.h"
 #include "platform/drives/medium_drives.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -28,9 +29,7 @@ public:
     std::vector<std::string> names(const Names&) const override { not_ready(); }
     void for_each_entry(const Names&, const std::function<void(const DriveEntry&)>&) const override { not_ready(); }
     bool is_pseudo_directory(const Names&) const override { return false; }
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names&) const override {
-        return std::nullopt;
-    }
+    std::optional<DirectoryIdentity> directory_identity(const Names&) const override { return std::nullopt; }
     std::unique_ptr<DriveFile> open(const Names&, OpenFor) override { not_ready(); }
     void remove(const Names&) override { not_ready(); }
     std::unique_ptr<DriveReplacement> begin_replace(const Names&) override { not_ready(); }
@@ -40,9 +39,9 @@ private:
     char letter_;
 };
 
-// What stands at the path: an image is known by its file and its last change, so an image
-// rewritten in place is read afresh; a directory is followed by its path alone.
-struct Standing {
+// What the host path names at one look. An image is known by its file and its last change, so
+// an image rewritten in place is read afresh; a directory is followed by its path alone.
+struct PathTarget {
     enum class Kind { nothing, directory, image, device } kind = Kind::nothing;
     dev_t device = 0;
     ino_t inode = 0;
@@ -50,72 +49,54 @@ struct Standing {
     struct timespec modified {};
     struct timespec changed {};  // also when a copy keeps the old modification time
 
-    friend bool operator==(const Standing& a, const Standing& b) {
-        const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    friend bool operator==(const PathTarget& a, const PathTarget& b) {
+        const auto same = [](const timespec& x, const timespec& y) {
+            return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+        };
         return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
                same(a.modified, b.modified) && same(a.changed, b.changed);
     }
 };
 
-Standing standing_at(const std::string& path) {
+PathTarget target_of(const std::string& path) {
     struct stat st {};
-    Standing now;
+    PathTarget now;
     if (::stat(path.c_str(), &st) != 0) return now;
     if (S_ISDIR(st.st_mode)) {
-        now.kind = Standing::Kind::directory;
+        now.kind = PathTarget::Kind::directory;
     } else if (S_ISREG(st.st_mode)) {
-        now = {Standing::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        now = {PathTarget::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     } else if (S_ISBLK(st.st_mode)) {
-        now.kind = Standing::Kind::device;
+        now.kind = PathTarget::Kind::device;
         now.device = st.st_rdev;
     }
     return now;
 }
 
-class HostPathDrive final : public Drive {
+class HostPathDrive final : public ForwardingDrive {
 public:
     HostPathDrive(char letter, std::string path, std::optional<std::string> label)
-        : letter_(letter), path_(std::move(path)), label_(std::move(label)) {}
+        : ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)) {}
 
-    char letter() const override { return letter_; }
-    void check_ready() const override { medium()->check_ready(); }
-    std::optional<std::string> label() const override { return medium()->label(); }
-    std::uint32_t serial_number() const override { return medium()->serial_number(); }
-    std::uint64_t bytes_free() const override { return medium()->bytes_free(); }
-    std::optional<std::string> host_directory() const override { return medium()->host_directory(); }
-    EntryKind kind(const Names& path) const override { return medium()->kind(path); }
-    std::vector<std::string> names(const Names& directory) const override { return medium()->names(directory); }
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
-        medium()->for_each_entry(directory, visit);
-    }
-    bool is_pseudo_directory(const Names& directory) const override { return medium()->is_pseudo_directory(directory); }
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const override {
-        return medium()->directory_identity(directory);
-    }
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override { return medium()->open(path, purpose); }
-    void remove(const Names& path) override { medium()->remove(path); }
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override { return medium()->begin_replace(path); }
-
-private:
-    // Each call holds the drive it uses, so one made afresh meanwhile frees the old only after.
-    std::shared_ptr<Drive> medium() const {
-        const Standing now = standing_at(path_);
-        if (medium_ && now == standing_) return medium_;
+protected:
+    std::shared_ptr<Drive> medium() const override {
+        const PathTarget now = target_of(path_);
+        if (medium_ && now == target_) return medium_;
         switch (now.kind) {
-        case Standing::Kind::directory: medium_ = make_directory_drive(letter_, path_, label_); break;
-        case Standing::Kind::image: medium_ = make_iso_image_drive(letter_, path_, label_); break;
-        case Standing::Kind::device: medium_ = make_optical_drive(letter_, path_, label_); break;
-        case Standing::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter_); break;
+        case PathTarget::Kind::directory: medium_ = make_directory_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::image: medium_ = make_iso_image_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::device: medium_ = make_optical_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
-        standing_ = now;
+        target_ = now;
         return medium_;
     }
 
-    char letter_;
+private:
     std::string path_;
     std::optional<std::string> label_;
     mutable std::shared_ptr<Drive> medium_;
-    mutable Standing standing_;
+    mutable PathTarget target_;  // what medium_ was made for
 };
 
 }  // namespace

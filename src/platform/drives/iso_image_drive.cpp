@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::size_t block_size = ISO_BLOCKSIZE;
 constexpr std::size_t blocks_per_read = 16;
-// Directory identities of an image are told apart from a host directory's (device, inode).
+// The directory identities of an image are told apart from a host directory's (device, inode).
 constexpr std::uint64_t image_identity_bit = std::uint64_t{1} << 63;
 
 struct IsoEntry {
@@ -116,7 +116,8 @@ public:
             const std::uint64_t at = offset + done;
             const std::uint64_t first_block = at / block_size;
             const std::size_t skip = static_cast<std::size_t>(at % block_size);
-            const std::size_t got = image_->read_blocks(static_cast<lsn_t>(lsn_ + first_block), blocks.data(), blocks_per_read);
+            const std::size_t got =
+                image_->read_blocks(static_cast<lsn_t>(lsn_ + first_block), blocks.data(), blocks_per_read);
             if (got <= skip) throw DosError{error::device_error};  // the image ends inside the file
             const std::size_t n = std::min({got - skip, buffer.size() - done, static_cast<std::size_t>(size_ - at)});
             std::memcpy(buffer.data() + done, blocks.data() + skip, n);
@@ -133,8 +134,8 @@ private:
     std::uint64_t size_;
 };
 
-// Where a name was found: the raw path that libiso9660 reads it by, and its entry.
-struct Found {
+// A name followed from the root: the raw path that libiso9660 reads it by, and its entry.
+struct LocatedEntry {
     std::string raw_path;
     IsoEntry entry;
 };
@@ -145,7 +146,8 @@ public:
         : letter_(letter), image_(IsoImage::open(image_path)), given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(image_path.c_str(), &st) == 0) {
-            const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+            const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
+                                             static_cast<std::uint64_t>(st.st_ino)};
             identity_ = image_identity_bit | fnv_hash(numbers, sizeof numbers);
         }
     }
@@ -192,10 +194,10 @@ public:
 
     bool is_pseudo_directory(const Names&) const override { return false; }
 
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const override {
+    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
         const auto found = locate(directory);
         if (!found || !found->entry.directory) return std::nullopt;
-        return std::pair<std::uint64_t, std::uint64_t>{identity_, static_cast<std::uint64_t>(found->entry.lsn)};
+        return DirectoryIdentity{identity_, static_cast<std::uint64_t>(found->entry.lsn)};
     }
 
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
@@ -230,8 +232,8 @@ private:
 
     // Follows the names from the root: each one as the host's lookup takes it, without its
     // version suffix. Nothing when a name is missing or one on the way is a file.
-    std::optional<Found> locate(const Names& path) const {
-        Found found{"/", {}};
+    std::optional<LocatedEntry> locate(const Names& path) const {
+        LocatedEntry found{"/", {}};
         found.entry.directory = true;
         IsoDirectory directory = read_directory(found.raw_path);
         found.entry.lsn = directory.lsn;
@@ -268,7 +270,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path, std::optional<std::string> label) {
+std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
+                                            std::optional<std::string> label) {
     return std::make_unique<IsoImageDrive>(letter, image_path, std::move(label));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The drives a drive variable may name besides a directory: an ISO 9660 image file and an
-// optical device. Only platform/ includes this.
+// optical device. Only the host layer (drives/ and dos/) includes this.
 
 #include <memory>
 #include <optional>
@@ -12,7 +12,8 @@ namespace dos {
 
 // The image's file tree, read-only. A file that is no readable image is a drive that is not
 // ready. The label is the volume identifier, else the given one.
-std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path, std::optional<std::string> label);
+std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
+                                            std::optional<std::string> label);
 
 // The directory where the device is mounted, looked up at each use. No medium, an open tray or
 // a device that is not mounted is a drive that is not ready. The label is the medium's volume

@@ -46,8 +46,8 @@ std::optional<std::pair<unsigned, unsigned>> device_numbers(std::string_view fie
     unsigned minor = 0;
     const auto [m_end, m_err] = std::from_chars(field.data(), field.data() + colon, major);
     const auto [n_end, n_err] = std::from_chars(field.data() + colon + 1, field.data() + field.size(), minor);
-    if (m_err != std::errc{} || n_err != std::errc{} || m_end != field.data() + colon || n_end != field.data() + field.size())
-        return std::nullopt;
+    if (m_err != std::errc{} || n_err != std::errc{}) return std::nullopt;
+    if (m_end != field.data() + colon || n_end != field.data() + field.size()) return std::nullopt;
     return std::pair{major, minor};
 }
 

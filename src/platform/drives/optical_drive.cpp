@@ -14,10 +14,11 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/os/cdio_support.h"
-#include "platform/os/error_numbers.h"
+#include "platform/drives/forwarding_drive.h"
 #include "platform/drives/medium_drives.h"
 #include "platform/drives/medium_names.h"
+#include "platform/os/cdio_support.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -64,16 +65,14 @@ std::string mount_table_text() {
     return text.str();
 }
 
-class OpticalDrive final : public Drive {
+class OpticalDrive final : public ForwardingDrive {
 public:
     OpticalDrive(char letter, std::string device, std::optional<std::string> label)
-        : letter_(letter), device_(std::move(device)), given_label_(std::move(label)) {}
-
-    char letter() const override { return letter_; }
+        : ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
 
     void check_ready() const override {
         if (drive_reports_no_medium(device_)) throw DosError{error::device_error};
-        mounted()->check_ready();
+        medium()->check_ready();
     }
 
     std::optional<std::string> label() const override {
@@ -83,49 +82,36 @@ public:
     // A disk that is no ISO 9660 disk is known by its mount, as a directory.
     std::uint32_t serial_number() const override {
         if (auto own = read_disk_identity(device_).serial) return *own;
-        return mounted()->serial_number();
+        return medium()->serial_number();
     }
     std::uint64_t bytes_free() const override { return 0; }  // a pressed disk has no room
     std::optional<std::string> host_directory() const override {
         try {
-            return mounted()->host_directory();
+            return medium()->host_directory();
         } catch (const DosError&) {
             return std::nullopt;
         }
     }
 
-    EntryKind kind(const Names& path) const override { return mounted()->kind(path); }
-    std::vector<std::string> names(const Names& directory) const override { return mounted()->names(directory); }
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
-        mounted()->for_each_entry(directory, visit);
-    }
-    bool is_pseudo_directory(const Names& directory) const override { return mounted()->is_pseudo_directory(directory); }
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> directory_identity(const Names& directory) const override {
-        return mounted()->directory_identity(directory);
-    }
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override { return mounted()->open(path, purpose); }
-    void remove(const Names& path) override { mounted()->remove(path); }
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override { return mounted()->begin_replace(path); }
-
-private:
+protected:
     // The mounted medium as a directory drive, found again at each use: a disk taken out and
     // another put in is mounted afresh, maybe elsewhere.
-    std::shared_ptr<Drive> mounted() const {
+    std::shared_ptr<Drive> medium() const override {
         struct stat st {};
         if (::stat(device_.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) throw DosError{error::device_error};
         const auto point = mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
         if (!point) throw DosError{error::device_error};
         if (!mount_ || mount_point_ != *point) {
-            mount_ = std::shared_ptr<Drive>(make_directory_drive(letter_, *point, std::nullopt));
+            mount_ = std::shared_ptr<Drive>(make_directory_drive(letter(), *point, std::nullopt));
             mount_point_ = *point;
         }
         return mount_;
     }
 
-    char letter_;
+private:
     std::string device_;
     std::optional<std::string> given_label_;
-    mutable std::shared_ptr<Drive> mount_;  // held by each call, so a remount meanwhile frees it only after
+    mutable std::shared_ptr<Drive> mount_;
     mutable std::string mount_point_;
 };
 

@@ -152,7 +152,7 @@ struct AttribWalk {
     const std::string& pattern;
     bool subdirectories;
     CommandOutput& out;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> open_directories;  // the directories being walked
+    std::set<DirectoryIdentity> open_directories;  // the directories being walked
     bool any = false;
 
     void attribute_line(const Names& path, const DriveEntry& entry) {

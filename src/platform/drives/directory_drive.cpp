@@ -1,0 +1,261 @@
+// A drive that stands for a host directory: its files are the directory's tree, reached
+// through the host's own calls, links followed.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/drives/drive.h"
+#include "platform/drives/host_replacement.h"
+#include "platform/os/descriptor.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/fnv_hash.h"
+#include "platform/os/host_errors.h"
+
+namespace dos {
+
+namespace {
+
+constexpr mode_t new_file_mode = 0666;  // narrowed by the umask, as for any new host file
+constexpr mode_t write_bits = 0222;
+
+// Kernel pseudo file systems a walk of a drive passes over.
+constexpr std::array<long, 9> pseudo_file_systems = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,  DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    DEBUGFS_MAGIC,    TRACEFS_MAGIC, SECURITYFS_MAGIC,  BPF_FS_MAGIC};
+constexpr std::array<std::string_view, 3> pseudo_directories = {"/proc", "/sys", "/dev"};
+
+// A DIR* holds a descriptor of its own, which only closedir may close.
+class DirectoryStream {
+public:
+    explicit DirectoryStream(DIR* d) : dir_(d) {}
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    ~DirectoryStream() {
+        if (dir_) ::closedir(dir_);
+    }
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+bool is_dot_entry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+class HostFile final : public DriveFile {
+public:
+    explicit HostFile(Descriptor fd) : fd_(std::move(fd)) {}
+
+    std::uint64_t size() const override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) throw_host_error(errno);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n =
+                ::pread(fd_.get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw_host_error(errno);
+            }
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw_host_error(errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    Descriptor fd_;
+};
+
+DriveEntry entry_at(int dir_fd, const char* name, struct stat st) {
+    DriveEntry entry;
+    entry.name = name;
+    entry.link = S_ISLNK(st.st_mode);
+    if (entry.link && ::fstatat(dir_fd, name, &st, 0) != 0) st = {};  // a dangling link
+    entry.directory = S_ISDIR(st.st_mode);
+    entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    entry.modified = st.st_mtime;
+    entry.read_only = (st.st_mode & write_bits) == 0 || ::faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0;
+    return entry;
+}
+
+int open_flags(OpenFor purpose) {
+    switch (purpose) {
+    case OpenFor::reading: return O_CLOEXEC | O_RDONLY;
+    case OpenFor::update: return O_CLOEXEC | O_RDWR | O_CREAT;
+    case OpenFor::append_or_create: return O_CLOEXEC | O_WRONLY | O_APPEND | O_CREAT;
+    }
+    return O_CLOEXEC | O_RDONLY;
+}
+
+class DirectoryDrive final : public Drive {
+public:
+    DirectoryDrive(char letter, std::string root, std::optional<std::string> label)
+        : letter_(letter), root_(std::move(root)), label_(std::move(label)) {
+        while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    }
+
+    char letter() const override { return letter_; }
+
+    void check_ready() const override {
+        Descriptor fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.is_open()) return;
+        // Gone, not a directory, unreadable or a dead medium: the drive has no readable disk.
+        // Anything else (too many open files, say) is the process's trouble, not the drive's.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENAMETOOLONG) throw_host_error(errno);
+        throw DosError{error::device_error};
+    }
+
+    std::optional<std::string> label() const override { return label_; }
+
+    std::uint32_t serial_number() const override {
+        struct stat st {};
+        if (::stat(root_.c_str(), &st) != 0) return 0;
+        // From the root's device and inode: stable for one directory, different for another.
+        const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return fnv_hash(numbers, sizeof numbers);
+    }
+
+    std::uint64_t bytes_free() const override {
+        struct statvfs vfs {};
+        if (::statvfs(root_.c_str(), &vfs) != 0) return 0;
+        return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    }
+
+    std::optional<std::string> host_directory() const override { return root_; }
+
+    EntryKind kind(const Names& path) const override {
+        struct stat st {};
+        if (::stat(host_path(path).c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
+            throw_host_error(errno, MissingMeans::path);
+        }
+        return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::file;
+    }
+
+    std::vector<std::string> names(const Names& directory) const override {
+        std::vector<std::string> out;
+        DirectoryStream dir(open_directory(directory));
+        while (const dirent* e = next_entry(dir.get()))
+            if (!is_dot_entry(e->d_name)) out.emplace_back(e->d_name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
+        DirectoryStream dir(open_directory(directory));
+        const int dfd = ::dirfd(dir.get());
+        while (const dirent* e = next_entry(dir.get())) {
+            if (is_dot_entry(e->d_name)) continue;
+            struct stat st {};
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+            visit(entry_at(dfd, e->d_name, st));
+        }
+    }
+
+    bool is_pseudo_directory(const Names& directory) const override {
+        const std::string path = host_path(directory);
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            const std::string resolved = real;
+            std::free(real);
+            if (std::find(pseudo_directories.begin(), pseudo_directories.end(), resolved) != pseudo_directories.end())
+                return true;
+        }
+        struct statfs fs {};
+        if (::statfs(path.c_str(), &fs) != 0) return false;
+        return std::find(pseudo_file_systems.begin(), pseudo_file_systems.end(), static_cast<long>(fs.f_type)) !=
+               pseudo_file_systems.end();
+    }
+
+    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
+        struct stat st {};
+        if (::stat(host_path(directory).c_str(), &st) != 0) return std::nullopt;
+        return DirectoryIdentity{st.st_dev, st.st_ino};
+    }
+
+    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
+        Descriptor fd(::open(host_path(path).c_str(), open_flags(purpose), new_file_mode));
+        if (!fd.is_open()) throw_host_error(errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) throw_host_error(errno);
+        if (S_ISDIR(st.st_mode)) throw DosError{error::path_file_access_error};
+        return std::make_unique<HostFile>(std::move(fd));
+    }
+
+    void remove(const Names& path) override {
+        if (::unlink(host_path(path).c_str()) != 0) throw_host_error(errno);
+    }
+
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
+        if (path.empty()) throw DosError{error::path_file_access_error};  // the root is no file
+        const Names parent(path.begin(), path.end() - 1);
+        Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir_fd.is_open()) throw_host_error(errno, MissingMeans::path);
+        return begin_host_replacement(std::move(dir_fd), host_path(path), path.back());
+    }
+
+private:
+    std::string host_path(const Names& names) const {
+        std::string p = root_;
+        for (const auto& n : names) {
+            if (p.empty() || p.back() != '/') p += '/';
+            p += n;
+        }
+        return p;
+    }
+
+    DIR* open_directory(const Names& directory) const {
+        DIR* d = ::opendir(host_path(directory).c_str());
+        if (!d) throw_host_error(errno, MissingMeans::path);
+        return d;
+    }
+
+    static const dirent* next_entry(DIR* d) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e && errno != 0) throw_host_error(errno, MissingMeans::path);
+        return e;
+    }
+
+    char letter_;
+    std::string root_;
+    std::optional<std::string> label_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory,
+                                            std::optional<std::string> label) {
+    return std::make_unique<DirectoryDrive>(letter, std::move(host_directory), std::move(label));
+}
+
+}  // namespace dos

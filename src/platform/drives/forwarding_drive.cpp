@@ -1,0 +1,36 @@
+#include "platform/drives/forwarding_drive.h"
+
+namespace dos {
+
+void ForwardingDrive::check_ready() const { medium()->check_ready(); }
+std::optional<std::string> ForwardingDrive::label() const { return medium()->label(); }
+std::uint32_t ForwardingDrive::serial_number() const { return medium()->serial_number(); }
+std::uint64_t ForwardingDrive::bytes_free() const { return medium()->bytes_free(); }
+std::optional<std::string> ForwardingDrive::host_directory() const { return medium()->host_directory(); }
+EntryKind ForwardingDrive::kind(const Names& path) const { return medium()->kind(path); }
+std::vector<std::string> ForwardingDrive::names(const Names& directory) const { return medium()->names(directory); }
+
+void ForwardingDrive::for_each_entry(const Names& directory,
+                                     const std::function<void(const DriveEntry&)>& visit) const {
+    medium()->for_each_entry(directory, visit);
+}
+
+bool ForwardingDrive::is_pseudo_directory(const Names& directory) const {
+    return medium()->is_pseudo_directory(directory);
+}
+
+std::optional<DirectoryIdentity> ForwardingDrive::directory_identity(const Names& directory) const {
+    return medium()->directory_identity(directory);
+}
+
+std::unique_ptr<DriveFile> ForwardingDrive::open(const Names& path, OpenFor purpose) {
+    return medium()->open(path, purpose);
+}
+
+void ForwardingDrive::remove(const Names& path) { medium()->remove(path); }
+
+std::unique_ptr<DriveReplacement> ForwardingDrive::begin_replace(const Names& path) {
+    return medium()->begin_replace(path);
+}
+
+}  // namespace dos

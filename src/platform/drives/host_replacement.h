@@ -1,0 +1,18 @@
+#pragma once
+// The whole-file replacement of a file in a host directory: the new contents go to a hidden
+// file beside the target, which a commit renames over it. Only drives/ includes this.
+
+#include <memory>
+#include <string>
+
+#include "platform/drives/drive.h"
+#include "platform/os/descriptor.h"
+
+namespace dos {
+
+// The hidden file beside `target_name` in `directory`, opened empty; `target_host_path` is
+// the target's whole host path, whose permissions the new contents take over at the commit.
+std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
+                                                         std::string target_name);
+
+}  // namespace dos
