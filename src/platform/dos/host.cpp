@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/os/error_numbers.h"
 #include "platform/dos/host_impl.h"
 #include "platform/drives/medium_drives.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -43,46 +43,59 @@ std::optional<Names> canonical_host_names(const std::string& host_path) {
     return names;
 }
 
-namespace {
-
-bool starts_with(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
-    return prefix.size() <= whole.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());
+std::vector<DriveRoot> drive_roots(const Host::Impl& impl) {
+    std::vector<DriveRoot> roots;
+    for (const auto& drive : impl.drives) {
+        if (!drive) continue;
+        const auto directory = drive->host_directory();
+        if (!directory) continue;
+        if (auto names = canonical_host_names(*directory)) roots.push_back({drive->letter(), std::move(*names)});
+    }
+    return roots;
 }
 
-// The current drive holds the working directory (the deepest drive that does); else C:.
+std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const Names& host_names,
+                                           std::optional<char> held) {
+    const DriveRoot* holder = nullptr;
+    for (const DriveRoot& root : roots) {
+        if (root.names.size() > host_names.size()) continue;
+        if (!std::equal(root.names.begin(), root.names.end(), host_names.begin())) continue;
+        if (held && root.names.size() == host_names.size() && root.letter >= *held) continue;
+        if (holder && root.names.size() <= holder->names.size()) continue;
+        holder = &root;
+    }
+    if (!holder) return std::nullopt;
+    const auto depth = static_cast<std::ptrdiff_t>(holder->names.size());
+    return HoldingDrive{holder->letter, Names(host_names.begin() + depth, host_names.end())};
+}
+
+namespace {
+
+// The current drive holds the working directory; else it is C: at its root.
 void place_working_directory(Host::Impl& impl) {
     const auto cwd = canonical_host_names(impl.working_directory);
     if (!cwd) return;
-    std::size_t deepest = 0;
-    bool found = false;
-    for (int i = 0; i < drive_letters; ++i) {
-        const Drive* d = impl.drives[i].get();
-        if (!d || !d->host_directory()) continue;
-        const auto root = canonical_host_names(*d->host_directory());
-        if (!root || !starts_with(*cwd, *root)) continue;
-        if (found && root->size() <= deepest) continue;
-        found = true;
-        deepest = root->size();
-        impl.current_drive = d->letter();
-        impl.current_directory.assign(cwd->begin() + static_cast<std::ptrdiff_t>(root->size()), cwd->end());
+    if (auto holder = deepest_holder(drive_roots(impl), *cwd)) {
+        impl.current_drive = holder->letter;
+        impl.current_directory = std::move(holder->inside);
     }
 }
 
-struct FoundName {
-    std::string name;
+struct MatchedName {
+    std::string name;  // as the directory has it
     EntryKind kind;
 };
 
 // Follows one name in a directory: the exact name when present, else the first in byte order
 // that differs only in case. The directory is listed only when the exact name is missing.
-std::optional<FoundName> find_name(const Drive& drive, const Names& directory, const std::string& wanted) {
+std::optional<MatchedName> match_name(const Drive& drive, const Names& directory, const std::string& wanted) {
     Names path = directory;
     path.push_back(wanted);
-    if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return FoundName{wanted, kind};
+    if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return MatchedName{wanted, kind};
     const std::optional<std::string> other_case = choose_name(wanted, drive.names(directory));
     if (!other_case) return std::nullopt;
     path.back() = *other_case;
-    return FoundName{*other_case, drive.kind(path)};
+    return MatchedName{*other_case, drive.kind(path)};
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ ResolvedPath resolve(const Host& host, const DosPath& path) {
     ResolvedPath out{drive, {}, EntryKind::directory};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
-        auto found = find_name(*drive, out.names, wanted[i]);
+        auto found = match_name(*drive, out.names, wanted[i]);
         if (!found) {
             if (!last) throw DosError{error::path_not_found};
             out.names.push_back(wanted[i]);  // a file made here gets the name as written

@@ -49,4 +49,24 @@ Drive* drive_of(const Host&, const DosPath&);
 // A host path with links and dots taken out, as its names; nothing when it does not exist.
 std::optional<Names> canonical_host_names(const std::string& host_path);
 
+// A drive that stands for a host directory, with that directory as canonical host names.
+struct DriveRoot {
+    char letter;
+    Names names;
+};
+// Every such drive, in letter order.
+std::vector<DriveRoot> drive_roots(const Host::Impl&);
+
+// The drive whose directory holds a host path, and the path's names inside that drive.
+struct HoldingDrive {
+    char letter;
+    Names inside;
+};
+// The holder is the drive with the deepest directory that holds `host_names` (canonical
+// names); of two drives on one directory, the lower letter. When `host_names` is itself the
+// directory of drive `held`, that drive never holds it and of the drives on that same
+// directory only lower letters do: so two letters over one directory do not hold each other.
+std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const Names& host_names,
+                                           std::optional<char> held = std::nullopt);
+
 }  // namespace dos

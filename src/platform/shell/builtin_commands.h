@@ -1,13 +1,13 @@
 #pragma once
-// The built-in command interpreter's six commands: set, cd, attrib, subst, DIR and vol, with
-// the output DOS gives them.
+// The built-in command interpreter's six commands: set, cd (or chdir), attrib, subst, DIR and
+// vol, with the output DOS gives them.
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/shell/command_text.h"
 #include "platform/dos/host.h"
+#include "platform/shell/command_text.h"
 
 namespace dos {
 
@@ -17,6 +17,7 @@ struct CommandOutput {
     std::string messages;  // for standard error ("File not found", "Bad command or file name")
 };
 
-void run_builtin(const Host&, const CommandText&, CommandOutput&);
+// Runs the command its word names; an unknown word gives "Bad command or file name".
+void dispatch_built_in_command(const Host&, const CommandText&, CommandOutput&);
 
 }  // namespace dos

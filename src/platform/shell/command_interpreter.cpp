@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/builtin_commands.h"
-#include "platform/shell/command_text.h"
-#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_impl.h"
+#include "platform/os/error_numbers.h"
+#include "platform/shell/builtin_commands.h"
+#include "platform/shell/command_text.h"
 
 namespace dos {
 
@@ -44,7 +44,8 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!impl.working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
+    if (!impl.working_directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
     // The program gets the standard streams and nothing else: libiso9660 keeps an open disk
     // image without close-on-exec, and it is none of the program's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -58,11 +59,13 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     }
 }
 
-void run_built_in(Host& host, std::string_view text) {
+// The built-in interpreter: the command runs with its output going to standard output, or,
+// after a '>', to the output file.
+void run_in_built_in_interpreter(Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
-        run_builtin(host, command, out);
+        dispatch_built_in_command(host, command, out);
         to_standard_error(out.messages);
         return;
     }
@@ -90,7 +93,7 @@ void run_built_in(Host& host, std::string_view text) {
                           }
                       },
                       {}};
-    run_builtin(host, command, out);
+    dispatch_built_in_command(host, command, out);
     to_standard_error(out.messages);
     try {
         if (any_text && !failed) file->finish();
@@ -108,7 +111,7 @@ void run_command(Host& host, std::string_view text) {
         run_interpreter_program(host, *comspec, text);
         return;
     }
-    run_built_in(host, text);
+    run_in_built_in_interpreter(host, text);
 }
 
 }  // namespace dos

@@ -8,6 +8,9 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// "cd\" and "dir/w" are commands too: the word ends at a separator as well as at a blank.
+bool ends_command_word(char c) { return is_blank(c) || c == '/' || c == '\\'; }
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
@@ -37,7 +40,7 @@ CommandText parse_command_text(std::string_view text) {
     text = trimmed(text);
 
     std::size_t word_end = 0;
-    while (word_end < text.size() && !is_blank(text[word_end]) && text[word_end] != '/' && text[word_end] != '\\') ++word_end;
+    while (word_end < text.size() && !ends_command_word(text[word_end])) ++word_end;
     out.word = upper_case(text.substr(0, word_end));
     text.remove_prefix(word_end);
 
