@@ -1,20 +1,60 @@
-// The existence test and the command capture, on a real directory as drive C:.
+// The existence test on a drive in memory, and the command capture on a real directory as
+// drive C:.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "memory_drive.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(ExistenceTest, FindsTextDeletesWhatItMadeAndKeepsWhatItMayNotThrowAway) {
+    const struct {
+        const char* what;
+        bool present_before;
+        std::string bytes;
+        dos::EmptyFile empty;
+        bool exists;
+        bool present_after;
+    } cases[] = {
+        {"a file with text", true, "x\r\n", dos::EmptyFile::delete_it, true, true},
+        {"a missing file, created and deleted again", false, "", dos::EmptyFile::delete_it, false, false},
+        {"an empty file", true, "", dos::EmptyFile::delete_it, false, false},
+        {"an empty file that is kept", true, "", dos::EmptyFile::keep_it, false, true},
+        {"a missing file that is kept (created empty)", false, "", dos::EmptyFile::keep_it, false, true},
+        // Its text ends at once, but it holds bytes: missing, and never deleted.
+        {"a file whose first byte is 26", true, "\x1a" "more", dos::EmptyFile::delete_it, false, true},
+    };
+    for (const auto& c : cases) {
+        platform_test::MemoryHost memory;
+        platform_test::MemoryDrive& drive = memory.drive('C');
+        if (c.present_before) drive.file("TEST.DAT", c.bytes);
+        EXPECT_EQ(dos::file_exists(memory.host(), "C:\\TEST.DAT", c.empty), c.exists) << c.what;
+        EXPECT_EQ(drive.holds("TEST.DAT"), c.present_after) << c.what;
+        if (c.present_before && c.present_after) {
+            EXPECT_EQ(drive.contents("TEST.DAT"), c.bytes) << c.what;
+        }
+    }
+}
+
+TEST(ExistenceTest, InAMissingDirectoryIsAPathError) {
+    platform_test::MemoryHost memory;
+    try {
+        dos::file_exists(memory.host(), "C:\\NOWHERE\\volswp.ctl");
+        FAIL() << "no error";
+    } catch (const dos::DosError& e) {
+        EXPECT_EQ(e.number, dos::error::path_not_found);
+    }
+    EXPECT_FALSE(memory.drive('C').holds("NOWHERE"));
+}
 
 class DosIdioms : public ::testing::Test {
 protected:
@@ -34,55 +74,7 @@ protected:
         host.reset();
         fs::remove_all(root);
     }
-
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(root / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(root / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
-
-TEST_F(DosIdioms, ExistenceTest) {
-    const struct {
-        const char* what;
-        bool present_before;
-        std::string bytes;
-        dos::EmptyFile empty;
-        bool exists;
-        bool present_after;
-    } cases[] = {
-        {"a file with text", true, "x\r\n", dos::EmptyFile::delete_it, true, true},
-        {"a missing file, created and deleted again", false, "", dos::EmptyFile::delete_it, false, false},
-        {"an empty file", true, "", dos::EmptyFile::delete_it, false, false},
-        {"an empty file that is kept", true, "", dos::EmptyFile::keep_it, false, true},
-        {"a missing file that is kept (created empty)", false, "", dos::EmptyFile::keep_it, false, true},
-        // Its text ends at once, but it holds bytes: missing, and never deleted.
-        {"a file whose first byte is 26", true, "\x1a" "more", dos::EmptyFile::delete_it, false, true},
-    };
-    for (const auto& c : cases) {
-        fs::remove(root / "TEST.DAT");
-        if (c.present_before) write("TEST.DAT", c.bytes);
-        EXPECT_EQ(dos::file_exists(*host, "C:\\TEST.DAT", c.empty), c.exists) << c.what;
-        EXPECT_EQ(fs::exists(root / "TEST.DAT"), c.present_after) << c.what;
-        if (c.present_before && c.present_after) {
-            EXPECT_EQ(read("TEST.DAT"), c.bytes) << c.what;
-        }
-    }
-}
-
-TEST_F(DosIdioms, ExistenceTestInAMissingDirectoryIsAPathError) {
-    try {
-        dos::file_exists(*host, "C:\\NOWHERE\\volswp.ctl");
-        FAIL() << "no error";
-    } catch (const dos::DosError& e) {
-        EXPECT_EQ(e.number, dos::error::path_not_found);
-    }
-    EXPECT_FALSE(fs::exists(root / "NOWHERE"));
-}
 
 TEST_F(DosIdioms, CaptureReadsEveryLineAndDeletesTheScratchFile) {
     const std::vector<std::string> lines = dos::capture_command(*host, "set", "x.lax");

@@ -1,5 +1,6 @@
-// Files by DOS path on real directory trees: resolution, the error numbers of real host
-// conditions, text input, whole-file replacement and byte-addressed files.
+// Files by DOS path: on real directory trees, resolution, the error numbers of real host
+// conditions and whole-file replacement; on a drive in memory, text input, byte-addressed
+// files and whole-file writes.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "memory_drive.h"
 #include "platform/dos/dos_files.h"
 #include "rules/numbers.h"
 #include "platform_fixture.h"
@@ -191,44 +193,8 @@ TEST_F(DosFiles, TooManyOpenFilesGives67) {
     EXPECT_EQ(number, dos::error::too_many_files);
 }
 
-TEST_F(DosFiles, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
-    file("c/Data/t.txt", "one\r\ntwo\nthree\rstill three\r\n\r\nlast\x1A" "after the end\r\n");
-    auto in = dos::TextInput::open(*host, "C:\\Data\\t.txt");
-    const std::vector<std::string> expected = {"one", "two", "three\rstill three", "", "last"};
-    for (const auto& line : expected) {
-        ASSERT_FALSE(in.at_end());
-        EXPECT_EQ(in.read_line(), line);
-    }
-    EXPECT_TRUE(in.at_end());
-    EXPECT_EQ(error_of([&] { in.read_line(); }), dos::error::input_past_end);
 
-    for (const char* empty : {"", "\x1A", "\x1A" "text"}) {
-        file("c/Data/e.txt", empty);
-        EXPECT_TRUE(dos::TextInput::open(*host, "C:\\Data\\e.txt").at_end());
-    }
-}
 
-TEST_F(DosFiles, TextInputReadsLinesAcrossBlocks) {
-    const std::string long_line(200000, 'x');
-    file("c/Data/big.txt", long_line + "\r\nshort\r\n" + std::string(70000, 'y'));
-    auto in = dos::TextInput::open(*host, "C:\\Data\\big.txt");
-    EXPECT_EQ(in.read_line(), long_line);
-    EXPECT_EQ(in.read_line(), "short");
-    EXPECT_EQ(in.read_line(), std::string(70000, 'y'));
-    EXPECT_TRUE(in.at_end());
-}
-
-TEST_F(DosFiles, ReadNumberAsDosReadsNumbers) {
-    file("c/Data/n.txt", " 3            12 \r\n1,2\r\n\r\n  -3.5  ,  7x\n4 , 5\r\nabc\r\n8");
-    auto in = dos::TextInput::open(*host, "C:\\Data\\n.txt");
-    for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0}) EXPECT_EQ(rules::number_field_value(in.read_number_field()), expected);
-    EXPECT_EQ(error_of([&] { in.read_number_field(); }), dos::error::input_past_end);
-
-    file("c/Data/one.txt", " 3 \r\n\x1A 12\r\n");
-    auto one = dos::TextInput::open(*host, "C:\\Data\\one.txt");
-    EXPECT_EQ(rules::number_field_value(one.read_number_field()), 3.0);
-    EXPECT_EQ(error_of([&] { one.read_number_field(); }), dos::error::input_past_end);  // the text ends at byte 26
-}
 
 TEST_F(DosFiles, AppendAndDelete) {
     dos::append_and_close(*host, "C:\\data\\New.Txt");  // created in Data with the name as written
@@ -245,15 +211,9 @@ TEST_F(DosFiles, AppendAndDelete) {
     EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Nope\\x"); }), dos::error::path_not_found);
 }
 
-TEST_F(DosFiles, ReplaceFileWritesWholeOrLeavesTheOldFile) {
-    dos::replace_file(*host, "C:\\Data\\abc.txt", "new contents\r\n");
-    EXPECT_EQ(read("c/Data/abc.txt"), "new contents\r\n");
-    EXPECT_EQ(read("c/Data/ABC.TXT"), "ABC\r\n");
-    dos::replace_file(*host, "C:\\Data\\Fresh.Txt", "fresh");
-    EXPECT_EQ(read("c/Data/Fresh.Txt"), "fresh");
-
-    // A write that fails part way (the file size limit of the process) leaves the old file as
-    // it was and no temporary file behind.
+// A write that fails part way (the file size limit of the process) leaves the old file as it
+// was and no temporary file behind.
+TEST_F(DosFiles, ReplaceFileThatFailsPartWayLeavesTheOldFile) {
     const auto before = entries("c/Data");
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -265,7 +225,7 @@ TEST_F(DosFiles, ReplaceFileWritesWholeOrLeavesTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_NE(number, 0);
-    EXPECT_EQ(read("c/Data/abc.txt"), "new contents\r\n");
+    EXPECT_EQ(read("c/Data/abc.txt"), "abc\r\n");
     EXPECT_EQ(entries("c/Data"), before);
 
     EXPECT_EQ(error_of([&] { dos::replace_file(*host, "C:\\Data\\Sub", "x"); }), dos::error::path_file_access_error);
@@ -316,12 +276,77 @@ TEST_F(DosFiles, FileReplacementInPiecesAcrossBlocks) {
     EXPECT_EQ(entries("c/Data"), before);
 }
 
-TEST_F(DosFiles, BlockFileReadsAndWritesAtOffsets) {
-    EXPECT_EQ(error_of([&] { dos::BlockFile::open(*host, "C:\\Data\\files.ra", dos::BlockFile::Access::read_only); }),
+
+// The same drive C: in memory, for the steps that read and write files whatever the host:
+// text input, byte-addressed files and whole-file writes.
+class FilesInMemory : public ::testing::Test {
+protected:
+    platform_test::MemoryHost memory;
+    platform_test::MemoryDrive& c = memory.drive('C');
+
+    void SetUp() override {
+        c.file("Data/abc.txt", "abc\r\n").file("Data/ABC.TXT", "ABC\r\n").file("Data/Abc.Txt", "Abc\r\n");
+        c.file("Data/Sub/here.txt", "here\r\n").file("RA/Files/FDB1.HDR", "fdb1\r\n");
+    }
+    dos::Host& host() { return memory.host(); }
+};
+
+TEST_F(FilesInMemory, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
+    c.file("Data/t.txt", "one\r\ntwo\nthree\rstill three\r\n\r\nlast\x1A" "after the end\r\n");
+    auto in = dos::TextInput::open(host(), "C:\\Data\\t.txt");
+    const std::vector<std::string> expected = {"one", "two", "three\rstill three", "", "last"};
+    for (const auto& line : expected) {
+        ASSERT_FALSE(in.at_end());
+        EXPECT_EQ(in.read_line(), line);
+    }
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(error_of([&] { in.read_line(); }), dos::error::input_past_end);
+
+    for (const char* empty : {"", "\x1A", "\x1A" "text"}) {
+        c.file("Data/e.txt", empty);
+        EXPECT_TRUE(dos::TextInput::open(host(), "C:\\Data\\e.txt").at_end());
+    }
+}
+
+TEST_F(FilesInMemory, TextInputReadsLinesAcrossBlocks) {
+    const std::string long_line(200000, 'x');
+    c.file("Data/big.txt", long_line + "\r\nshort\r\n" + std::string(70000, 'y'));
+    auto in = dos::TextInput::open(host(), "C:\\Data\\big.txt");
+    EXPECT_EQ(in.read_line(), long_line);
+    EXPECT_EQ(in.read_line(), "short");
+    EXPECT_EQ(in.read_line(), std::string(70000, 'y'));
+    EXPECT_TRUE(in.at_end());
+}
+
+TEST_F(FilesInMemory, ReadNumberAsDosReadsNumbers) {
+    c.file("Data/n.txt", " 3            12 \r\n1,2\r\n\r\n  -3.5  ,  7x\n4 , 5\r\nabc\r\n8");
+    auto in = dos::TextInput::open(host(), "C:\\Data\\n.txt");
+    for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0})
+        EXPECT_EQ(rules::number_field_value(in.read_number_field()), expected);
+    EXPECT_EQ(error_of([&] { in.read_number_field(); }), dos::error::input_past_end);
+
+    c.file("Data/one.txt", " 3 \r\n\x1A 12\r\n");
+    auto one = dos::TextInput::open(host(), "C:\\Data\\one.txt");
+    EXPECT_EQ(rules::number_field_value(one.read_number_field()), 3.0);
+    // The text ends at byte 26.
+    EXPECT_EQ(error_of([&] { one.read_number_field(); }), dos::error::input_past_end);
+}
+
+TEST_F(FilesInMemory, ReplaceFileWritesTheWholeFile) {
+    dos::replace_file(host(), "C:\\Data\\abc.txt", "new contents\r\n");
+    EXPECT_EQ(c.contents("Data/abc.txt"), "new contents\r\n");
+    EXPECT_EQ(c.contents("Data/ABC.TXT"), "ABC\r\n");
+    dos::replace_file(host(), "C:\\Data\\Fresh.Txt", "fresh");
+    EXPECT_EQ(c.contents("Data/Fresh.Txt"), "fresh");
+}
+
+TEST_F(FilesInMemory, BlockFileReadsAndWritesAtOffsets) {
+    const auto read_only = dos::BlockFile::Access::read_only;
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(host(), "C:\\Data\\files.ra", read_only); }),
               dos::error::file_not_found);
-    EXPECT_FALSE(exists("c/Data/files.ra"));
+    EXPECT_FALSE(c.holds("Data/files.ra"));
     {
-        auto f = dos::BlockFile::open(*host, "C:\\data\\Files.Ra", dos::BlockFile::Access::update);
+        auto f = dos::BlockFile::open(host(), "C:\\data\\Files.Ra", dos::BlockFile::Access::update);
         EXPECT_EQ(f.size(), 0u);
         const std::vector<std::uint8_t> bytes = {'a', 'b', 'c', 'd', 'e'};
         f.write(0, bytes);
@@ -333,13 +358,13 @@ TEST_F(DosFiles, BlockFileReadsAndWritesAtOffsets) {
         EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "bXde");
         EXPECT_EQ(f.read(5, buffer), 0u);
     }
-    EXPECT_EQ(entries("c/Data"), (std::vector<std::string>{"ABC.TXT", "Abc.Txt", "Files.Ra", "Sub", "abc.txt"}));
-    EXPECT_EQ(read("c/Data/Files.Ra"), "abXde");
+    EXPECT_EQ(c.entries("Data"), (std::vector<std::string>{"ABC.TXT", "Abc.Txt", "Files.Ra", "Sub", "abc.txt"}));
+    EXPECT_EQ(c.contents("Data/Files.Ra"), "abXde");
 
-    auto again = dos::BlockFile::open(*host, "C:\\DATA\\FILES.RA", dos::BlockFile::Access::read_only);
+    auto again = dos::BlockFile::open(host(), "C:\\DATA\\FILES.RA", read_only);
     std::vector<std::uint8_t> buffer(5);
     EXPECT_EQ(again.read(0, buffer), 5u);
-    EXPECT_EQ(error_of([&] { dos::BlockFile::open(*host, "C:\\Data\\Sub", dos::BlockFile::Access::update); }),
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(host(), "C:\\Data\\Sub", dos::BlockFile::Access::update); }),
               dos::error::path_file_access_error);
 }
 

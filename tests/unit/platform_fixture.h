@@ -70,7 +70,7 @@ protected:
     }
 };
 
-// The DOS error number an operation throws, or 0 when it succeeds.
+// The error number an operation throws as a DosError, or 0 when it succeeds.
 template <class F>
 int error_of(F&& operation) {
     try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/dos/host_impl.h"
@@ -180,6 +181,17 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     impl->working_directory = std::move(working_directory);
     impl->command_tail = std::move(command_tail);
     place_working_directory(*impl);
+    return Host(std::move(impl));
+}
+
+Host Host::from_drives(std::vector<std::unique_ptr<Drive>> drives, std::vector<std::string> environment) {
+    auto impl = std::make_unique<Impl>();
+    for (auto& drive : drives) {
+        const char letter = drive->letter();
+        if (letter < 'A' || letter > 'Z') throw std::invalid_argument("a drive letter is A to Z");
+        impl->drives[static_cast<std::size_t>(letter - 'A')] = std::move(drive);
+    }
+    impl->environment = std::move(environment);
     return Host(std::move(impl));
 }
 

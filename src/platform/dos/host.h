@@ -22,6 +22,10 @@ public:
     // and working directory.
     static Host from_parts(std::vector<std::string> environment, std::string working_directory,
                            std::string command_tail = {});
+    // For tests that need no host files: these drives, each at its own letter (A to Z, else
+    // std::invalid_argument), and no others; the current drive is C: at its root. There is no
+    // working directory for programs and no environment but the one given.
+    static Host from_drives(std::vector<std::unique_ptr<Drive>> drives, std::vector<std::string> environment = {});
 
     Host(Host&&) noexcept;
     Host& operator=(Host&&) noexcept;

@@ -1,0 +1,290 @@
+#include "memory_drive.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/os/error_numbers.h"
+
+namespace platform_test {
+
+namespace {
+
+using dos::DosError;
+namespace error = dos::error;
+
+dos::Names split(std::string_view path) {
+    dos::Names names;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (slash != 0) names.emplace_back(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return names;
+}
+
+dos::Names parent_of(const dos::Names& path) {
+    return dos::Names(path.begin(), path.end() - (path.empty() ? 0 : 1));
+}
+
+// Distinct drives have distinct directories, as two host directories do.
+std::atomic<std::uint64_t> drives_made{0};
+
+}  // namespace
+
+struct MemoryDrive::Node {
+    std::uint64_t number = 0;            // a directory's, within its drive
+    std::shared_ptr<std::string> bytes;  // a file's, shared with its open handles; none for a directory
+    std::map<std::string, std::unique_ptr<Node>> children;
+
+    bool is_directory() const { return !bytes; }
+};
+
+namespace {
+
+// A handle shares the bytes of its file, so it reads and writes them after the file has been
+// replaced or removed, as a host descriptor does.
+class MemoryFile final : public dos::DriveFile {
+public:
+    MemoryFile(std::shared_ptr<std::string> bytes, dos::OpenFor purpose)
+        : bytes_(std::move(bytes)), purpose_(purpose) {}
+
+    std::uint64_t size() const override { return bytes_->size(); }
+
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        // A host descriptor opened only for writing cannot be read (EBADF, no counterpart).
+        if (purpose_ == dos::OpenFor::append_or_create) throw DosError{error::internal_error};
+        if (offset >= bytes_->size()) return 0;
+        const std::size_t n = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
+        std::memcpy(buffer.data(), bytes_->data() + offset, n);
+        return n;
+    }
+
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        if (purpose_ == dos::OpenFor::reading) throw DosError{error::internal_error};
+        if (purpose_ == dos::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
+        if (offset + bytes.size() > bytes_->size()) bytes_->resize(offset + bytes.size(), '\0');
+        std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
+    }
+
+private:
+    std::shared_ptr<std::string> bytes_;
+    dos::OpenFor purpose_;
+};
+
+}  // namespace
+
+// The new contents are gathered apart and take the file's place only at the commit.
+class MemoryReplacement final : public dos::DriveReplacement {
+public:
+    MemoryReplacement(MemoryDrive& drive, dos::Names path) : drive_(drive), path_(std::move(path)) {}
+    void write(std::string_view bytes) override { pending_ += bytes; }
+    void commit() override { drive_.put_file(path_, std::make_shared<std::string>(std::move(pending_))); }
+
+private:
+    MemoryDrive& drive_;
+    dos::Names path_;
+    std::string pending_;
+};
+
+MemoryDrive::MemoryDrive(char letter)
+    : letter_(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
+    root_->number = ++directories_made_;
+}
+
+MemoryDrive::~MemoryDrive() = default;
+
+// --- laying out and looking at the tree ---
+
+MemoryDrive::Node& MemoryDrive::make_directories(const dos::Names& path) {
+    Node* at = root_.get();
+    for (const auto& name : path) {
+        auto& child = at->children[name];
+        if (!child) {
+            child = std::make_unique<Node>();
+            child->number = ++directories_made_;
+        }
+        if (!child->is_directory()) throw std::logic_error("a file stands where a directory is wanted");
+        at = child.get();
+    }
+    return *at;
+}
+
+MemoryDrive& MemoryDrive::directory(std::string_view path) {
+    make_directories(split(path));
+    return *this;
+}
+
+MemoryDrive& MemoryDrive::file(std::string_view path, std::string bytes) {
+    const dos::Names names = split(path);
+    if (names.empty()) throw std::logic_error("the root is no file");
+    auto& child = make_directories(parent_of(names)).children[names.back()];
+    if (child && child->is_directory()) throw std::logic_error("a directory stands where a file is wanted");
+    child = std::make_unique<Node>();
+    child->bytes = std::make_shared<std::string>(std::move(bytes));
+    return *this;
+}
+
+MemoryDrive& MemoryDrive::set_label(std::optional<std::string> label) {
+    label_ = std::move(label);
+    return *this;
+}
+
+MemoryDrive& MemoryDrive::set_ready(bool ready) {
+    ready_ = ready;
+    return *this;
+}
+
+std::optional<std::string> MemoryDrive::contents(std::string_view path) const {
+    const Lookup found = look_up(split(path));
+    if (!found.node || found.node->is_directory()) return std::nullopt;
+    return *found.node->bytes;
+}
+
+bool MemoryDrive::holds(std::string_view path) const { return look_up(split(path)).node != nullptr; }
+
+std::vector<std::string> MemoryDrive::entries(std::string_view directory) const {
+    std::vector<std::string> out;
+    const Lookup found = look_up(split(directory));
+    if (found.node && found.node->is_directory())
+        for (const auto& [name, node] : found.node->children) out.push_back(name);
+    return out;
+}
+
+MemoryDrive::Lookup MemoryDrive::look_up(const dos::Names& path) const {
+    Node* at = root_.get();
+    for (const auto& name : path) {
+        if (!at->is_directory()) return {nullptr, true};
+        const auto child = at->children.find(name);
+        if (child == at->children.end()) return {nullptr, false};
+        at = child->second.get();
+    }
+    return {at, false};
+}
+
+// --- the drive ---
+
+void MemoryDrive::throw_unless_ready() const {
+    if (!ready_) throw DosError{error::device_error};
+}
+
+void MemoryDrive::check_ready() const { throw_unless_ready(); }
+
+std::optional<std::string> MemoryDrive::label() const { return ready_ ? label_ : std::nullopt; }
+
+std::uint32_t MemoryDrive::serial_number() const {
+    return ready_ ? static_cast<std::uint32_t>(0x4D454D00 + number_) : 0;
+}
+
+dos::EntryKind MemoryDrive::kind(const dos::Names& path) const {
+    throw_unless_ready();
+    const Lookup found = look_up(path);
+    if (!found.node) return dos::EntryKind::missing;
+    return found.node->is_directory() ? dos::EntryKind::directory : dos::EntryKind::file;
+}
+
+std::vector<std::string> MemoryDrive::names(const dos::Names& directory) const {
+    throw_unless_ready();
+    const Lookup found = look_up(directory);
+    if (!found.node || !found.node->is_directory()) throw DosError{error::path_not_found};
+    std::vector<std::string> out;
+    for (const auto& [name, node] : found.node->children) out.push_back(name);
+    return out;
+}
+
+void MemoryDrive::for_each_entry(const dos::Names& directory,
+                                 const std::function<void(const dos::DriveEntry&)>& visit) const {
+    throw_unless_ready();
+    const Lookup found = look_up(directory);
+    if (!found.node || !found.node->is_directory()) throw DosError{error::path_not_found};
+    // Taken whole first: a visit may change the tree.
+    std::vector<dos::DriveEntry> entries;
+    for (const auto& [name, node] : found.node->children) {
+        dos::DriveEntry entry;
+        entry.name = name;
+        entry.directory = node->is_directory();
+        entry.size = entry.directory ? 0 : node->bytes->size();
+        entries.push_back(std::move(entry));
+    }
+    for (const auto& entry : entries) visit(entry);
+}
+
+std::optional<dos::DirectoryIdentity> MemoryDrive::directory_identity(const dos::Names& directory) const {
+    if (!ready_) return std::nullopt;
+    const Lookup found = look_up(directory);
+    if (!found.node || !found.node->is_directory()) return std::nullopt;
+    return dos::DirectoryIdentity{number_, found.node->number};
+}
+
+std::unique_ptr<dos::DriveFile> MemoryDrive::open(const dos::Names& path, dos::OpenFor purpose) {
+    throw_unless_ready();
+    const Lookup found = look_up(path);
+    if (found.file_on_the_way) throw DosError{error::path_not_found};
+    if (found.node) {
+        if (found.node->is_directory()) throw DosError{error::path_file_access_error};
+        return std::make_unique<MemoryFile>(found.node->bytes, purpose);
+    }
+    // As the host's open(2) says: a missing name, whether the file or a directory on the way.
+    const Lookup parent = look_up(parent_of(path));
+    if (purpose == dos::OpenFor::reading || !parent.node) throw DosError{error::file_not_found};
+    auto& child = parent.node->children[path.back()];
+    child = std::make_unique<Node>();
+    child->bytes = std::make_shared<std::string>();
+    return std::make_unique<MemoryFile>(child->bytes, purpose);
+}
+
+void MemoryDrive::remove(const dos::Names& path) {
+    throw_unless_ready();
+    const Lookup found = look_up(path);
+    if (found.file_on_the_way) throw DosError{error::path_not_found};
+    if (!found.node) throw DosError{error::file_not_found};
+    if (found.node->is_directory()) throw DosError{error::path_file_access_error};
+    look_up(parent_of(path)).node->children.erase(path.back());
+}
+
+std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Names& path) {
+    throw_unless_ready();
+    if (path.empty()) throw DosError{error::path_file_access_error};
+    const Lookup parent = look_up(parent_of(path));
+    if (!parent.node || !parent.node->is_directory()) throw DosError{error::path_not_found};
+    return std::make_unique<MemoryReplacement>(*this, path);
+}
+
+void MemoryDrive::put_file(const dos::Names& path, std::shared_ptr<std::string> bytes) {
+    throw_unless_ready();
+    const Lookup parent = look_up(parent_of(path));
+    if (!parent.node || !parent.node->is_directory()) throw DosError{error::path_not_found};
+    auto& child = parent.node->children[path.back()];
+    // A file renamed over a directory: EISDIR.
+    if (child && child->is_directory()) throw DosError{error::path_file_access_error};
+    child = std::make_unique<Node>();
+    child->bytes = std::move(bytes);
+}
+
+// --- the host ---
+
+namespace {
+
+dos::Host host_of_memory_drives(std::string_view letters, std::array<MemoryDrive*, 26>& views) {
+    std::vector<std::unique_ptr<dos::Drive>> drives;
+    for (const char letter : letters) {
+        auto drive = std::make_unique<MemoryDrive>(letter);
+        views.at(static_cast<std::size_t>(letter - 'A')) = drive.get();
+        drives.push_back(std::move(drive));
+    }
+    return dos::Host::from_drives(std::move(drives));
+}
+
+}  // namespace
+
+MemoryHost::MemoryHost(std::string_view letters) : host_(host_of_memory_drives(letters, drives_)) {}
+
+MemoryDrive& MemoryHost::drive(char letter) const {
+    MemoryDrive* drive = drives_.at(static_cast<std::size_t>(letter - 'A'));
+    if (!drive) throw std::logic_error("no memory drive at that letter");
+    return *drive;
+}
+
+}  // namespace platform_test

@@ -1,0 +1,91 @@
+#pragma once
+// A DOS drive over a tree held in memory, for tests of steps over files that need nothing of
+// the real host: no temporary directory to lay out and clean away, and a drive that can be
+// made not ready at will. It fails as the directory drive does: a missing file 53, a missing
+// directory or a file on the way 76, a directory opened as a file 75, every operation 57 while
+// it is not ready, and a handle used against the way it was opened 51.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/host.h"
+#include "platform/drives/drive.h"
+
+namespace platform_test {
+
+class MemoryDrive final : public dos::Drive {
+public:
+    explicit MemoryDrive(char letter);
+    ~MemoryDrive() override;
+
+    // Laying out the tree. Paths are exact names separated by '/', from the root; what is
+    // missing on the way is made as directories.
+    MemoryDrive& directory(std::string_view path);
+    MemoryDrive& file(std::string_view path, std::string bytes);
+    MemoryDrive& set_label(std::optional<std::string> label);
+    MemoryDrive& set_ready(bool ready);
+
+    // Looking at it. contents() is nothing when the path is no file; entries() are the names
+    // in a directory in byte order.
+    std::optional<std::string> contents(std::string_view path) const;
+    bool holds(std::string_view path) const;
+    std::vector<std::string> entries(std::string_view directory) const;
+
+    char letter() const override { return letter_; }
+    void check_ready() const override;
+    std::optional<std::string> label() const override;
+    std::uint32_t serial_number() const override;
+    std::uint64_t bytes_free() const override { return 0; }
+    std::optional<std::string> host_directory() const override { return std::nullopt; }
+    dos::EntryKind kind(const dos::Names& path) const override;
+    std::vector<std::string> names(const dos::Names& directory) const override;
+    void for_each_entry(const dos::Names& directory,
+                        const std::function<void(const dos::DriveEntry&)>& visit) const override;
+    bool is_pseudo_directory(const dos::Names&) const override { return false; }
+    std::optional<dos::DirectoryIdentity> directory_identity(const dos::Names& directory) const override;
+    std::unique_ptr<dos::DriveFile> open(const dos::Names& path, dos::OpenFor) override;
+    void remove(const dos::Names& path) override;
+    std::unique_ptr<dos::DriveReplacement> begin_replace(const dos::Names& path) override;
+
+private:
+    friend class MemoryReplacement;
+    struct Node;
+    // Where a path leads: the node, or why there is none.
+    struct Lookup {
+        Node* node = nullptr;
+        bool file_on_the_way = false;  // else a name is missing
+    };
+    Lookup look_up(const dos::Names& path) const;
+    Node& make_directories(const dos::Names& path);
+    // A replacement's commit: a file with these bytes takes the place of the file at the path.
+    void put_file(const dos::Names& path, std::shared_ptr<std::string> bytes);
+    void throw_unless_ready() const;
+
+    char letter_;
+    std::uint64_t number_;  // tells this drive's directories from another's
+    std::uint64_t directories_made_ = 0;
+    std::unique_ptr<Node> root_;
+    std::optional<std::string> label_;
+    bool ready_ = true;
+};
+
+// A host whose drives are memory drives at the given letters and nothing else; the current
+// drive is C: at its root.
+class MemoryHost {
+public:
+    explicit MemoryHost(std::string_view letters = "C");
+    MemoryDrive& drive(char letter) const;
+    dos::Host& host() { return host_; }
+
+private:
+    std::array<MemoryDrive*, 26> drives_{};  // owned by host_, and filled before it is made
+    dos::Host host_;
+};
+
+}  // namespace platform_test

@@ -1,0 +1,167 @@
+// The memory drive against the directory drive it stands in for: the same operations on the
+// same tree fail with the same numbers and leave the same bytes.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "memory_drive.h"
+#include "platform/dos/dos_files.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using platform_test::error_of;
+using platform_test::MemoryDrive;
+using platform_test::MemoryHost;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string read_all(dos::DriveFile& file) {
+    std::vector<std::uint8_t> buffer(file.size());
+    buffer.resize(file.read(0, buffer));
+    return std::string(buffer.begin(), buffer.end());
+}
+
+// Each test runs on both drives, laid out alike: Data\abc.txt and the directory Data\Sub.
+class BothDrives : public platform_test::TempTree {
+protected:
+    std::unique_ptr<dos::Drive> directory_drive;
+    MemoryDrive memory_drive{'M'};
+
+    void SetUp() override {
+        TempTree::SetUp();
+        file("Data/abc.txt", "abc");
+        dir("Data/Sub");
+        memory_drive.file("Data/abc.txt", "abc").directory("Data/Sub");
+        directory_drive = dos::make_directory_drive('D', root.string(), std::nullopt);
+    }
+
+    void on_both(const std::function<void(dos::Drive&)>& check) {
+        for (dos::Drive* drive : {directory_drive.get(), static_cast<dos::Drive*>(&memory_drive)}) {
+            SCOPED_TRACE(drive == directory_drive.get() ? "directory drive" : "memory drive");
+            check(*drive);
+        }
+    }
+};
+
+TEST_F(BothDrives, FailWithTheSameNumbers) {
+    using dos::OpenFor;
+    const struct {
+        const char* what;
+        std::function<void(dos::Drive&)> operation;
+        int number;
+    } cases[] = {
+        {"read a missing file", [](dos::Drive& d) { d.open({"Data", "none.txt"}, OpenFor::reading); },
+         dos::error::file_not_found},
+        {"read in a missing directory", [](dos::Drive& d) { d.open({"Nope", "x"}, OpenFor::reading); },
+         dos::error::file_not_found},
+        {"create in a missing directory", [](dos::Drive& d) { d.open({"Nope", "x"}, OpenFor::update); },
+         dos::error::file_not_found},
+        {"read below a file", [](dos::Drive& d) { d.open({"Data", "abc.txt", "x"}, OpenFor::reading); },
+         dos::error::path_not_found},
+        {"read a directory", [](dos::Drive& d) { d.open({"Data"}, OpenFor::reading); },
+         dos::error::path_file_access_error},
+        {"update a directory", [](dos::Drive& d) { d.open({"Data", "Sub"}, OpenFor::update); },
+         dos::error::path_file_access_error},
+        {"append to the root", [](dos::Drive& d) { d.open({}, OpenFor::append_or_create); },
+         dos::error::path_file_access_error},
+        {"remove a missing file", [](dos::Drive& d) { d.remove({"Data", "none.txt"}); }, dos::error::file_not_found},
+        {"remove a directory", [](dos::Drive& d) { d.remove({"Data", "Sub"}); }, dos::error::path_file_access_error},
+        {"remove below a file", [](dos::Drive& d) { d.remove({"Data", "abc.txt", "x"}); }, dos::error::path_not_found},
+        {"list a missing directory", [](dos::Drive& d) { d.names({"Nope"}); }, dos::error::path_not_found},
+        {"list a file", [](dos::Drive& d) { d.names({"Data", "abc.txt"}); }, dos::error::path_not_found},
+        {"walk a missing directory", [](dos::Drive& d) { d.for_each_entry({"Nope"}, [](const dos::DriveEntry&) {}); },
+         dos::error::path_not_found},
+        {"replace the root", [](dos::Drive& d) { d.begin_replace({}); }, dos::error::path_file_access_error},
+        {"replace in a missing directory", [](dos::Drive& d) { d.begin_replace({"Nope", "x"}); },
+         dos::error::path_not_found},
+        {"replace below a file", [](dos::Drive& d) { d.begin_replace({"Data", "abc.txt", "x"}); },
+         dos::error::path_not_found},
+        {"replace a directory", [](dos::Drive& d) { d.replace({"Data", "Sub"}, "x"); },
+         dos::error::path_file_access_error},
+        {"write through a handle for reading",
+         [](dos::Drive& d) { d.open({"Data", "abc.txt"}, OpenFor::reading)->write(0, bytes_of("x")); },
+         dos::error::internal_error},
+        {"read through a handle for appending",
+         [](dos::Drive& d) { read_all(*d.open({"Data", "abc.txt"}, OpenFor::append_or_create)); },
+         dos::error::internal_error},
+    };
+    on_both([&](dos::Drive& drive) {
+        for (const auto& c : cases) EXPECT_EQ(error_of([&] { c.operation(drive); }), c.number) << c.what;
+        EXPECT_EQ(drive.kind({"Nope", "x"}), dos::EntryKind::missing);
+        EXPECT_EQ(drive.kind({"Data", "abc.txt", "x"}), dos::EntryKind::missing);
+        EXPECT_EQ(drive.names({"Data"}), (std::vector<std::string>{"Sub", "abc.txt"}));
+    });
+    EXPECT_EQ(memory_drive.contents("Data/abc.txt"), "abc");
+    EXPECT_EQ(memory_drive.entries("Data"), (std::vector<std::string>{"Sub", "abc.txt"}));
+}
+
+TEST_F(BothDrives, HandlesWriteAsHostDescriptorsDo) {
+    on_both([](dos::Drive& drive) {
+        {
+            auto file = drive.open({"Data", "new.bin"}, dos::OpenFor::update);  // created empty
+            EXPECT_EQ(file->size(), 0u);
+            file->write(0, bytes_of("abcde"));
+            file->write(8, bytes_of("Z"));  // past the end: the gap is zeros
+            file->write(1, bytes_of("B"));
+        }
+        drive.open({"Data", "new.bin"}, dos::OpenFor::append_or_create)->write(0, bytes_of("!"));  // at the end
+        EXPECT_EQ(read_all(*drive.open({"Data", "new.bin"}, dos::OpenFor::reading)),
+                  std::string("aBcde\0\0\0Z!", 10));
+
+        // An open handle keeps the bytes it opened when the file is replaced or removed.
+        auto old = drive.open({"Data", "abc.txt"}, dos::OpenFor::reading);
+        drive.replace({"Data", "abc.txt"}, "replaced");
+        EXPECT_EQ(read_all(*old), "abc");
+        auto replaced = drive.open({"Data", "abc.txt"}, dos::OpenFor::reading);
+        drive.remove({"Data", "abc.txt"});
+        EXPECT_EQ(read_all(*replaced), "replaced");
+        EXPECT_EQ(drive.kind({"Data", "abc.txt"}), dos::EntryKind::missing);
+
+        // A replacement dropped before its commit changes nothing.
+        drive.begin_replace({"Data", "new.bin"})->write("dropped");
+        EXPECT_EQ(drive.open({"Data", "new.bin"}, dos::OpenFor::reading)->size(), 10u);
+        EXPECT_EQ(drive.names({"Data"}), (std::vector<std::string>{"Sub", "new.bin"}));
+    });
+}
+
+TEST_F(BothDrives, DirectoriesAreToldApart) {
+    on_both([](dos::Drive& drive) {
+        const auto data = drive.directory_identity({"Data"});
+        ASSERT_TRUE(data);
+        EXPECT_EQ(drive.directory_identity({"Data"}), data);
+        EXPECT_NE(drive.directory_identity({"Data", "Sub"}), data);
+        EXPECT_NE(drive.directory_identity({}), data);
+        EXPECT_FALSE(drive.directory_identity({"Nope"}));
+    });
+    EXPECT_NE(MemoryDrive('M').directory_identity({}), memory_drive.directory_identity({}));
+}
+
+TEST(MemoryDrives, ANotReadyDriveFailsEveryOperationWith57UntilItIsReadyAgain) {
+    MemoryHost memory("CD");
+    MemoryDrive& d = memory.drive('D');
+    d.file("x.txt", "x\r\n").set_label("DISK_ONE").set_ready(false);
+    const std::vector<std::function<void()>> operations = {
+        [&] { d.check_ready(); },
+        [&] { d.kind({"x.txt"}); },
+        [&] { d.names({}); },
+        [&] { d.open({"x.txt"}, dos::OpenFor::reading); },
+        [&] { d.remove({"x.txt"}); },
+        [&] { d.begin_replace({"x.txt"}); },
+        [&] { dos::read_text_lines(memory.host(), "D:\\x.txt"); },
+    };
+    for (const auto& operation : operations) EXPECT_EQ(error_of(operation), dos::error::device_error);
+    EXPECT_FALSE(d.label());
+
+    d.set_ready(true);
+    EXPECT_EQ(dos::read_text_lines(memory.host(), "d:\\X.TXT"), std::vector<std::string>{"x"});
+    EXPECT_EQ(d.label(), "DISK_ONE");
+    // A letter the host was not given is no drive.
+    EXPECT_EQ(error_of([&] { dos::read_text_lines(memory.host(), "E:\\x.txt"); }), dos::error::path_not_found);
+}
+
+}  // namespace
