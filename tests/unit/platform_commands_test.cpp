@@ -51,8 +51,9 @@ protected:
     }
 
     dos::Host make_host(std::vector<std::string> extra, const std::string& cwd) {
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", drive_variable('C', "c"), drive_variable('E', "c/srv/ra/files"),
-                                        "VOLSWP_LABEL_E=CD_ONE", drive_variable('F', "gone"), drive_variable('G', "c/srv"),
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin",          drive_variable('C', "c"),
+                                        drive_variable('E', "c/srv/ra/files"), "VOLSWP_LABEL_E=CD_ONE",
+                                        drive_variable('F', "gone"),           drive_variable('G', "c/srv"),
                                         drive_variable('H', "c")};
         env.insert(env.end(), extra.begin(), extra.end());
         return dos::Host::from_parts(env, (root / cwd).string());
@@ -122,7 +123,8 @@ TEST_F(Commands, AttribListsEveryFileOfThatNameOnTheDrive) {
     // From a drive nested inside another, the paths are that drive's own.
     file("c/srv/ra/files/sub/volswp.ctl", "x");
     run("attrib G:\\VOLSWP.CTL/S>where.ctl");
-    EXPECT_EQ(dos_lines(read("c/bbs/where.ctl")), std::vector<std::string>{"A            G:\\RA\\FILES\\SUB\\VOLSWP.CTL"});
+    EXPECT_EQ(dos_lines(read("c/bbs/where.ctl")),
+              std::vector<std::string>{"A            G:\\RA\\FILES\\SUB\\VOLSWP.CTL"});
 }
 
 TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
@@ -281,7 +283,8 @@ TEST_F(Commands, NothingRedirectsPipesOrChains) {
     run("vol E:>\\BBS\\Volume.Txt");
     EXPECT_TRUE(exists("c/bbs/Volume.Txt"));
     run("vol E:>c:\\bbs\\volume.txt");
-    EXPECT_EQ(entries("c/bbs"), (std::vector<std::string>{"Volume.Txt", "b", "out.txt", "sub", "volswp.ctl", "volswp.ctl.old"}));
+    EXPECT_EQ(entries("c/bbs"),
+              (std::vector<std::string>{"Volume.Txt", "b", "out.txt", "sub", "volswp.ctl", "volswp.ctl.old"}));
     EXPECT_NE(run("set>C:\\NOPE\\x.lax").find("File creation error"), std::string::npos);
 }
 

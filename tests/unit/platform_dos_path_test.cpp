@@ -96,7 +96,8 @@ TEST(DosPathPattern, MatchesAsDosDoes) {
         {"volswp.ctl", "volswp.ctl.old", false}, {"FDB?.HDR", "FDB1.HDR", true}, {"FDB?.HDR", "FDB.HDR", true},
         {"FDB?.HDR", "FDB12.HDR", false},   {"A?C", "abc", true},            {"*.TXT", "notes.txt", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos::matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(DosPathListingName, EightThreeAndShortForms) {

@@ -45,7 +45,8 @@ protected:
     }
 
     dos::Host make_host(std::vector<std::string> extra) {
-        std::vector<std::string> env = {drive_variable('C', "c"), drive_variable('E', "e"), drive_variable('F', "gone")};
+        std::vector<std::string> env = {drive_variable('C', "c"), drive_variable('E', "e"),
+                                        drive_variable('F', "gone")};
         env.insert(env.end(), extra.begin(), extra.end());
         return dos::Host::from_parts(env, (root / "c/Data/Sub").string());
     }
@@ -115,7 +116,8 @@ TEST_F(DosFiles, ADriveThatIsAFileOrADanglingLinkIsNotReady) {
     EXPECT_EQ(error_of([&] { dos::append_and_close(h, "H:\\x"); }), dos::error::device_error);
     EXPECT_EQ(error_of([&] { dos::delete_file(h, "I:\\x"); }), dos::error::device_error);
     EXPECT_EQ(error_of([&] { dos::replace_file(h, "F:\\x", "y"); }), dos::error::device_error);
-    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "F:\\x", dos::BlockFile::Access::update); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "F:\\x", dos::BlockFile::Access::update); }),
+              dos::error::device_error);
 }
 
 TEST_F(DosFiles, AccessRefusedGives75) {
@@ -129,14 +131,16 @@ TEST_F(DosFiles, AccessRefusedGives75) {
     if (::geteuid() == 0) GTEST_SKIP() << "no /sys/kernel/notes, and permissions do not refuse root";
     file("c/Data/locked.txt", "x");
     ::chmod((root / "c/Data/locked.txt").c_str(), 0);
-    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\locked.txt"); }), dos::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\locked.txt"); }),
+              dos::error::path_file_access_error);
 }
 
 TEST_F(DosFiles, BusyFileGives70) {
     // A program that is running cannot be opened for writing: this test program itself.
     const path self = platform_test::fs::read_symlink("/proc/self/exe");
     dos::Host h = make_host({"VOLSWP_DRIVE_X=" + self.parent_path().string()});
-    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "X:\\" + self.filename().string(), dos::BlockFile::Access::update); }),
+    const std::string running = "X:\\" + self.filename().string();
+    EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, running, dos::BlockFile::Access::update); }),
               dos::error::permission_denied);
 }
 

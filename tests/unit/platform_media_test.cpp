@@ -228,7 +228,8 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
     ASSERT_EQ(joliet.size(), 8u) << ::testing::PrintToString(joliet);
     EXPECT_EQ(joliet[5].substr(0, 26), "COLLEC~1 TXT             6");
 
-    EXPECT_EQ(output_of("attrib E:\\file.dat/s"), std::vector<std::string>{"A      R     E:\\SHARE\\DEEP\\ER\\FILE.DAT"});
+    EXPECT_EQ(output_of("attrib E:\\file.dat/s"),
+              std::vector<std::string>{"A      R     E:\\SHARE\\DEEP\\ER\\FILE.DAT"});
     EXPECT_EQ(output_of("attrib F:\\*.*"),
               (std::vector<std::string>{"A      R     F:\\COLLECTION-INDEX-2024.TXT", "A      R     F:\\README"}));
 
@@ -342,7 +343,8 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
 // to read, so the drive shows the label it was given.
 TEST_F(IsoDrives, AnOpticalDeviceIsTheDirectoryWhereItsMediumIsMounted) {
     const fs::path medium = root / "cd/medium.ext2";
-    const std::string make = "mke2fs -q -t ext2 -d '" + (root / "tree").string() + "' '" + medium.string() + "' 1M >/dev/null 2>&1";
+    const std::string make =
+        "mke2fs -q -t ext2 -d '" + (root / "tree").string() + "' '" + medium.string() + "' 1M >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no mke2fs to make a medium with";
     const LoopDevice loop(medium);
     if (loop.path().empty()) GTEST_SKIP() << "no loop device to stand in for an optical drive";

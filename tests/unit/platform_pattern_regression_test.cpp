@@ -28,7 +28,8 @@ bool part_by_rule(std::string_view p, std::string_view s) {
 bool by_rule(std::string_view pattern, std::string_view name) {
     auto split = [](std::string_view t) {
         const auto dot = t.rfind('.');
-        return dot == std::string_view::npos ? std::pair{t, std::string_view{}} : std::pair{t.substr(0, dot), t.substr(dot + 1)};
+        if (dot == std::string_view::npos) return std::pair{t, std::string_view{}};
+        return std::pair{t.substr(0, dot), t.substr(dot + 1)};
     };
     const auto [pb, pe] = split(pattern);
     const auto [nb, ne] = split(name);
@@ -52,7 +53,8 @@ TEST(PatternMatch, AgreesWithTheRecursiveRuleOnEveryShortPatternAndName) {
     const auto patterns = all_texts("*?a.", 5);
     const auto names = all_texts("aB.", 5);
     for (const auto& p : patterns)
-        for (const auto& n : names) ASSERT_EQ(dos::matches_pattern(p, n), by_rule(p, n)) << "pattern \"" << p << "\", name \"" << n << "\"";
+        for (const auto& n : names)
+            ASSERT_EQ(dos::matches_pattern(p, n), by_rule(p, n)) << "pattern \"" << p << "\", name \"" << n << "\"";
 }
 
 TEST(PatternMatch, ManyStarsAgainstANameTheyDoNotMatchEndAtOnce) {

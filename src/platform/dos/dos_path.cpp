@@ -60,13 +60,14 @@ bool part_matches(std::string_view p, std::string_view s) {
     return pi == p.size();
 }
 
-struct Split {
+// A name split at its last dot.
+struct BaseAndExtension {
     std::string_view base;
     std::string_view extension;
     bool has_dot;
 };
 
-Split split_extension(std::string_view name) {
+BaseAndExtension split_extension(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return {name, {}, false};
     return {name.substr(0, dot), name.substr(dot + 1), true};
@@ -123,14 +124,14 @@ Names apply_dots(Names base, const Names& names) {
 }
 
 bool matches_pattern(std::string_view pattern, std::string_view name) {
-    const Split p = split_extension(pattern);
-    const Split n = split_extension(name);
+    const BaseAndExtension p = split_extension(pattern);
+    const BaseAndExtension n = split_extension(name);
     const std::string_view extension_pattern = p.has_dot ? p.extension : std::string_view("*");
     return part_matches(p.base, n.base) && part_matches(extension_pattern, n.extension);
 }
 
 bool fits_8_3(std::string_view name) {
-    const Split n = split_extension(name);
+    const BaseAndExtension n = split_extension(name);
     if (n.base.empty() || n.base.size() > base_length_8_3 || n.extension.size() > extension_length_8_3) return false;
     for (char c : n.base)
         if (!usable_8_3(c)) return false;
@@ -140,7 +141,7 @@ bool fits_8_3(std::string_view name) {
 }
 
 std::string dir_listing_name(std::string_view name, int short_form_number) {
-    const Split n = split_extension(name);
+    const BaseAndExtension n = split_extension(name);
     if (fits_8_3(name)) {
         return padded(upper_case(n.base), base_length_8_3) + " " +
                padded(upper_case(n.extension), extension_length_8_3);
