@@ -1,11 +1,6 @@
 #include "model/disk_state.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,10 +8,9 @@
 
 #include "platform/os/error_numbers.h"
 #include "setup/previous_disks.h"
+#include "memory_drive.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DiskStateText, PrintZonesOfFourteenColumns) {
     EXPECT_EQ(model::disk_state_text(3, 12), " 3" + std::string(12, ' ') + " 12 \r\n");
@@ -26,28 +20,16 @@ TEST(DiskStateText, PrintZonesOfFourteenColumns) {
     EXPECT_EQ(model::disk_state_text(0, 0).size(), 19u);
 }
 
-// Drive C: is a temporary directory, the home directory C:\HOME.
+// Drive C: is a drive in memory, the home directory C:\HOME.
 class DiskStateFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "volswp-disks-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        root = templ;
-        fs::create_directories(root / "HOME");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { memory.drive('C').directory("HOME"); }
 
-    dos::Host host() const { return dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string()}, root.string()); }
-    void write(const std::string& text) { std::ofstream(root / "HOME" / "disks.vsw", std::ios::binary) << text; }
-    std::optional<std::string> read() const {
-        if (!fs::exists(root / "HOME" / "disks.vsw")) return std::nullopt;
-        std::ifstream in(root / "HOME" / "disks.vsw", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    dos::Host& host() { return memory.host(); }
+    void write(const std::string& text) { memory.drive('C').file("HOME/disks.vsw", text); }
+    std::optional<std::string> read() const { return memory.drive('C').contents("HOME/disks.vsw"); }
 
-    fs::path root;
+    platform_test::MemoryHost memory;
 };
 
 TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
@@ -70,7 +52,7 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
     for (const auto& c : cases) {
         for (bool fast : {false, true}) {
             write(c.text);
-            dos::Host h = host();
+            dos::Host& h = host();
             const std::string path = model::disk_state_path("C:\\HOME");
             const model::PerDrive<int> previous = setup::load_previous_disks(h, path, fast);
             EXPECT_EQ(path, "C:\\HOME\\disks.vsw");
@@ -88,7 +70,7 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
 TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
     for (bool empty : {false, true}) {
         if (empty) write("");
-        dos::Host h = host();
+        dos::Host& h = host();
         const model::PerDrive<int> previous = setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", true);
         EXPECT_EQ(previous[1], 0);
         EXPECT_EQ(previous[2], 0);
@@ -102,7 +84,7 @@ TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
 TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
     for (const std::string text : {"3", " 3 \r\n", "3\x1A 4"}) {
         write(text);
-        dos::Host h = host();
+        dos::Host& h = host();
         try {
             setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", false);
             ADD_FAILURE() << "no error for " << text;
@@ -114,7 +96,7 @@ TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
 }
 
 TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
-    dos::Host h = host();
+    dos::Host& h = host();
     const std::string path = "C:\\HOME\\disks.vsw";
     write("garbage that is longer than the line written over it\r\n");
     setup::load_previous_disks(h, path, true);
@@ -126,8 +108,8 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
 }
 
 TEST_F(DiskStateFile, WithoutHomeDirectoryInTheCurrentDirectory) {
-    dos::Host h = host();
-    std::ofstream(root / "disks.vsw", std::ios::binary) << "5 6";
+    dos::Host& h = host();
+    memory.drive('C').file("disks.vsw", "5 6");
     const std::string path = model::disk_state_path("");
     const model::PerDrive<int> previous = setup::load_previous_disks(h, path, true);
     EXPECT_EQ(path, "disks.vsw");
