@@ -73,9 +73,9 @@ std::string two_digits(int n) {
     return b;
 }
 
-const char* const topics[] = {"Shareware utilities", "DOS games", "Windows tools", "Graphics and GIF",
-                              "Programming", "Sound and MIDI", "Communications", "Business",
-                              "Education", "Text and e-zines", "Hamradio", "OS/2 files"};
+const char* const topics[] = {"Shareware utilities", "DOS games",        "Windows tools",  "Graphics and GIF",
+                              "Programming",         "Sound and MIDI",   "Communications", "Business",
+                              "Education",           "Text and e-zines", "Hamradio",       "OS/2 files"};
 const char* const keywords[] = {"UTIL", "GAME", "ZIP", "DOS", "WIN", "GIF", "SRC", "TXT", "MOD", "BBS"};
 
 // The disk an area belongs to (1 to disks), or 0 for a local area.
@@ -110,7 +110,8 @@ std::vector<long long> record_counts(const Options& o, Stream& rnd) {
     std::vector<long long> count(weight.size(), 0);
     long long given = 0;
     for (int a = 1; a <= o.areas; ++a) {
-        count[static_cast<std::size_t>(a)] = static_cast<long long>(std::floor(o.records * weight[static_cast<std::size_t>(a)] / sum));
+        count[static_cast<std::size_t>(a)] =
+            static_cast<long long>(std::floor(o.records * weight[static_cast<std::size_t>(a)] / sum));
         given += count[static_cast<std::size_t>(a)];
     }
     for (int a = 1; given < o.records; a = a % o.areas + 1)
@@ -167,7 +168,8 @@ std::string header_record(long long k, std::uint8_t attribute, Stream& rnd) {
     bw::put_string(r, f::name, f::name_capacity, name);
     bw::put32(r, f::size, static_cast<std::uint32_t>(1000 + rnd.below(4000000)));
     bw::put32(r, f::crc, static_cast<std::uint32_t>(rnd.next()));
-    bw::put_string(r, f::uploader, f::uploader_capacity, rnd.below(3) == 0 ? "Sysop" : "Uploader " + std::to_string(rnd.below(500)));
+    bw::put_string(r, f::uploader, f::uploader_capacity,
+                   rnd.below(3) == 0 ? "Sysop" : "Uploader " + std::to_string(rnd.below(500)));
     bw::put32(r, f::upload_date, 0x1E2D0000u + static_cast<std::uint32_t>(rnd.below(65536)));
     bw::put32(r, f::file_date, 0x1E2C0000u + static_cast<std::uint32_t>(rnd.below(65536)));
     bw::put32(r, f::last_download, 0x1E2E0000u + static_cast<std::uint32_t>(rnd.below(65536)));
@@ -240,16 +242,18 @@ void lay_out(const Options& o) {
         written += count[static_cast<std::size_t>(a)];
     }
 
-    std::vector<std::string> ctl{"; volswp control file of the benchmark board", "DRIVEPATH1 E:", "DRIVEPATH2 F:",
-                                 "HDRPATH C:\\RA\\FILES\\HDR"};
+    std::vector<std::string> ctl{"; volswp control file of the benchmark board",
+                                 "DRIVEPATH1 E:", "DRIVEPATH2 F:", "HDRPATH C:\\RA\\FILES\\HDR"};
     for (int d = 1; d <= o.disks; ++d)
-        ctl.push_back("AREA" + std::to_string(first_disk_group + d) + " " + probe_path(d) + "@CD-ROM DISK " + two_digits(d));
+        ctl.push_back("AREA" + std::to_string(first_disk_group + d) + " " + probe_path(d) + "@CD-ROM DISK " +
+                      two_digits(d));
     write_file(c / "VOLSWP" / "VOLSWP.CTL", crlf(ctl));
     write_file(c / "VOLSWP" / "cdin.asc", crlf({"Disks online now:", "Drive 1 holds @D1", "Drive 2 holds @D2"}));
-    write_file(c / "VOLSWP" / "cdin.ans", crlf({"\x1b[0;1;37mDisks online now:", "\x1b[33mDrive 1: @D1",
-                                                "\x1b[33mDrive 2: @D2"}));
+    write_file(c / "VOLSWP" / "cdin.ans",
+               crlf({"\x1b[0;1;37mDisks online now:", "\x1b[33mDrive 1: @D1", "\x1b[33mDrive 2: @D2"}));
 
-    for (int d = 1; d <= max_disks; ++d) write_file(disk_directory(o, d) / "CDROM" / ("DISK" + two_digits(d) + ".ID"), "disk " + two_digits(d) + "\r\n");
+    for (int d = 1; d <= max_disks; ++d)
+        write_file(disk_directory(o, d) / "CDROM" / ("DISK" + two_digits(d) + ".ID"), "disk " + two_digits(d) + "\r\n");
 
     std::ofstream env(o.out / "board.env", std::ios::trunc);
     env << "VOLSWP_DRIVE_C=" << fs::absolute(c).string() << "\n"
@@ -258,8 +262,8 @@ void lay_out(const Options& o) {
         << "RA=C:\\RA\n"
         << "VOLSWP=C:\\VOLSWP\n";
     std::ofstream info(o.out / "board.info", std::ios::trunc);
-    info << "areas=" << o.areas << "\nrecords=" << written << "\ndisks=" << o.disks << "\nfirst_disk_group="
-         << first_disk_group << "\ndrive1=" << o.drive1 << "\ndrive2=" << o.drive2 << "\n";
+    info << "areas=" << o.areas << "\nrecords=" << written << "\ndisks=" << o.disks
+         << "\nfirst_disk_group=" << first_disk_group << "\ndrive1=" << o.drive1 << "\ndrive2=" << o.drive2 << "\n";
 }
 
 Options parse(int argc, char** argv) {
@@ -285,7 +289,8 @@ Options parse(int argc, char** argv) {
         else throw std::runtime_error("unknown option " + a);
     }
     if (o.out.empty()) throw std::runtime_error("--out DIR is needed");
-    if (o.areas < 3 || o.records < 0 || o.disks < 1 || o.disks > max_disks || o.local_percent < 0 || o.local_percent > 100)
+    if (o.areas < 3 || o.records < 0 || o.disks < 1 || o.disks > max_disks || o.local_percent < 0 ||
+        o.local_percent > 100)
         throw std::runtime_error("need --areas >= 3, --records >= 0, --disks 1 to 40, --local-percent 0 to 100");
     if (o.drive1 < 1 || o.drive1 > o.disks || o.drive2 < 1 || o.drive2 > o.disks)
         throw std::runtime_error("--drive1 and --drive2 name disks 1 to --disks");

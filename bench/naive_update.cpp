@@ -42,7 +42,7 @@ void pass(const std::string& system_dir, const std::string& header_dir, char let
     const std::string files_ra = system_dir + "/FILES.RA";
     const int areas = open(files_ra.c_str(), O_RDWR);
     if (areas < 0) fail(files_ra);
-    struct stat st{};
+    struct stat st {};
     fstat(areas, &st);
     const off_t records = st.st_size / area_record_length;
     for (off_t r = 0; r < records; ++r) {
@@ -77,8 +77,10 @@ int main(int argc, char** argv) {
     const char letter1 = argv[4][0], letter2 = argv[6][0];
     const int group1 = std::stoi(argv[5]), group2 = std::stoi(argv[7]);
 
-    pass(system_dir, header_dir, letter1, [&](int g) { return listed.count(g) > 0; },
-         [&](int g) -> unsigned char { return g == group1 ? 0 : 32; });
-    pass(system_dir, header_dir, letter2, [&](int g) { return g == group2; }, [](int) -> unsigned char { return 0; });
+    pass(
+        system_dir, header_dir, letter1, [&](int g) { return listed.count(g) > 0; },
+        [&](int g) -> unsigned char { return g == group1 ? 0 : 32; });
+    pass(
+        system_dir, header_dir, letter2, [&](int g) { return g == group2; }, [](int) -> unsigned char { return 0; });
     return 0;
 }

@@ -2,8 +2,8 @@
 // error 64; ".." never leads above the root; wildcard matching and the DIR names always end.
 
 #include "fuzz_input.h"
-#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_path.h"
+#include "platform/os/error_numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto p = fuzz::pieces(fuzz::text(data, size), 1);  // a pattern or base, the path

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for the fuzz targets: cutting one input into the pieces a function takes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>

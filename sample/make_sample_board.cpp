@@ -54,7 +54,10 @@ const std::vector<Area> areas = {
     {"Local: New uploads", 0, "C:\\RA\\FILES\\UPLOADS\\", {"NEWSCAN.ZIP", "QWKTOOL.ZIP"}},
     {"Simtel: Archivers", 10, "D:\\SIMTEL\\ARCHIVE\\", {"PKZ204G.EXE", "ARJ241A.EXE", "LHA213.EXE", "UC2R3.EXE"}},
     {"Simtel: Disk utilities", 10, "D:\\SIMTEL\\DISK\\", {"DISKED.ZIP", "FDFORM18.ZIP", "SCANDSK2.ZIP"}},
-    {"Simtel: Programming", 10, "D:\\SIMTEL\\PROG\\", {"DJGPP112.ZIP", "NASM095.ZIP", "TASMX.ZIP", "PCX2GIF.ZIP", "QBLIB.ZIP"}},
+    {"Simtel: Programming",
+     10,
+     "D:\\SIMTEL\\PROG\\",
+     {"DJGPP112.ZIP", "NASM095.ZIP", "TASMX.ZIP", "PCX2GIF.ZIP", "QBLIB.ZIP"}},
     {"Simtel: Communications", 10, "D:\\SIMTEL\\COMM\\", {"TELIX322.ZIP", "TERMINAT.ZIP", "ZMODEM.ZIP"}},
     {"Games: Arcade", 20, "D:\\GAMES\\ARCADE\\", {"KEEN1.ZIP", "JAZZ.ZIP", "COMMANDR.ZIP", "PINBALL.ZIP"}},
     {"Games: Adventure", 20, "D:\\GAMES\\ADVENT\\", {"ZORK1.ZIP", "BEYONDZ.ZIP", "MONKEY.ZIP"}},
@@ -145,14 +148,14 @@ std::string control_file() {
     for (const Disk& d : disks)
         lines.push_back("GROUP" + std::to_string(d.group) + " " + d.probe_path + "@" + d.description);
     lines.insert(lines.end(), {
-        ";",
-        "; The CD drives, drive 1 first",
-        "DRIVEPATH1 E:",
-        "DRIVEPATH2 F:",
-        ";",
-        "; Where the FDB*.HDR files are when CONFIG.RA's file base does not lead there",
-        "HDRPATH C:\\RA\\FILES\\HDR",
-    });
+                                  ";",
+                                  "; The CD drives, drive 1 first",
+                                  "DRIVEPATH1 E:",
+                                  "DRIVEPATH2 F:",
+                                  ";",
+                                  "; Where the FDB*.HDR files are when CONFIG.RA's file base does not lead there",
+                                  "HDRPATH C:\\RA\\FILES\\HDR",
+                              });
     return dos_text(lines);
 }
 
@@ -217,7 +220,8 @@ void lay_out(const fs::path& dir) {
         const int number = static_cast<int>(i + 1);
         files_ra += area_record(number, a);
         std::string header;
-        for (std::size_t k = 0; k < a.files.size(); ++k) header += header_record(a.files[k], static_cast<int>(k + 1) + number);
+        for (std::size_t k = 0; k < a.files.size(); ++k)
+            header += header_record(a.files[k], static_cast<int>(k + 1) + number);
         write_file(below(c, "RA\\FILES\\HDR\\FDB" + std::to_string(number) + ".HDR"), header);
         if (a.group == 0)
             for (const auto& f : a.files) write_file(below(c, a.path.substr(3) + f), "sample file " + f + "\r\n");
@@ -236,7 +240,8 @@ void lay_out(const fs::path& dir) {
         write_file(below(drive, d.probe_path), "Index of the " + d.description + " disk\r\n");
         for (const Area& a : areas)
             if (a.group == d.group)
-                for (const auto& f : a.files) write_file(below(drive, a.path.substr(3) + f), "sample file " + f + "\r\n");
+                for (const auto& f : a.files)
+                    write_file(below(drive, a.path.substr(3) + f), "sample file " + f + "\r\n");
     }
 }
 

@@ -4,9 +4,7 @@ namespace board {
 
 namespace {
 
-std::uint8_t byte_or_zero(Bytes bytes, std::uint64_t position) {
-    return position < bytes.size() ? bytes[position] : 0;
-}
+std::uint8_t byte_or_zero(Bytes bytes, std::uint64_t position) { return position < bytes.size() ? bytes[position] : 0; }
 
 // The whole records, and a trailing part when it reaches the byte at last_used_offset.
 std::uint64_t records_reaching(std::uint64_t file_length, std::uint64_t record_length, std::uint64_t last_used_offset) {

@@ -45,7 +45,7 @@ struct PassStyle {
     bool blanks_after_name = false;  // drive 1's full pass only
     const char* online_status = "ONLINE";
     const char* offline_status = "OFFLINE";
-    bool counts = false;  // drive 1's full pass only
+    bool counts = false;         // drive 1's full pass only
     bool resets_totals = false;  // drive 1's full pass and the change-only passes
 };
 
@@ -84,16 +84,13 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
     if (name.size() < shown_name_width) name.resize(shown_name_width, ' ');
     const std::string line = rules::number_form(static_cast<long long>(area_number)) + " " + name;
     screen::locate(pass.display, area_line_row, area_line_column);
-    if (pass.style.blanks_after_name)
-        screen::print(pass.display, line + "   ");
-    else
-        screen::print_line(pass.display, line);
+    if (pass.style.blanks_after_name) screen::print(pass.display, line + "   ");
+    else screen::print_line(pass.display, line);
     screen::locate(pass.display, area_line_row, status_column);
     screen::print_line(pass.display, online ? pass.style.online_status : pass.style.offline_status);
 }
 
-void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& buffer,
-               board::ChangedRuns::Run run) {
+void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& buffer, board::ChangedRuns::Run run) {
     const auto* first = buffer.data() + (run.offset - buffer_offset);
     file.write(run.offset, std::span<const std::uint8_t>(first, run.length));
 }
@@ -216,21 +213,26 @@ void full_update(dos::Host& host, model::Ui& ui, const model::Installation& inst
     const char letter = model::drive_letter(control, drive);
 
     if (drive == 1) {
-        const PassStyle style{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true,
-                              .resets_totals = true};
+        const PassStyle style{
+            .blanks_after_name = true, .online_status = "ONLINE ", .counts = true, .resets_totals = true};
         run_pass({host, ui.display, installation, totals, style, letter}, [&](std::int16_t group) {
             return AreaChange{group_is_listed(control, group), found && group == *found};
         });
         return;
     }
     const PassStyle style{.frame = screen::FrameStyle::inverted};
-    run_pass({host, ui.display, installation, totals, style, letter},
-             [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
+    run_pass({host, ui.display, installation, totals, style, letter}, [&](std::int16_t group) {
+        return AreaChange{found && group == *found, true};
+    });
 }
 
 void change_only_update(dos::Host& host, model::Ui& ui, const model::Installation& installation, int drive,
                         int previous_disk, int found_disk, model::Totals& totals) {
-    const Pass pass{host, ui.display, installation, totals, PassStyle{.resets_totals = true},
+    const Pass pass{host,
+                    ui.display,
+                    installation,
+                    totals,
+                    PassStyle{.resets_totals = true},
                     model::drive_letter(installation.control, drive)};
     change_only_pass(pass, previous_disk, false);
     change_only_pass(pass, found_disk, true);

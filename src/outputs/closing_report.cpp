@@ -46,7 +46,8 @@ void show_credits(screen::Display& display) {
 
 std::string total_form(long long n) {
     if (n >= -widest_plain_total && n <= widest_plain_total) return rules::number_form(n);
-    unsigned long long magnitude = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long magnitude =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     std::size_t unit = 0;
     for (magnitude /= 1000; magnitude > most_scaled_digits; magnitude /= 1000) ++unit;
     const auto scaled = static_cast<long long>(magnitude);

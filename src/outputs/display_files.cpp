@@ -27,8 +27,8 @@ std::string display_path(const model::Installation& installation, std::string_vi
 }
 
 // One output line for each template line, each ended by CR LF.
-void make_display_file(dos::Host& host, const model::Installation& installation,
-                       const model::PerDrive<int>& disks_now, std::string_view name, LineRule rule) {
+void make_display_file(dos::Host& host, const model::Installation& installation, const model::PerDrive<int>& disks_now,
+                       std::string_view name, LineRule rule) {
     const std::string from = template_path(installation, name);
     const std::string to = display_path(installation, name);
     if (dos::same_file(host, from, to)) return;  // the template is its own display file: keep it

@@ -107,7 +107,7 @@ std::string ansi_line(std::string_view template_line, std::string_view drive_1, 
         const std::size_t p = find_macro(line, from);
         if (p == std::string::npos) return line;
         // The macros still to come decide which description this one gets.
-        const std::string description(chosen_description(std::string_view(line).substr(p), drive_1, drive_2));
+        std::string description(chosen_description(std::string_view(line).substr(p), drive_1, drive_2));
 
         if (p == 0) {
             // A line that begins with a macro: no further macro, no cursor fix-up.

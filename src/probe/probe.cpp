@@ -47,12 +47,9 @@ int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& contro
             open_probe_file(host, root + control.entry(entry).probe_path);
         } catch (const dos::DosError& e) {
             switch (model::dispatch(e.number, probing)) {
-            case model::Recovery::next_probe_entry:
-                continue;
-            case model::Recovery::volume_label:
-                volume_label_step(host, ui, root);
-            default:
-                throw;  // the restart point takes a device error, the fatal message the rest
+            case model::Recovery::next_probe_entry: continue;
+            case model::Recovery::volume_label: volume_label_step(host, ui, root);
+            default: throw;  // the restart point takes a device error, the fatal message the rest
             }
         }
         show_found_disk(ui, control, drive, entry);

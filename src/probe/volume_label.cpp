@@ -57,7 +57,8 @@ std::optional<std::string> read_volume_label(dos::Host& host, const std::string&
 }  // namespace
 
 void volume_label_step(dos::Host& host, model::Ui& ui, const std::string& drive_root) {
-    if (const std::optional<std::string> label = read_volume_label(host, drive_root)) show_unrecognised_disk(ui, *label);
+    if (const std::optional<std::string> label = read_volume_label(host, drive_root))
+        show_unrecognised_disk(ui, *label);
     model::message_box(ui, "UNKNOWN DISK IN CD-ROM DRIVE");
 }
 

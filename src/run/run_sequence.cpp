@@ -116,9 +116,7 @@ void run(RunState& rs) {
 
 }  // namespace
 
-std::string command_line(std::string_view tail) {
-    return rules::upper_case(rules::without_leading_spaces(tail));
-}
+std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
 void fatal_error(model::Ui& ui, int error_number) { model::message_box(ui, model::fatal_error_text(error_number)); }
 

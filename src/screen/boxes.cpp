@@ -90,10 +90,8 @@ BoxResult text_box(Display& d, BoxRequest request, std::initializer_list<std::st
     std::size_t left = lines.size();
     for (const std::string_view line : lines) {
         locate(d, ++row, box.text_column);
-        if (--left == 0 && after == After::text)
-            print(d, fit_box_text(line));
-        else
-            print_line(d, fit_box_text(line));
+        if (--left == 0 && after == After::text) print(d, fit_box_text(line));
+        else print_line(d, fit_box_text(line));
     }
     return box;
 }

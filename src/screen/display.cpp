@@ -45,8 +45,6 @@ constexpr char16_t code_page_437[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248-255
 };
 
-std::size_t index_of(int row, int column) { return static_cast<std::size_t>((row - 1) * columns + (column - 1)); }
-
 std::uint8_t current_attribute(const Display& d) {
     return static_cast<std::uint8_t>((d.background & 0x0F) * 16 + (d.foreground & 0x0F));
 }
@@ -71,10 +69,8 @@ void scroll_up(Display& d) {
 }
 
 void next_row(Display& d) {
-    if (d.row == rows)
-        scroll_up(d);
-    else
-        ++d.row;
+    if (d.row == rows) scroll_up(d);
+    else ++d.row;
 }
 
 void end_of_line(Display& d) {
@@ -85,11 +81,9 @@ void end_of_line(Display& d) {
 
 void put_glyph(Display& d, std::uint8_t character) {
     if (d.wrap_pending) end_of_line(d);
-    d.cells[index_of(d.row, d.column)] = Cell{character, current_attribute(d)};
-    if (d.column == columns)
-        d.wrap_pending = true;
-    else
-        ++d.column;
+    d.cells[cell_index(d.row, d.column)] = Cell{character, current_attribute(d)};
+    if (d.column == columns) d.wrap_pending = true;
+    else ++d.column;
 }
 
 void put_text(Display& d, std::string_view text) {
@@ -122,11 +116,11 @@ void draw_terminal(Display& d) {
 
 const char* event_name(Event e) {
     switch (e) {
-        case Event::key: return "key";
-        case Event::pause: return "pause";
-        case Event::pass: return "pass";
-        case Event::beep: return "beep";
-        case Event::exit: return "exit";
+    case Event::key: return "key";
+    case Event::pause: return "pause";
+    case Event::pass: return "pass";
+    case Event::beep: return "beep";
+    case Event::exit: return "exit";
     }
     return "exit";
 }
@@ -135,7 +129,7 @@ bool shows_plain_picture(Event e) { return e == Event::key || e == Event::pause 
 
 std::string row_glyphs(const Display& d, int row) {
     std::string line;
-    for (int c = 1; c <= columns; ++c) append_utf8(line, code_page_437[d.cells[index_of(row, c)].character]);
+    for (int c = 1; c <= columns; ++c) append_utf8(line, code_page_437[d.cells[cell_index(row, c)].character]);
     return line;
 }
 
@@ -184,12 +178,12 @@ std::string glyph(std::uint8_t character) {
 
 std::string snapshot(const Display& d, Event e) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string s = "--- " + std::string(event_name(e)) + " " + std::to_string(d.row) + "," +
-                    std::to_string(d.column) + " ---\n";
+    std::string s =
+        "--- " + std::string(event_name(e)) + " " + std::to_string(d.row) + "," + std::to_string(d.column) + " ---\n";
     for (int r = 1; r <= rows; ++r) s += row_glyphs(d, r) + "\n";
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
-            const std::uint8_t a = d.cells[index_of(r, c)].attribute;
+            const std::uint8_t a = d.cells[cell_index(r, c)].attribute;
             s += hex[a >> 4];
             s += hex[a & 0x0F];
         }
@@ -217,10 +211,8 @@ void record(Display& d, Event e) {
 }
 
 void beep(Display& d) {
-    if (LiveTerminal* live = live_terminal(d))
-        live->bell();
-    else if (d.console)
-        d.console->bell();
+    if (LiveTerminal* live = live_terminal(d)) live->bell();
+    else if (d.console) d.console->bell();
     record(d, Event::beep);
 }
 

@@ -4,6 +4,7 @@
 // log. The boxes, the title header and the key wait are built on it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,12 @@ namespace screen {
 
 inline constexpr int columns = 80;
 inline constexpr int rows = 25;
+inline constexpr std::size_t cell_count = static_cast<std::size_t>(columns) * rows;
+
+// The index of the cell at row and column (both from 1) in the cells, row by row.
+inline std::size_t cell_index(int row, int column) {
+    return static_cast<std::size_t>(row - 1) * columns + static_cast<std::size_t>(column - 1);
+}
 
 inline constexpr std::uint8_t black = 0;
 inline constexpr std::uint8_t light_grey = 7;
@@ -29,7 +36,7 @@ struct Cell {
 class LiveTerminal;  // the picture on a terminal, drawn while the program runs
 
 struct Display {
-    std::array<Cell, columns * rows> cells{};
+    std::array<Cell, cell_count> cells{};
     int row = 1;     // cursor, from 1
     int column = 1;  // cursor, from 1
     // A glyph was written in column 80: the next glyph goes to column 1 of the next row (and
@@ -47,7 +54,7 @@ struct Display {
 
 // --- the cell model ---
 void set_colours(Display&, std::uint8_t foreground, std::uint8_t background);
-void clear_screen(Display&);                  // whole screen in the background, cursor 1,1
+void clear_screen(Display&);  // whole screen in the background, cursor 1,1
 void locate(Display&, int row, int column);
 // Writes code page 437 bytes at the cursor in the current colours; past column 80 the text
 // wraps, past row 25 the screen scrolls. Every byte is a glyph: none moves the cursor.

@@ -22,9 +22,7 @@ std::string select_graphic_rendition(std::uint8_t attribute) {
     return "\x1b[" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
 }
 
-std::string move_to(int row, int column) {
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string move_to(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 }  // namespace
 
@@ -88,7 +86,7 @@ void LiveTerminal::draw_locked() {
     for (int r = 0; r < rows; ++r) {
         int first = -1, last = -1;
         for (int c = 0; c < columns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r * columns + c);
+            const std::size_t i = cell_index(r + 1, c + 1);
             if (anything_shown_ && wanted_[i] == shown_[i]) continue;
             if (first < 0) first = c;
             last = c;
@@ -96,7 +94,7 @@ void LiveTerminal::draw_locked() {
         if (first < 0) continue;
         out += move_to(r + 1, first + 1);
         for (int c = first; c <= last; ++c) {
-            const std::uint16_t cell = wanted_[static_cast<std::size_t>(r * columns + c)];
+            const std::uint16_t cell = wanted_[cell_index(r + 1, c + 1)];
             const int attribute = cell >> 8;
             if (attribute != attribute_sent) {
                 out += select_graphic_rendition(static_cast<std::uint8_t>(attribute));

@@ -17,7 +17,6 @@ namespace screen {
 
 class LiveTerminal {
 public:
-    static constexpr int cell_count = columns * rows;
     using Cells = std::array<std::uint16_t, cell_count>;  // character | attribute << 8
 
     explicit LiveTerminal(dos::Console&);

@@ -91,7 +91,7 @@ std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string 
                                     const std::string& hdrpath) {
     bool retried = false;
     for (;;) {
-        const std::string prefix = header_directory + "\\" + std::string(header_file_mark);
+        std::string prefix = header_directory + "\\" + std::string(header_file_mark);
         try {
             // An empty FDB1.HDR is made where there is none, so a directory that exists is
             // counted with it; a directory that does not exist fails here.
@@ -141,7 +141,8 @@ std::string text_directory_on_drive(std::string_view text_directory, std::string
 std::optional<std::string> substitute_header_directory(std::string_view subst_line, std::string_view match_key) {
     // Only an upper-case \HDR is cut: it means the substitute drive stands for the header
     // directory itself.
-    const bool hdr_mark = subst_line.size() > hdr_suffix.size() && last_characters(subst_line, hdr_suffix.size()) == hdr_suffix;
+    const bool hdr_mark =
+        subst_line.size() > hdr_suffix.size() && last_characters(subst_line, hdr_suffix.size()) == hdr_suffix;
     if (hdr_mark) subst_line.remove_suffix(hdr_suffix.size());
 
     if (upper_case(last_characters(subst_line, match_key.size())) != upper_case(match_key)) return std::nullopt;

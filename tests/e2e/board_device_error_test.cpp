@@ -61,7 +61,8 @@ TEST(DeviceErrorInAPass, ClosesEveryFileAndKeepsWhatWasWritten) {
 
     // The empty-drive box; the probe of drive 1 again, which finds the same disk and pauses.
     ASSERT_FALSE(r.of("key").empty()) << r.events();
-    EXPECT_EQ(r.of("key")[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << r.of("key")[0].picture();
+    EXPECT_EQ(r.of("key")[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY")
+        << r.of("key")[0].picture();
     EXPECT_EQ(r.of("pause").size(), 1u) << r.events();
     EXPECT_TRUE(held.empty()) << held.front();
     expect.check(w);

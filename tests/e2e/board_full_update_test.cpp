@@ -161,7 +161,8 @@ TEST(FullUpdate, AnAreaLineHasItsColumnsForAnyAreaNumberAndALongName) {
     EXPECT_EQ(passes[0].text(11, 12, 47), "  123  " + long_name.substr(0, 40));
     EXPECT_EQ(passes[0].text(11, 59, 2), "◘○");
     EXPECT_EQ(passes[0].text(11, 61, 9), "OFFLINE  ");
-    EXPECT_EQ(passes[1].text(11, 12, 58), area_row({{13, " 42 "}, {17, " "}, {18, padded("Forty-two")}, {61, "ONLINE"}}));
+    EXPECT_EQ(passes[1].text(11, 12, 58),
+              area_row({{13, " 42 "}, {17, " "}, {18, padded("Forty-two")}, {61, "ONLINE"}}));
 
     // Under /FAST, with drive 1's disk changed from THREE to ONE: the change-only passes.
     w.write("C:\\VOLSWP\\disks.vsw", disk_state(3, 2));
@@ -194,11 +195,12 @@ TEST(FullUpdate, APassThatListsNoAreaShowsTheEmptyAreaListBox) {
     expect.check(w);
     const auto passes = r.of("pass");
     ASSERT_EQ(passes.size(), 2u) << r.events();
-    EXPECT_EQ(passes[1].text(10, 11, 60), "┌" + [] {
-        std::string s;
-        for (int i = 0; i < 58; ++i) s += "─";
-        return s;
-    }() + "┐");
+    EXPECT_EQ(
+        passes[1].text(10, 11, 60), "┌" + [] {
+            std::string s;
+            for (int i = 0; i < 58; ++i) s += "─";
+            return s;
+        }() + "┐");
     EXPECT_EQ(passes[1].text(11, 12, 58), std::string(58, ' ')) << passes[1].picture();
     EXPECT_EQ(passes[1].text(11, 11, 1), "│");
     EXPECT_EQ(passes[1].text(11, 70, 1), "│");

@@ -92,7 +92,9 @@ void vol_prints(World& w, std::string_view output) {
            "case \"$text\" in\n"
            "  set\\>*) printf 'RA=C:\\\\RA\\r\\nVOLSWP=C:\\\\VOLSWP\\r\\n' > \"$out\" ;;\n"
            "  DIR\\ *) printf 'FDB1     HDR\\r\\nFDB2     HDR\\r\\nFDB3     HDR\\r\\n' > \"$out\" ;;\n"
-           "  vol\\ *) cat '" << vol_output.string() << "' > \"$out\" ;;\n"
+           "  vol\\ *) cat '"
+        << vol_output.string()
+        << "' > \"$out\" ;;\n"
            "  *) : > \"$out\" ;;\n"
            "esac\n";
     fs::permissions(script, fs::perms::owner_all);

@@ -17,18 +17,21 @@
 namespace e2e::fault {
 
 inline const std::string plain_template = "Online now:\r\nDrive 1: @D1\r\nDrive 2: @D2\r\n";
-inline const std::string ansi_template = "\x1b[1;37mOnline now:\r\n\x1b[33mDrive 1: @D1\x1b[10Cx\r\n\x1b[33mDrive 2: @D2\r\n";
+inline const std::string ansi_template =
+    "\x1b[1;37mOnline now:\r\n\x1b[33mDrive 1: @D1\x1b[10Cx\r\n\x1b[33mDrive 2: @D2\r\n";
 
 // Areas of groups 10, 20, 30 (disks 1 to 3) and 5 (a local area), in turn.
 inline Board mid_size_board(int areas = 24, int big_area_records = 5000) {
     Board b;
     const std::int16_t groups[] = {10, 20, 30, 5};
     for (int i = 1; i <= areas; ++i) {
-        b.areas.push_back({groups[(i - 1) % 4], "Area " + std::to_string(i) + " of the CD board", "D:\\CD\\A" + std::to_string(i) + "\\"});
+        b.areas.push_back({groups[(i - 1) % 4], "Area " + std::to_string(i) + " of the CD board",
+                           "D:\\CD\\A" + std::to_string(i) + "\\"});
         b.records.push_back(i == 2 ? big_area_records : (i * 37) % 200);
     }
-    b.control_file = dos_lines({"; fault test board", "DRIVEPATH1 E:", "DRIVEPATH2 F:", "AREA10 DISK1\\ID.TXT@FIRST DISK",
-                                "AREA20 DISK2\\ID.TXT@SECOND DISK", "AREA30 DISK3\\ID.TXT@THIRD DISK"});
+    b.control_file =
+        dos_lines({"; fault test board", "DRIVEPATH1 E:", "DRIVEPATH2 F:", "AREA10 DISK1\\ID.TXT@FIRST DISK",
+                   "AREA20 DISK2\\ID.TXT@SECOND DISK", "AREA30 DISK3\\ID.TXT@THIRD DISK"});
     return b;
 }
 
@@ -61,7 +64,9 @@ inline bool is_board_file(const std::string& key) {
 
 // The run's outputs: marker files, display files, the disk-state file.
 inline bool is_output_file(const std::string& key) {
-    auto ends_with = [&](std::string_view e) { return key.size() >= e.size() && key.compare(key.size() - e.size(), e.size(), e) == 0; };
+    auto ends_with = [&](std::string_view e) {
+        return key.size() >= e.size() && key.compare(key.size() - e.size(), e.size(), e) == 0;
+    };
     return key == "drive_C/VOLSWP/disks.vsw" || key.rfind("drive_C/RA/TXT/", 0) == 0 ||
            (key.rfind("drive_C/RA/", 0) == 0 && ends_with(".cd"));
 }
@@ -71,10 +76,8 @@ inline bool is_output_file(const std::string& key) {
 inline std::map<std::string, std::string> without_scratch(std::map<std::string, std::string> files) {
     for (auto it = files.begin(); it != files.end();) {
         const std::string name = it->first.substr(it->first.rfind('/') + 1);
-        if (name.rfind('.', 0) == 0 && name.find(".volswp-") != std::string::npos)
-            it = files.erase(it);
-        else
-            ++it;
+        if (name.rfind('.', 0) == 0 && name.find(".volswp-") != std::string::npos) it = files.erase(it);
+        else ++it;
     }
     return files;
 }
@@ -104,7 +107,8 @@ inline void expect_whole_files(const std::map<std::string, std::string>& before,
         auto fin = finished.find(key);
         const bool as_before = old != before.end() && old->second == bytes;
         const bool as_finished = fin != finished.end() && fin->second == bytes;
-        EXPECT_TRUE(as_before || as_finished) << when << ": " << key << " is neither the old nor the new file: \"" << bytes << "\"";
+        EXPECT_TRUE(as_before || as_finished)
+            << when << ": " << key << " is neither the old nor the new file: \"" << bytes << "\"";
     }
 }
 

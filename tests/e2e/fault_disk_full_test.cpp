@@ -21,7 +21,8 @@ using namespace fault;
 // A template far bigger than the space left, so that the first display file cannot be written.
 const std::string big_template = [] {
     std::string t;
-    for (int i = 0; i < 2000; ++i) t += "A line of the plain template that has no macro in it at all, number " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 2000; ++i)
+        t += "A line of the plain template that has no macro in it at all, number " + std::to_string(i) + "\r\n";
     return t + "Drive 1: @D1\r\n";
 }();
 
@@ -44,7 +45,8 @@ public:
         ASSERT_GT(free_bytes, left);
         std::ofstream filler(dir_ / "filler.bin", std::ios::binary);
         const std::string chunk(4096, 'F');
-        for (std::uintmax_t n = 0; n + chunk.size() <= free_bytes - left; n += chunk.size()) filler.write(chunk.data(), chunk.size());
+        for (std::uintmax_t n = 0; n + chunk.size() <= free_bytes - left; n += chunk.size())
+            filler.write(chunk.data(), chunk.size());
     }
 
 private:
@@ -92,7 +94,8 @@ TEST(FaultDiskFull, OnAFullFileSystemTheRunEndsWithError61AndLeavesWholeFiles) {
     World w;
     // Drive C's directory becomes the small file system.
     SmallFileSystem small(w.root / "drive_C");
-    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the injector test covers a full disk";
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the injector test covers a full disk";
     lay_out_installation(w);
     w.write("C:\\VOLSWP\\cdin.asc", big_template);
     // Room for set-up's scratch files and the two marker files, not for the display file.

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <signal.h>
+#include <fstream>
 
 #include "fault_board.h"
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -81,7 +81,8 @@ TEST(FaultReader, AReaderNeverSeesAShorterBoardFileOrAHalfWrittenOutput) {
                 // Removing a marker opens it for appending first (so that a missing one is no
                 // error), which shows an empty marker for a moment.
                 if (text.empty() && key.size() > 3 && key.compare(key.size() - 3, 3, ".cd") == 0) continue;
-                const bool known = (before.count(key) && before.at(key) == text) || (after.count(key) && after.at(key) == text);
+                const bool known =
+                    (before.count(key) && before.at(key) == text) || (after.count(key) && after.at(key) == text);
                 EXPECT_TRUE(known) << key << " was seen as \"" << text << "\"";
             }
         seen.clear();

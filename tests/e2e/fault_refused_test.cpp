@@ -24,7 +24,9 @@ using namespace fault;
 
 // Undoes a refusal when the test ends, so that the world can be removed.
 using Undo = std::unique_ptr<void, std::function<void(void*)>>;
-Undo nothing_to_undo() { return Undo(reinterpret_cast<void*>(1), [](void*) {}); }
+Undo nothing_to_undo() {
+    return Undo(reinterpret_cast<void*>(1), [](void*) {});
+}
 
 bool set_immutable(const fs::path& p, bool on) {
     const int fd = ::open(p.c_str(), O_RDONLY);
@@ -72,7 +74,8 @@ TEST(FaultRefused, ARefusedBoardFileOrDirectoryEndsTheRunWithItsErrorAndChangesN
     const Refusal cases[] = {
         {"FILES.RA immutable", [](World& w) { return immutable(w, "C:\\RA\\FILES.RA"); }, 75},
         {"a header file immutable", [](World& w) { return immutable(w, "C:\\RA\\FILES\\HDR\\FDB1.HDR"); }, 75},
-        {"the header directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\RA\\FILES\\HDR"); }, 70},
+        {"the header directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\RA\\FILES\\HDR"); },
+         70},
         {"the system directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\RA"); }, 70},
         {"CONFIG.RA unreadable", [](World& w) { return refused_opens(w, "/RA/CONFIG.RA"); }, 75},
         {"FILES.RA unreadable", [](World& w) { return refused_opens(w, "/RA/FILES.RA"); }, 75},

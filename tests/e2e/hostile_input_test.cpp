@@ -100,7 +100,8 @@ TEST(HostileInput, ConfigRaOfEveryLengthFrom0To4000Bytes) {
         const auto before = w.files();
         const RunResult r = run_to_its_end(w);
         if (std::string(c.outcome) == "Drive 1:") {
-            EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.asc"), "Online now:\r\nDrive 1: FIRST DISK\r\nDrive 2: SECOND DISK\r\n");
+            EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.asc"),
+                      "Online now:\r\nDrive 1: FIRST DISK\r\nDrive 2: SECOND DISK\r\n");
         } else {
             EXPECT_TRUE(shows(r, c.outcome)) << r.last().picture();
             // Nothing is written when set-up stops, but the empty CONFIG.RA the existence test
@@ -144,17 +145,19 @@ TEST(HostileInput, ConfigRaCutAroundEachOfItsFields) {
 TEST(HostileInput, ProbePathsAndDescriptionsThatClimbNameDrivesOrHoldControlCharacters) {
     struct Case {
         const char* what;
-        std::string entry;   // one disk entry tried before the disks really in the drives
+        std::string entry;    // one disk entry tried before the disks really in the drives
         const char* outcome;  // a text the screens show; empty: the run ends normally
     };
     const std::string long_path(240, 'P');
     const Case cases[] = {
         {"a probe path that climbs", "AREA40 ..\\..\\..\\..\\ESCAPE.TXT@UP AND OUT", ""},
         {"a probe path with a drive", "AREA40 C:\\RA\\CONFIG.RA@ON DRIVE C", "Fatal error no. 64 has occured"},
-        {"a probe path with control characters", "AREA40 DISK\x01\x1b[2J\\ID.TXT@CONTROL", "Fatal error no. 64 has occured"},
+        {"a probe path with control characters", "AREA40 DISK\x01\x1b[2J\\ID.TXT@CONTROL",
+         "Fatal error no. 64 has occured"},
         {"a 255-byte entry line", "AREA40 " + long_path + "@" + std::string(7, 'D'), ""},
         {"a description that climbs", "AREA10 DISK1\\ID.TXT@..\\..\\..\\OUT", ""},
-        {"a description with control characters", "AREA10 DISK1\\ID.TXT@\x07\x1b[2J\x08 BEEP", "Fatal error no. 64 has occured"},
+        {"a description with control characters", "AREA10 DISK1\\ID.TXT@\x07\x1b[2J\x08 BEEP",
+         "Fatal error no. 64 has occured"},
         {"a description of 240 bytes", "AREA10 DISK1\\ID.TXT@" + std::string(240, 'L'), ""},
     };
     for (const auto& c : cases) {

@@ -32,7 +32,8 @@ std::string display_text(const std::vector<Row>& rows) {
 
 // Runs the board with the two disks in the drives and the two templates; the display files
 // must hold exactly the expected lines.
-void expect_display_files(const Disk& in_e, const Disk& in_f, const std::vector<Row>& plain, const std::vector<Row>& ansi) {
+void expect_display_files(const Disk& in_e, const Disk& in_f, const std::vector<Row>& plain,
+                          const std::vector<Row>& ansi) {
     World w;
     lay_out_small_board(w, {in_e, in_f});
     w.write(plain_template, template_text(plain));
@@ -50,7 +51,8 @@ TEST(OutputsDisplayFiles, WorkedExamples) {
     const Disk utils_2{20, "TWO\\ID.TXT", "UTILS 2"};
     expect_display_files(games_1, utils_2,
                          {
-                             {"Drive 1 holds @D1" + std::string(8, ' ') + "!", "Drive 1 holds GAMES 1" + std::string(4, ' ') + "!"},
+                             {"Drive 1 holds @D1" + std::string(8, ' ') + "!",
+                              "Drive 1 holds GAMES 1" + std::string(4, ' ') + "!"},
                              {"In drive 2: @D2", "In drive 2: UTILS 2"},
                              {"@d1", "GAMES 1"},
                              {"Disk @D2 here", "Disk UTILS 2e"},
@@ -66,8 +68,8 @@ TEST(OutputsDisplayFiles, WorkedExamples) {
                              {"A @D2 B @D1 C", "A GAMES 1 B GAMES 1 C"},
                              {"Disk: @d" + esc + "[2Cz", "Disk: UTILS 2[2Cz"},
                              {"X @D1" + esc + "[0m", "X GAMES 1" + esc + "[0m"},  // a colour code stays
-                             {"@D", "UTILS 2"},                                    // shorter than a macro
-                             {"ab @d", "ab UTILS 2"},                              // macro in the last two
+                             {"@D", "UTILS 2"},                                   // shorter than a macro
+                             {"ab @d", "ab UTILS 2"},                             // macro in the last two
                              {esc + "[1;37mno macro" + esc + "[0m", esc + "[1;37mno macro" + esc + "[0m"},
                          });
 }
@@ -76,7 +78,8 @@ TEST(OutputsDisplayFiles, CursorForwardCounts) {
     const Disk one{10, "ONE\\ID.TXT", "CD ONE"};
     const Disk two{20, "TWO\\ID.TXT", "CD TWO"};
     expect_display_files(one, two, {{"@D1", "CD ONE"}},
-                         {{"1:@D1" + esc + "[20C2:@D2" + esc + "[20Cx", "1:CD ONE" + esc + "[17C2:CD TWO" + esc + "[17Cx"}});
+                         {{"1:@D1" + esc + "[20C2:@D2" + esc + "[20Cx",
+                           "1:CD ONE" + esc + "[17C2:CD TWO" + esc + "[17Cx"}});
 
     const Disk long_description{10, "ONE\\ID.TXT", "TWENTY CHARACTERS XX"};
     const Disk short_description{20, "TWO\\ID.TXT", "AB"};

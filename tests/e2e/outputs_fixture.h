@@ -22,7 +22,10 @@ inline const Disk cdrom{30, "THREE\\ID.TXT", "CD/ROM VOL 3"};
 // totals of a full update are 3 areas and 13 files.
 inline Board small_board(const std::vector<Disk>& disks = {games, utils, cdrom}, int drives = 2) {
     Board b;
-    b.areas = {{10, "Games", "D:\\GAMES\\"}, {20, "Utilities", "D:\\UTIL\\"}, {30, "CD/ROM", "D:\\CDROM\\"}, {5, "Local", "C:\\FILES\\"}};
+    b.areas = {{10, "Games", "D:\\GAMES\\"},
+               {20, "Utilities", "D:\\UTIL\\"},
+               {30, "CD/ROM", "D:\\CDROM\\"},
+               {5, "Local", "C:\\FILES\\"}};
     b.records = {4, 7, 2, 5};
     b.control_file = control_for(disks, drives);
     return b;

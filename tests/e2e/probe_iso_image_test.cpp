@@ -79,7 +79,8 @@ TEST(IsoImageDrives, EachDriveRecognisesTheDiskInItsImage) {
     const BoardExpectation expect = both_disks_in_their_drives(w);
 
     const RunResult r = run_to_end(w);
-    EXPECT_EQ(found_disks(r), (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}))
+    EXPECT_EQ(found_disks(r),
+              (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}))
         << r.events();
     expect.check(w);
     EXPECT_EQ(w.read("C:\\VOLSWP\\disks.vsw"), disk_state(1, 2));
@@ -135,7 +136,8 @@ TEST(IsoImageDrives, ADirectoryAtAProbePathInTheImageOnDrive2EndsItsProbeWithIts
     World w;
     lay_out_two_disks(w);
     w.map_drive('E', disk_a_image(w));
-    w.map_drive('F', disk_image(w, "odd", "SECOND", IsoNames::plain, {{"share/diska.id/inside", ""}, {"diskb.id", ""}}));
+    w.map_drive('F',
+                disk_image(w, "odd", "SECOND", IsoNames::plain, {{"share/diska.id/inside", ""}, {"diskb.id", ""}}));
     BoardExpectation expect(w);
     expect.letter(1, 'E');
     expect.attributes(1, 0);
@@ -154,7 +156,8 @@ void expect_empty_drive_then_both_passes(const RunResult& r) {
     const auto keys = r.of("key");
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << keys[0].picture();
-    EXPECT_EQ(found_disks(r), (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}));
+    EXPECT_EQ(found_disks(r),
+              (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}));
 }
 
 TEST(IsoImageDrives, AMissingImageIsAnEmptyDriveUntilTheLinkPointsAtOne) {
@@ -187,7 +190,8 @@ TEST(IsoImageDrives, ADamagedImageIsAnEmptyDriveUntilAGoodOneTakesItsPlace) {
         {"no image at all", [](const std::string&) { return std::string(64 * 1024, '\xE5'); }},
         {"cut inside its volume descriptors", [](const std::string& good) { return good.substr(0, 16 * 2048 + 10); }},
         {"its directories cut off", [](const std::string& good) { return good.substr(0, 19 * 2048); }},
-        {"its volume descriptor wiped", [](const std::string& good) {
+        {"its volume descriptor wiped",
+         [](const std::string& good) {
              std::string bad = good;
              std::fill(bad.begin() + 16 * 2048, bad.begin() + 17 * 2048, '\0');
              return bad;

@@ -81,7 +81,8 @@ TEST(Probe, Entry40IsFoundInEitherDrive) {
 
     const RunResult r = run_to_end(w);
     expect.check(w);
-    EXPECT_EQ(found_disks(r), (std::vector<std::string>{"CD-Rom in drive E: is DISK 40", "CD-Rom in drive F: is DISK 40"}));
+    EXPECT_EQ(found_disks(r),
+              (std::vector<std::string>{"CD-Rom in drive E: is DISK 40", "CD-Rom in drive F: is DISK 40"}));
     // The box is the description + 24 wide: 31 for "DISK 40", columns 24 to 56.
     const Snapshot s = r.of("pass").at(0);
     EXPECT_EQ(s.text(7, 24, 1), "┌");

@@ -92,9 +92,9 @@ TEST(SetUpBoard, HeaderLineFromConfigRa) {
         if (t.offset != 0) config[t.offset] = static_cast<char>(t.length);
         w.write("C:\\RA\\CONFIG.RA", config);
         // Each part is as many bytes as its length byte says, whatever they are.
-        const std::string header = config.substr(left_length_byte + 1, static_cast<std::uint8_t>(config[left_length_byte])) +
-                                   " - " +
-                                   config.substr(right_length_byte + 1, static_cast<std::uint8_t>(config[right_length_byte]));
+        const std::string header =
+            config.substr(left_length_byte + 1, static_cast<std::uint8_t>(config[left_length_byte])) + " - " +
+            config.substr(right_length_byte + 1, static_cast<std::uint8_t>(config[right_length_byte]));
         const RunResult r = w.run();
         expect_set_up_passed(r, header, t.text_column);
         EXPECT_EQ(w.read("C:\\RA\\CONFIG.RA"), config);
@@ -130,8 +130,8 @@ TEST(SetUpBoard, ShortConfigRa) {
 }
 
 TEST(SetUpBoard, HeaderDirectoryFromTheFileBase) {
-    for (const std::string base : {"C:\\RA\\FILES\\", "C:\\RA\\FILES", "\\RA\\FILES\\", "RA\\FILES", "C:\\RA\\FILES\\HDR\\",
-                                   "c:\\ra\\files\\hdr", "\\RA\\FILES\\HDR"}) {
+    for (const std::string base : {"C:\\RA\\FILES\\", "C:\\RA\\FILES", "\\RA\\FILES\\", "RA\\FILES",
+                                   "C:\\RA\\FILES\\HDR\\", "c:\\ra\\files\\hdr", "\\RA\\FILES\\HDR"}) {
         SCOPED_TRACE(base);
         World w;
         Board b = good_board();
@@ -217,7 +217,7 @@ TEST(SetUpBoard, SubstDriveForAnotherDirectoryIsNotTaken) {
     World w;
     lay_out_good_board(w);
     w.drive('D');
-    w.map_drive('G', w.host("D:\\"));  // "G: => D:\": no match for C:\RA\FILES
+    w.map_drive('G', w.host("D:\\"));    // "G: => D:\": no match for C:\RA\FILES
     w.map_drive('H', w.host("C:\\RA"));  // "H: => C:\RA"
     expect_set_up_passed(w.run());
 }

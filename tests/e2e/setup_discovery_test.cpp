@@ -125,7 +125,8 @@ TEST(SetUpControlFile, FoundBySearchingTheCurrentDrive) {
         w.cwd = c.cwd;
         const RunResult r = w.run();
         expect_set_up_passed(r);
-        for (const char* scratch : {"x.lax", "drv", "where.ctl"}) EXPECT_FALSE(fs::exists(w.host(c.cwd) / scratch)) << scratch;
+        for (const char* scratch : {"x.lax", "drv", "where.ctl"})
+            EXPECT_FALSE(fs::exists(w.host(c.cwd) / scratch)) << scratch;
         EXPECT_FALSE(w.exists("C:\\UTIL\\volswp.ctl"));  // the existence test's empty file is gone
     }
 }

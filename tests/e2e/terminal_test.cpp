@@ -135,9 +135,9 @@ TEST(Terminal, RawKeyboardLiveColoursAndTheCursorLeftWhereTheProgramPutIt) {
     EXPECT_NE(run.output.find("Volswp Utility"), std::string::npos);
     EXPECT_NE(run.output.find("Version 1.6a - Feb 16 1995"), std::string::npos);
     EXPECT_NE(run.output.find("\u250C\u2500\u2500"), std::string::npos);  // frames as UTF-8
-    EXPECT_NE(run.output.find("\x1b[97;47m"), std::string::npos);          // bright white on light grey
-    EXPECT_NE(run.output.find("\x1b[30;47m"), std::string::npos);          // black on light grey
-    EXPECT_EQ(run.output.find("[A"), std::string::npos);                    // the key was not echoed
+    EXPECT_NE(run.output.find("\x1b[97;47m"), std::string::npos);         // bright white on light grey
+    EXPECT_NE(run.output.find("\x1b[30;47m"), std::string::npos);         // black on light grey
+    EXPECT_EQ(run.output.find("[A"), std::string::npos);                  // the key was not echoed
     // The last thing sent: the cursor to row 18, column 1, and the terminal's own colours back.
     const std::string end = "\x1b[18;1H\x1b[0m";
     ASSERT_GE(run.output.size(), end.size());
@@ -156,10 +156,8 @@ TEST(Terminal, ModesComeBackWhenASignalEndsTheRun) {
         TerminalRun run(w, {"/V"});
         ASSERT_TRUE(run.wait_for_key_wait());
         ASSERT_FALSE(canonical_and_echoing(run.modes()));
-        if (c.typed)
-            run.type("\x03");
-        else
-            kill(run.pid(), c.signal_number);
+        if (c.typed) run.type("\x03");
+        else kill(run.pid(), c.signal_number);
         int status = 0;
         ASSERT_TRUE(run.wait_for_end(status));
         ASSERT_TRUE(WIFSIGNALED(status));

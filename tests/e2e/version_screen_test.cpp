@@ -46,16 +46,15 @@ void expect_version_screen(const Snapshot& s) {
         int row, column;
         std::uint8_t attribute;
     } colours[] = {
-        {1, 32, white_on_grey}, {1, 40, white_on_grey}, {1, 49, black_on_grey},  // title box top
-        {2, 32, white_on_grey}, {2, 33, white_on_grey}, {2, 34, black_on_grey},  // side, interior, text
-        {2, 48, white_on_grey}, {2, 49, black_on_grey},                          //
-        {3, 32, white_on_grey}, {3, 33, black_on_grey}, {3, 49, black_on_grey},  // title box bottom
-        {6, 28, black_on_grey}, {6, 53, black_on_grey},                          // the version line
-        {20, 34, white_on_grey}, {20, 46, black_on_grey},                        // key box
-        {21, 34, white_on_grey}, {21, 35, white_on_grey}, {21, 36, black_on_grey},
-        {21, 44, black_on_grey}, {21, 45, white_on_grey}, {21, 46, black_on_grey},
-        {22, 34, white_on_grey}, {22, 35, black_on_grey},
-        {10, 10, black_on_grey}, {25, 80, black_on_grey},                        // the screen
+        {1, 32, white_on_grey},  {1, 40, white_on_grey},  {1, 49, black_on_grey},  // title box top
+        {2, 32, white_on_grey},  {2, 33, white_on_grey},  {2, 34, black_on_grey},  // side, interior, text
+        {2, 48, white_on_grey},  {2, 49, black_on_grey},                           //
+        {3, 32, white_on_grey},  {3, 33, black_on_grey},  {3, 49, black_on_grey},  // title box bottom
+        {6, 28, black_on_grey},  {6, 53, black_on_grey},                           // the version line
+        {20, 34, white_on_grey}, {20, 46, black_on_grey},                          // key box
+        {21, 34, white_on_grey}, {21, 35, white_on_grey}, {21, 36, black_on_grey}, {21, 44, black_on_grey},
+        {21, 45, white_on_grey}, {21, 46, black_on_grey}, {22, 34, white_on_grey}, {22, 35, black_on_grey},
+        {10, 10, black_on_grey}, {25, 80, black_on_grey},  // the screen
     };
     for (const auto& c : colours)
         EXPECT_EQ(s.attribute(c.row, c.column), c.attribute) << "row " << c.row << " column " << c.column;
@@ -127,7 +126,8 @@ TEST_P(NotTheVersion, TheRunGoesOnIntoSetUp) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
     for (const auto& s : r.snapshots)
-        for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.row_text(row).find("Version"), std::string::npos) << s.picture();
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(s.row_text(row).find("Version"), std::string::npos) << s.picture();
     EXPECT_EQ(r.last().text(5, 30, 23), "VOLSWP.CTL FILE MISSING") << r.last().picture();
 }
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -202,7 +202,8 @@ RunResult World::run(const RunOptions& o) {
     fs::remove(screen_log(), ec);
 
     std::vector<std::string> envs;
-    for (const auto& [letter, dir] : drives_) envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
+    for (const auto& [letter, dir] : drives_)
+        envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
     envs.push_back("VOLSWP_SCREEN_LOG=" + screen_log().string());
     for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
 
@@ -278,8 +279,10 @@ RunResult World::run(const RunOptions& o) {
     // Drain what is left in the pipes.
     char buf[4096];
     ssize_t n;
-    while (out_open && (n = ::read(out_pipe[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
-    while (err_open && (n = ::read(err_pipe[0], buf, sizeof buf)) > 0) result.err.append(buf, static_cast<std::size_t>(n));
+    while (out_open && (n = ::read(out_pipe[0], buf, sizeof buf)) > 0)
+        result.out.append(buf, static_cast<std::size_t>(n));
+    while (err_open && (n = ::read(err_pipe[0], buf, sizeof buf)) > 0)
+        result.err.append(buf, static_cast<std::size_t>(n));
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (stdin_fd >= 0) close(stdin_fd);

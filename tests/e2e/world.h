@@ -115,8 +115,8 @@ std::string header_file(int records, std::uint8_t attribute);
 
 struct Config {
     std::string text_directory = "C:\\RA\\TXT\\";  // 813
-    std::string system_name = "The CD Board";     // 1259
-    std::string header_right = "Sysop Jo";        // 2504
+    std::string system_name = "The CD Board";      // 1259
+    std::string header_right = "Sysop Jo";         // 2504
     std::string file_base = "C:\\RA\\FILES\\";     // 3090
     std::size_t size = 4096;
 };

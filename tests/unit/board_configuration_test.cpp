@@ -49,7 +49,7 @@ TEST(HeaderDirectory, SubstLines) {
         {"F: => C:\\RA\\FILES\\HDR", "C:\\RA\\FILES", "F:"},
         {"E: => D:\\RA\\FILES", "\\RA\\FILES", "E:\\HDR"},
         {"G: => C:\\OTHER", "C:\\RA\\FILES", std::nullopt},
-        {"e: => c:\\ra\\files", "C:\\RA\\FILES", "e:\\HDR"},           // case ignored in the match
+        {"e: => c:\\ra\\files", "C:\\RA\\FILES", "e:\\HDR"},          // case ignored in the match
         {"F: => C:\\RA\\FILES\\hdr", "C:\\RA\\FILES", std::nullopt},  // lower-case \hdr is not cut
         {"F: => C:\\RA\\FILES\\hdr", "C:\\RA\\FILES\\HDR", "F:\\HDR"},
         {"E: => C:\\RA\\FILES", "d:\\cd\\hdr", std::nullopt},
@@ -61,8 +61,9 @@ TEST(HeaderDirectory, SubstLines) {
 
 TEST(HeaderDirectory, CountsDirLinesNamingHeaderFiles) {
     int count = 0;
-    for (const char* line : {" Volume in drive C is BOARD", "", " Directory of C:\\RA\\FILES\\HDR", "FDB1     HDR       194",
-                             "FDB2     HDR", "fdb3     hdr", " FDB4 HDR", "FDBX     HDR", "FD", "        3 file(s)"})
+    for (const char* line :
+         {" Volume in drive C is BOARD", "", " Directory of C:\\RA\\FILES\\HDR", "FDB1     HDR       194",
+          "FDB2     HDR", "fdb3     hdr", " FDB4 HDR", "FDBX     HDR", "FD", "        3 file(s)"})
         count += setup::names_header_file(line) ? 1 : 0;
     EXPECT_EQ(count, 3);
 }

@@ -23,8 +23,8 @@ TEST(BoardRecords, AreaRecordsAreCountedWhileBothGroupBytesLieInTheFile) {
         std::uint64_t records;
     };
     const Case cases[] = {
-        {0, 0},   {111, 0}, {112, 0},       {113, 1},       {167, 1},       {168, 1},
-        {280, 1}, {281, 2}, {336, 2},       {168 * 5, 5},   {168 * 5 + 112, 5}, {168 * 5 + 113, 6},
+        {0, 0},   {111, 0}, {112, 0}, {113, 1},     {167, 1},           {168, 1},
+        {280, 1}, {281, 2}, {336, 2}, {168 * 5, 5}, {168 * 5 + 112, 5}, {168 * 5 + 113, 6},
     };
     for (const Case& c : cases) EXPECT_EQ(board::area_record_count(c.length), c.records) << "length " << c.length;
 }
@@ -45,7 +45,8 @@ TEST(BoardRecords, GroupNumberIsASignedWordLowByteFirst) {
         std::uint8_t low, high;
         std::int16_t group;
     };
-    const Case cases[] = {{0x05, 0x00, 5}, {0x00, 0x80, -32768}, {0xFF, 0xFF, -1}, {0x01, 0x02, 513}, {0xFF, 0x7F, 32767}};
+    const Case cases[] = {
+        {0x05, 0x00, 5}, {0x00, 0x80, -32768}, {0xFF, 0xFF, -1}, {0x01, 0x02, 513}, {0xFF, 0x7F, 32767}};
     for (const Case& c : cases) {
         Bytes file = numbered_file(168 * 2);
         file[168 + 111] = c.low;

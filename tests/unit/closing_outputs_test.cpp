@@ -18,14 +18,14 @@ TEST(MarkerName, FirstEightCharactersOfTheDescription) {
         {"C:\\RA", "CD/ROM VOL 2", "C:\\RA\\CD_ROM_V.cd"},
         {"C:\\RA", "GAMES", "C:\\RA\\GAMES.cd"},
         {"C:\\RA", "SHAREWARE 1994", "C:\\RA\\SHAREWAR.cd"},
-        {"C:\\RA", "", "C:\\RA\\.cd"},                        // entry 0: no description
+        {"C:\\RA", "", "C:\\RA\\.cd"},                              // entry 0: no description
         {"C:\\MY BBS\\RA", "DISK 1", "C:\\MY_BBS\\RA\\DISK_1.cd"},  // the directory's blanks too
         {"C:\\RA/X", "A", "C:\\RA_X\\A.cd"},
         // The description cannot lead the marker out of the system directory.
         {"C:\\RA", "..\\..\\AUTOEXEC", "C:\\RA\\.._.._AU.cd"},
         {"C:\\RA", "D:\\DISK", "C:\\RA\\D__DISK.cd"},
         {"C:\\RA", "A:B", "C:\\RA\\A_B.cd"},
-        {"C:\\RA", "X.Y*", "C:\\RA\\X.Y*.cd"},                 // other characters stay as written
+        {"C:\\RA", "X.Y*", "C:\\RA\\X.Y*.cd"},  // other characters stay as written
     };
     for (const Case& c : cases)
         EXPECT_EQ(outputs::marker_name(c.system_directory, c.description), c.name) << c.description;

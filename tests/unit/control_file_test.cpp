@@ -1,6 +1,6 @@
+#include "setup/control_file.h"
 #include "rules/numbers.h"
 #include "rules/text_rules.h"
-#include "setup/control_file.h"
 
 #include <cmath>
 #include <string>
@@ -92,8 +92,8 @@ TEST(ControlFile, EntryLines) {
 }
 
 TEST(ControlFile, LinesThatGiveNothing) {
-    for (const std::string line : {"AREA0 X@Y", "AREA-3 X@Y", "AREAS", "", " AREA5 X@Y", "; AREA5 X@Y",
-                                   "SPEED 4X", "AREA", "GROUP", "AREA-0.4 X@Y", "GROUPAREA5 X@Y"}) {
+    for (const std::string line : {"AREA0 X@Y", "AREA-3 X@Y", "AREAS", "", " AREA5 X@Y", "; AREA5 X@Y", "SPEED 4X",
+                                   "AREA", "GROUP", "AREA-0.4 X@Y", "GROUPAREA5 X@Y"}) {
         const ControlFile c = read_control_file({line});
         EXPECT_EQ(c.disk_count, 0) << line;
         EXPECT_EQ(c.drive_count, 0) << line;
@@ -139,12 +139,8 @@ TEST(ControlFile, DriveLines) {
 
 TEST(ControlFile, HeaderPathLines) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"HDRPATH D", "D:"},
-        {"HDRPATH D:\\", "D:"},
-        {"HDRPATH D:\\BBS\\HDR\\", "D:\\BBS\\HDR"},
-        {"HDRPATH \\", "\\:"},
-        {"hdrpath   e:\\hdr", "E:\\HDR"},
-        {"HDRPATH", ""},
+        {"HDRPATH D", "D:"},   {"HDRPATH D:\\", "D:"},           {"HDRPATH D:\\BBS\\HDR\\", "D:\\BBS\\HDR"},
+        {"HDRPATH \\", "\\:"}, {"hdrpath   e:\\hdr", "E:\\HDR"}, {"HDRPATH", ""},
     };
     for (const auto& [line, value] : cases) EXPECT_EQ(read_control_file({line}).hdrpath, value) << line;
     EXPECT_EQ(read_control_file({"HDRPATH C:\\A", "HDRPATH D:\\B\\"}).hdrpath, "D:\\B");
@@ -187,20 +183,19 @@ TEST(ControlFile, EntryNumbersFollowTheOrderOfEntryLines) {
 
 TEST(LeadingNumber, Table) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"5", 5},         {"12 rest", 12},  {"  \t\n7x", 7},  {"+3", 3},      {"-3", -3},
-        {"5.5", 5.5},     {"5.", 5},        {".5", 0.5},      {"-.25", -0.25}, {"5E2", 5},
-        {"5e2", 5},       {"0x10", 0},      {"", 0},          {"abc", 0},     {"-", 0},
-        {".", 0},         {" - 5", 0},      {"\r5", 0},       {"1.2.3", 1.2}, {"007", 7},
-        {"32768", 32768}, {"1,5", 1},
+        {"5", 5},       {"12 rest", 12}, {"  \t\n7x", 7},  {"+3", 3},  {"-3", -3},  {"5.5", 5.5},
+        {"5.", 5},      {".5", 0.5},     {"-.25", -0.25},  {"5E2", 5}, {"5e2", 5},  {"0x10", 0},
+        {"", 0},        {"abc", 0},      {"-", 0},         {".", 0},   {" - 5", 0}, {"\r5", 0},
+        {"1.2.3", 1.2}, {"007", 7},      {"32768", 32768}, {"1,5", 1},
     };
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(rules::leading_number(text), value) << '"' << text << '"';
 }
 
 TEST(RoundHalfEven, Table) {
     const std::vector<std::pair<double, double>> cases = {
-        {0.5, 0},  {1.5, 2},   {2.5, 2},   {3.5, 4},    {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-        {2.4, 2},  {2.6, 3},   {-2.6, -3}, {4.5, 4},    {5.5, 6},  {0, 0},     {40, 40},
-        {32767.5, 32768}, {-32768.5, -32768}, {0.49999999, 0},
+        {0.5, 0},   {1.5, 2}, {2.5, 2},         {3.5, 4},           {-0.5, 0},       {-1.5, -2},
+        {-2.5, -2}, {2.4, 2}, {2.6, 3},         {-2.6, -3},         {4.5, 4},        {5.5, 6},
+        {0, 0},     {40, 40}, {32767.5, 32768}, {-32768.5, -32768}, {0.49999999, 0},
     };
     for (const auto& [value, rounded] : cases) EXPECT_EQ(rules::round_half_even(value), rounded) << value;
 }

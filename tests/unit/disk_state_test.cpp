@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_drive.h"
 #include "platform/os/error_numbers.h"
 #include "setup/previous_disks.h"
-#include "memory_drive.h"
 
 namespace {
 

@@ -25,9 +25,7 @@ dos::Names split(std::string_view path) {
     return names;
 }
 
-dos::Names parent_of(const dos::Names& path) {
-    return dos::Names(path.begin(), path.end() - (path.empty() ? 0 : 1));
-}
+dos::Names parent_of(const dos::Names& path) { return dos::Names(path.begin(), path.end() - (path.empty() ? 0 : 1)); }
 
 // Distinct drives have distinct directories, as two host directories do.
 std::atomic<std::uint64_t> drives_made{0};
@@ -89,8 +87,7 @@ private:
     std::string pending_;
 };
 
-MemoryDrive::MemoryDrive(char letter)
-    : letter_(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
+MemoryDrive::MemoryDrive(char letter) : letter_(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
     root_->number = ++directories_made_;
 }
 

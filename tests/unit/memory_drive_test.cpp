@@ -55,39 +55,83 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
         std::function<void(dos::Drive&)> operation;
         int number;
     } cases[] = {
-        {"read a missing file", [](dos::Drive& d) { d.open({"Data", "none.txt"}, OpenFor::reading); },
+        {"read a missing file",
+         [](dos::Drive& d) {
+             d.open({"Data", "none.txt"}, OpenFor::reading);
+         },
          dos::error::file_not_found},
-        {"read in a missing directory", [](dos::Drive& d) { d.open({"Nope", "x"}, OpenFor::reading); },
+        {"read in a missing directory",
+         [](dos::Drive& d) {
+             d.open({"Nope", "x"}, OpenFor::reading);
+         },
          dos::error::file_not_found},
-        {"create in a missing directory", [](dos::Drive& d) { d.open({"Nope", "x"}, OpenFor::update); },
+        {"create in a missing directory",
+         [](dos::Drive& d) {
+             d.open({"Nope", "x"}, OpenFor::update);
+         },
          dos::error::file_not_found},
-        {"read below a file", [](dos::Drive& d) { d.open({"Data", "abc.txt", "x"}, OpenFor::reading); },
+        {"read below a file",
+         [](dos::Drive& d) {
+             d.open({"Data", "abc.txt", "x"}, OpenFor::reading);
+         },
          dos::error::path_not_found},
         {"read a directory", [](dos::Drive& d) { d.open({"Data"}, OpenFor::reading); },
          dos::error::path_file_access_error},
-        {"update a directory", [](dos::Drive& d) { d.open({"Data", "Sub"}, OpenFor::update); },
+        {"update a directory",
+         [](dos::Drive& d) {
+             d.open({"Data", "Sub"}, OpenFor::update);
+         },
          dos::error::path_file_access_error},
         {"append to the root", [](dos::Drive& d) { d.open({}, OpenFor::append_or_create); },
          dos::error::path_file_access_error},
-        {"remove a missing file", [](dos::Drive& d) { d.remove({"Data", "none.txt"}); }, dos::error::file_not_found},
-        {"remove a directory", [](dos::Drive& d) { d.remove({"Data", "Sub"}); }, dos::error::path_file_access_error},
-        {"remove below a file", [](dos::Drive& d) { d.remove({"Data", "abc.txt", "x"}); }, dos::error::path_not_found},
+        {"remove a missing file",
+         [](dos::Drive& d) {
+             d.remove({"Data", "none.txt"});
+         },
+         dos::error::file_not_found},
+        {"remove a directory",
+         [](dos::Drive& d) {
+             d.remove({"Data", "Sub"});
+         },
+         dos::error::path_file_access_error},
+        {"remove below a file",
+         [](dos::Drive& d) {
+             d.remove({"Data", "abc.txt", "x"});
+         },
+         dos::error::path_not_found},
         {"list a missing directory", [](dos::Drive& d) { d.names({"Nope"}); }, dos::error::path_not_found},
-        {"list a file", [](dos::Drive& d) { d.names({"Data", "abc.txt"}); }, dos::error::path_not_found},
+        {"list a file",
+         [](dos::Drive& d) {
+             d.names({"Data", "abc.txt"});
+         },
+         dos::error::path_not_found},
         {"walk a missing directory", [](dos::Drive& d) { d.for_each_entry({"Nope"}, [](const dos::DriveEntry&) {}); },
          dos::error::path_not_found},
         {"replace the root", [](dos::Drive& d) { d.begin_replace({}); }, dos::error::path_file_access_error},
-        {"replace in a missing directory", [](dos::Drive& d) { d.begin_replace({"Nope", "x"}); },
+        {"replace in a missing directory",
+         [](dos::Drive& d) {
+             d.begin_replace({"Nope", "x"});
+         },
          dos::error::path_not_found},
-        {"replace below a file", [](dos::Drive& d) { d.begin_replace({"Data", "abc.txt", "x"}); },
+        {"replace below a file",
+         [](dos::Drive& d) {
+             d.begin_replace({"Data", "abc.txt", "x"});
+         },
          dos::error::path_not_found},
-        {"replace a directory", [](dos::Drive& d) { d.replace({"Data", "Sub"}, "x"); },
+        {"replace a directory",
+         [](dos::Drive& d) {
+             d.replace({"Data", "Sub"}, "x");
+         },
          dos::error::path_file_access_error},
         {"write through a handle for reading",
-         [](dos::Drive& d) { d.open({"Data", "abc.txt"}, OpenFor::reading)->write(0, bytes_of("x")); },
+         [](dos::Drive& d) {
+             d.open({"Data", "abc.txt"}, OpenFor::reading)->write(0, bytes_of("x"));
+         },
          dos::error::internal_error},
         {"read through a handle for appending",
-         [](dos::Drive& d) { read_all(*d.open({"Data", "abc.txt"}, OpenFor::append_or_create)); },
+         [](dos::Drive& d) {
+             read_all(*d.open({"Data", "abc.txt"}, OpenFor::append_or_create));
+         },
          dos::error::internal_error},
     };
     on_both([&](dos::Drive& drive) {
@@ -110,8 +154,7 @@ TEST_F(BothDrives, HandlesWriteAsHostDescriptorsDo) {
             file->write(1, bytes_of("B"));
         }
         drive.open({"Data", "new.bin"}, dos::OpenFor::append_or_create)->write(0, bytes_of("!"));  // at the end
-        EXPECT_EQ(read_all(*drive.open({"Data", "new.bin"}, dos::OpenFor::reading)),
-                  std::string("aBcde\0\0\0Z!", 10));
+        EXPECT_EQ(read_all(*drive.open({"Data", "new.bin"}, dos::OpenFor::reading)), std::string("aBcde\0\0\0Z!", 10));
 
         // An open handle keeps the bytes it opened when the file is replaced or removed.
         auto old = drive.open({"Data", "abc.txt"}, dos::OpenFor::reading);

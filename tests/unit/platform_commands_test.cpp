@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/shell/command_interpreter.h"
 #include "platform/dos/host_impl.h"
+#include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -51,10 +51,10 @@ protected:
     }
 
     dos::Host make_host(std::vector<std::string> extra, const std::string& cwd) {
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin",          drive_variable('C', "c"),
-                                        drive_variable('E', "c/srv/ra/files"), "VOLSWP_LABEL_E=CD_ONE",
-                                        drive_variable('F', "gone"),           drive_variable('G', "c/srv"),
-                                        drive_variable('H', "c")};
+        std::vector<std::string> env = {
+            "PATH=/usr/bin:/bin",    drive_variable('C', "c"),    drive_variable('E', "c/srv/ra/files"),
+            "VOLSWP_LABEL_E=CD_ONE", drive_variable('F', "gone"), drive_variable('G', "c/srv"),
+            drive_variable('H', "c")};
         env.insert(env.end(), extra.begin(), extra.end());
         return dos::Host::from_parts(env, (root / cwd).string());
     }
@@ -81,13 +81,10 @@ TEST_F(Commands, CdShowsTheCurrentDriveAndDirectoryUpperCase) {
         const char* cwd;
         const char* shown;
     } cases[] = {
-        {"c/bbs", "C:\\BBS"},
-        {"c", "C:\\"},
-        {"c/bbs/sub", "C:\\BBS\\SUB"},
-        {"c/srv", "G:\\"},                // the deepest drive holds the working directory
-        {"c/srv/ra/files", "E:\\"},
-        {"c/srv/ra", "G:\\RA"},
-        {"c/link/sub", "C:\\BBS\\SUB"},   // the working directory as the host resolves it
+        {"c/bbs", "C:\\BBS"},           {"c", "C:\\"},
+        {"c/bbs/sub", "C:\\BBS\\SUB"},  {"c/srv", "G:\\"},  // the deepest drive holds the working directory
+        {"c/srv/ra/files", "E:\\"},     {"c/srv/ra", "G:\\RA"},
+        {"c/link/sub", "C:\\BBS\\SUB"},  // the working directory as the host resolves it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cwd);
@@ -150,7 +147,7 @@ TEST_F(Commands, SubstListsDrivesInsideOtherDrives) {
     const std::vector<std::string> expected = {
         "E:\\: => G:\\RA\\FILES",  // the deepest holder
         "G:\\: => C:\\SRV",
-        "H:\\: => C:\\",           // the same directory as C:, which has the lower letter
+        "H:\\: => C:\\",  // the same directory as C:, which has the lower letter
         "K:\\: => C:\\BBS\\SUB",
     };
     EXPECT_EQ(dos_lines(read("c/x.lax")), expected);

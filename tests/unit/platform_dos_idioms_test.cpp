@@ -31,7 +31,10 @@ TEST(ExistenceTest, FindsTextDeletesWhatItMadeAndKeepsWhatItMayNotThrowAway) {
         {"an empty file that is kept", true, "", dos::EmptyFile::keep_it, false, true},
         {"a missing file that is kept (created empty)", false, "", dos::EmptyFile::keep_it, false, true},
         // Its text ends at once, but it holds bytes: missing, and never deleted.
-        {"a file whose first byte is 26", true, "\x1a" "more", dos::EmptyFile::delete_it, false, true},
+        {"a file whose first byte is 26", true,
+         "\x1a"
+         "more",
+         dos::EmptyFile::delete_it, false, true},
     };
     for (const auto& c : cases) {
         platform_test::MemoryHost memory;
@@ -67,8 +70,8 @@ protected:
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         root = templ;
         fs::create_directories(root / "WORK");
-        host.emplace(dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin"},
-                                         (root / "WORK").string()));
+        host.emplace(
+            dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin"}, (root / "WORK").string()));
     }
     void TearDown() override {
         host.reset();

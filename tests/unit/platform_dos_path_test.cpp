@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/command_text.h"
-#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_path.h"
+#include "platform/os/error_numbers.h"
+#include "platform/shell/command_text.h"
 
 namespace {
 
@@ -90,11 +90,21 @@ TEST(DosPathPattern, MatchesAsDosDoes) {
         const char* name;
         bool match;
     } cases[] = {
-        {"FDB*.HDR", "FDB1.HDR", true},     {"FDB*.HDR", "fdb12.hdr", true},  {"FDB*.HDR", "FDB.HDR", true},
-        {"FDB*.HDR", "XFDB1.HDR", false},   {"FDB*.HDR", "FDB1.HDR.BAK", false}, {"FDB*.HDR", "FDB1", false},
-        {"*.*", "README", true},            {"*", "notes.txt", true},        {"volswp.ctl", "VOLSWP.CTL", true},
-        {"volswp.ctl", "volswp.ctl.old", false}, {"FDB?.HDR", "FDB1.HDR", true}, {"FDB?.HDR", "FDB.HDR", true},
-        {"FDB?.HDR", "FDB12.HDR", false},   {"A?C", "abc", true},            {"*.TXT", "notes.txt", true},
+        {"FDB*.HDR", "FDB1.HDR", true},
+        {"FDB*.HDR", "fdb12.hdr", true},
+        {"FDB*.HDR", "FDB.HDR", true},
+        {"FDB*.HDR", "XFDB1.HDR", false},
+        {"FDB*.HDR", "FDB1.HDR.BAK", false},
+        {"FDB*.HDR", "FDB1", false},
+        {"*.*", "README", true},
+        {"*", "notes.txt", true},
+        {"volswp.ctl", "VOLSWP.CTL", true},
+        {"volswp.ctl", "volswp.ctl.old", false},
+        {"FDB?.HDR", "FDB1.HDR", true},
+        {"FDB?.HDR", "FDB.HDR", true},
+        {"FDB?.HDR", "FDB12.HDR", false},
+        {"A?C", "abc", true},
+        {"*.TXT", "notes.txt", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

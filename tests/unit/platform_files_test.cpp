@@ -16,8 +16,8 @@
 
 #include "memory_drive.h"
 #include "platform/dos/dos_files.h"
-#include "rules/numbers.h"
 #include "platform_fixture.h"
+#include "rules/numbers.h"
 
 namespace {
 
@@ -69,13 +69,13 @@ TEST_F(DosFiles, PathsResolveAsOnDos) {
         {"c:/data/abc.txt", "abc"},            // forward slashes, lower-case drive
         {"C:\\..\\..\\Data\\abc.txt", "abc"},  // .. at the root stays at the root
         {"C:\\Data\\.\\Sub\\..\\abc.txt", "abc"},
-        {"here.txt", "here"},                  // relative to the working directory
+        {"here.txt", "here"},  // relative to the working directory
         {"HERE.TXT", "here"},
         {"..\\abc.txt", "abc"},
         {"..\\..\\..\\..\\Data\\ABC.TXT", "ABC"},
-        {"C:..\\abc.txt", "abc"},              // the current drive's current directory
-        {"\\RA\\FILES\\fdb1.hdr", "fdb1"},     // rooted on the current drive
-        {"E:README", "e readme"},              // another drive's current directory is its root
+        {"C:..\\abc.txt", "abc"},           // the current drive's current directory
+        {"\\RA\\FILES\\fdb1.hdr", "fdb1"},  // rooted on the current drive
+        {"E:README", "e readme"},           // another drive's current directory is its root
         {"e:\\readme", "e readme"},
     };
     for (const auto& c : cases) {
@@ -97,11 +97,11 @@ TEST_F(DosFiles, ErrorsOfMissingPathsAndDrives) {
         {"G:\\abc.txt", dos::error::path_not_found},               // a letter that names no drive
         {"C:\\Data", dos::error::path_file_access_error},          // the name is a directory
         {"E:\\", dos::error::path_file_access_error},
-        {"F:\\abc.txt", dos::error::device_error},                 // the drive's directory is gone
+        {"F:\\abc.txt", dos::error::device_error},  // the drive's directory is gone
         {"F:", dos::error::device_error},
         {"C:\\Data\\a|b", dos::error::bad_file_name},
         {"C:\\Data\\" + std::string(300, 'n'), dos::error::bad_file_name},  // too long
-        {"C:\\Data\\loop", dos::error::internal_error},            // a link loop: no DOS counterpart
+        {"C:\\Data\\loop", dos::error::internal_error},                     // a link loop: no DOS counterpart
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -197,9 +197,6 @@ TEST_F(DosFiles, TooManyOpenFilesGives67) {
     EXPECT_EQ(number, dos::error::too_many_files);
 }
 
-
-
-
 TEST_F(DosFiles, AppendAndDelete) {
     dos::append_and_close(*host, "C:\\data\\New.Txt");  // created in Data with the name as written
     EXPECT_TRUE(exists("c/Data/New.Txt"));
@@ -280,7 +277,6 @@ TEST_F(DosFiles, FileReplacementInPiecesAcrossBlocks) {
     EXPECT_EQ(entries("c/Data"), before);
 }
 
-
 // The same drive C: in memory, for the steps that read and write files whatever the host:
 // text input, byte-addressed files and whole-file writes.
 class FilesInMemory : public ::testing::Test {
@@ -296,7 +292,9 @@ protected:
 };
 
 TEST_F(FilesInMemory, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
-    c.file("Data/t.txt", "one\r\ntwo\nthree\rstill three\r\n\r\nlast\x1A" "after the end\r\n");
+    c.file("Data/t.txt",
+           "one\r\ntwo\nthree\rstill three\r\n\r\nlast\x1A"
+           "after the end\r\n");
     auto in = dos::TextInput::open(host(), "C:\\Data\\t.txt");
     const std::vector<std::string> expected = {"one", "two", "three\rstill three", "", "last"};
     for (const auto& line : expected) {
@@ -306,7 +304,9 @@ TEST_F(FilesInMemory, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
     EXPECT_TRUE(in.at_end());
     EXPECT_EQ(error_of([&] { in.read_line(); }), dos::error::input_past_end);
 
-    for (const char* empty : {"", "\x1A", "\x1A" "text"}) {
+    for (const char* empty : {"", "\x1A",
+                              "\x1A"
+                              "text"}) {
         c.file("Data/e.txt", empty);
         EXPECT_TRUE(dos::TextInput::open(host(), "C:\\Data\\e.txt").at_end());
     }

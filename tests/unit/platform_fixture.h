@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/error_numbers.h"
 #include "platform/dos/host.h"
+#include "platform/os/error_numbers.h"
 
 namespace platform_test {
 

@@ -16,9 +16,9 @@
 #include <regex>
 
 #include "iso_authoring.h"
-#include "platform/shell/command_interpreter.h"
 #include "platform/dos/dos_files.h"
 #include "platform/drives/medium_names.h"
+#include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -28,10 +28,18 @@ namespace fs = std::filesystem;
 
 TEST(IsoNames, TheVersionSuffixAndTheDotOfAnEmptyExtensionAreNoPartOfTheName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"INDEX.TXT;1", "INDEX.TXT"}, {"README.;1", "README"},    {"README.", "README"},
-        {"INDEX.TXT", "INDEX.TXT"},   {"A;B", "A;B"},             {"NAME;", "NAME;"},
-        {"NAME;12", "NAME"},          {"A.B.C;3", "A.B.C"},       {".", "."},
-        {"..", ".."},                 {";1", ""},                 {"Long Name.txt", "Long Name.txt"},
+        {"INDEX.TXT;1", "INDEX.TXT"},
+        {"README.;1", "README"},
+        {"README.", "README"},
+        {"INDEX.TXT", "INDEX.TXT"},
+        {"A;B", "A;B"},
+        {"NAME;", "NAME;"},
+        {"NAME;12", "NAME"},
+        {"A.B.C;3", "A.B.C"},
+        {".", "."},
+        {"..", ".."},
+        {";1", ""},
+        {"Long Name.txt", "Long Name.txt"},
     };
     for (const auto& [raw, plain] : cases) EXPECT_EQ(dos::iso_plain_name(raw), plain) << raw;
 }
@@ -39,7 +47,7 @@ TEST(IsoNames, TheVersionSuffixAndTheDotOfAnEmptyExtensionAreNoPartOfTheName) {
 TEST(MountTable, TheMountOfTheWholeDeviceIsFoundByItsNumbers) {
     const std::string table =
         "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
-        "40 28 11:0 /sub /srv/bound ro - iso9660 /dev/sr0 ro\n"   // only part of the medium
+        "40 28 11:0 /sub /srv/bound ro - iso9660 /dev/sr0 ro\n"  // only part of the medium
         "41 28 11:0 / /media/cd\\040rom ro - iso9660 /dev/sr0 ro\n"
         "42 28 11:0 / /media/second ro - iso9660 /dev/sr0 ro\n"
         "43 28 7:3 / /mnt/back\\134slash ro - iso9660 /dev/loop3 ro\n"
@@ -214,8 +222,8 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
     ASSERT_EQ(vol.size(), 3u);
     EXPECT_EQ(vol[1], " Volume in drive E is CD ONE");
     EXPECT_TRUE(std::regex_match(vol[2], serial)) << vol[2];
-    EXPECT_EQ(output_of("vol E:").at(2), vol[2]);        // the same disk, the same number
-    EXPECT_NE(output_of("vol F:").at(2), vol[2]);        // another disk, another number
+    EXPECT_EQ(output_of("vol E:").at(2), vol[2]);  // the same disk, the same number
+    EXPECT_NE(output_of("vol F:").at(2), vol[2]);  // another disk, another number
 
     const auto listing = output_of("DIR E:\\SHARE");
     ASSERT_EQ(listing.size(), 9u) << ::testing::PrintToString(listing);

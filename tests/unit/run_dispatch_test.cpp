@@ -58,12 +58,9 @@ TEST(FatalError, TextWithTheSignPosition) {
         int number;
         const char* text;
     } cases[] = {
-        {71, "Fatal error no. 71 has occured"},
-        {5, "Fatal error no. 5 has occured"},
-        {57, "Fatal error no. 57 has occured"},
-        {0, "Fatal error no. 0 has occured"},
-        {-3, "Fatal error no.-3 has occured"},
-        {INT_MIN, "Fatal error no.-2147483648 has occured"},
+        {71, "Fatal error no. 71 has occured"}, {5, "Fatal error no. 5 has occured"},
+        {57, "Fatal error no. 57 has occured"}, {0, "Fatal error no. 0 has occured"},
+        {-3, "Fatal error no.-3 has occured"},  {INT_MIN, "Fatal error no.-2147483648 has occured"},
     };
     for (const auto& c : cases) EXPECT_EQ(model::fatal_error_text(c.number), c.text);
 }

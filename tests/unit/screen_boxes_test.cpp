@@ -119,7 +119,8 @@ TEST(BoxFrame, TheInteriorIsCleared) {
     screen::draw_box(d, {13, 60, 3});
     for (int r = 14; r <= 16; ++r) {
         EXPECT_EQ(cells_text(d, r, 11, 60), std::string(60, ' ')) << r;
-        for (int c = 11; c <= 70; ++c) EXPECT_EQ(screen_test::cell_at(d, r, c).attribute, white_on_grey) << r << "," << c;
+        for (int c = 11; c <= 70; ++c)
+            EXPECT_EQ(screen_test::cell_at(d, r, c).attribute, white_on_grey) << r << "," << c;
     }
 }
 

@@ -57,11 +57,10 @@ TEST(Glyphs, CodePage437ToUtf8) {
         int code;
         const char* utf8;
     } cases[] = {
-        {0, " "},        {32, " "},       {65, "A"},       {126, "~"},      {1, "\u263A"},
-        {10, "\u25D9"},  {13, "\u266A"},  {26, "\u2192"},  {127, "\u2302"}, {128, "\u00C7"},
-        {176, "\u2591"}, {179, "\u2502"}, {191, "\u2510"}, {192, "\u2514"}, {196, "\u2500"},
-        {217, "\u2518"}, {218, "\u250C"}, {219, "\u2588"}, {225, "\u00DF"}, {254, "\u25A0"},
-        {255, "\u00A0"},
+        {0, " "},        {32, " "},       {65, "A"},       {126, "~"},      {1, "\u263A"},   {10, "\u25D9"},
+        {13, "\u266A"},  {26, "\u2192"},  {127, "\u2302"}, {128, "\u00C7"}, {176, "\u2591"}, {179, "\u2502"},
+        {191, "\u2510"}, {192, "\u2514"}, {196, "\u2500"}, {217, "\u2518"}, {218, "\u250C"}, {219, "\u2588"},
+        {225, "\u00DF"}, {254, "\u25A0"}, {255, "\u00A0"},
     };
     for (const auto& c : cases) EXPECT_EQ(screen::glyph(static_cast<std::uint8_t>(c.code)), c.utf8) << c.code;
 }
@@ -144,7 +143,7 @@ TEST(CellModel, AnEndOfLineOnRow25Scrolls) {
     screen::set_colours(d, screen::bright_white, 1);
     screen::locate(d, 25, 2);
     screen::print_line(d, "z");
-    EXPECT_EQ(cells_text(d, 1, 1, 1), "B");   // row 1 went off the top
+    EXPECT_EQ(cells_text(d, 1, 1, 1), "B");    // row 1 went off the top
     EXPECT_EQ(cells_text(d, 24, 1, 2), "Yz");  // row 25 moved up
     EXPECT_EQ(cells_text(d, 25, 1, 80), std::string(80, ' '));
     EXPECT_EQ(screen_test::cell_at(d, 25, 1).attribute, 0x1f);  // the new row in the current colours
@@ -190,7 +189,9 @@ TEST(Snapshot, HeaderRowsOfGlyphsAndRowsOfHexAttributes) {
     std::string grey_row;
     for (int c = 0; c < 80; ++c) grey_row += "70";
     EXPECT_EQ(lines[26], grey_row);
-    EXPECT_EQ(lines[27].substr(64, 20), "7021212121212121" "2170");
+    EXPECT_EQ(lines[27].substr(64, 20),
+              "7021212121212121"
+              "2170");
     EXPECT_EQ(lines[50].substr(156), "707f");
 }
 

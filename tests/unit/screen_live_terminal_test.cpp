@@ -46,7 +46,8 @@ protected:
     // draw in one colour (black on light grey) only: the selections count the drawings.
     int drawings() const {
         int n = 0;
-        for (std::size_t at = output.find(one_colour); at != std::string::npos; at = output.find(one_colour, at + 1)) ++n;
+        for (std::size_t at = output.find(one_colour); at != std::string::npos; at = output.find(one_colour, at + 1))
+            ++n;
         return n;
     }
     static constexpr const char* one_colour = "\x1b[30;47m";

@@ -9,7 +9,7 @@ namespace dos {
 
 namespace {
 
-constexpr std::size_t text_block_size = 64 * 1024;
+constexpr std::size_t text_block_size = std::size_t{64} * 1024;
 constexpr std::uint8_t end_of_text = 26;
 
 std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path) {

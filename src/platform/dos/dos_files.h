@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/error_numbers.h"
 #include "platform/dos/host.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 

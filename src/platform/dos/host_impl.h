@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drives/drive.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host.h"
+#include "platform/drives/drive.h"
 
 namespace dos {
 

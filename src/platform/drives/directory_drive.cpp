@@ -30,9 +30,9 @@ constexpr mode_t new_file_mode = 0666;  // narrowed by the umask, as for any new
 constexpr mode_t write_bits = 0222;
 
 // Kernel pseudo file systems a walk of a drive passes over.
-constexpr std::array<long, 9> pseudo_file_systems = {
-    PROC_SUPER_MAGIC, SYSFS_MAGIC,  DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
-    DEBUGFS_MAGIC,    TRACEFS_MAGIC, SECURITYFS_MAGIC,  BPF_FS_MAGIC};
+constexpr std::array<long, 9> pseudo_file_systems = {PROC_SUPER_MAGIC,   SYSFS_MAGIC,         DEVPTS_SUPER_MAGIC,
+                                                     CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
+                                                     TRACEFS_MAGIC,      SECURITYFS_MAGIC,    BPF_FS_MAGIC};
 constexpr std::array<std::string_view, 3> pseudo_directories = {"/proc", "/sys", "/dev"};
 
 // A DIR* holds a descriptor of its own, which only closedir may close.
@@ -253,8 +253,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory,
-                                            std::optional<std::string> label) {
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label) {
     return std::make_unique<DirectoryDrive>(letter, std::move(host_directory), std::move(label));
 }
 

@@ -87,8 +87,7 @@ public:
     // The entries of a directory one at a time, in the order the directory keeps them, "." and
     // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
     // is passed over.
-    virtual void for_each_entry(const Names& directory,
-                                const std::function<void(const DriveEntry&)>& visit) const = 0;
+    virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The entries of a directory in byte order of their names, "." and ".." left out.
     std::vector<DriveEntry> list(const Names& directory) const;
     // A walk of the whole drive passes over these directories (kernel pseudo file systems).
@@ -108,7 +107,6 @@ public:
 };
 
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory,
-                                            std::optional<std::string> label);
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label);
 
 }  // namespace dos

@@ -90,8 +90,7 @@ public:
         struct stat old {};
         if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_.get(), old.st_mode & 07777);
         if (::fsync(fd_.get()) != 0) throw_host_error(errno);
-        if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0)
-            throw_host_error(errno);
+        if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0) throw_host_error(errno);
         committed_ = true;
         ::fsync(dir_fd_.get());  // the new name itself survives a crash
     }
@@ -109,8 +108,7 @@ private:
 
 std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
                                                          std::string target_name) {
-    return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path),
-                                             std::move(target_name));
+    return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path), std::move(target_name));
 }
 
 }  // namespace dos

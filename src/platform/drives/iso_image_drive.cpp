@@ -13,11 +13,11 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/drives/medium_drives.h"
+#include "platform/drives/medium_names.h"
 #include "platform/os/cdio_support.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/fnv_hash.h"
-#include "platform/drives/medium_drives.h"
-#include "platform/drives/medium_names.h"
 
 namespace dos {
 

@@ -15,8 +15,8 @@ std::string unescaped(std::string_view field) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const std::string_view code = field.substr(i + 1, 3);
-            if (code[0] >= '0' && code[0] <= '3' && code[1] >= '0' && code[1] <= '7' &&
-                code[2] >= '0' && code[2] <= '7') {
+            if (code[0] >= '0' && code[0] <= '3' && code[1] >= '0' && code[1] <= '7' && code[2] >= '0' &&
+                code[2] <= '7') {
                 out += static_cast<char>((code[0] - '0') * 64 + (code[1] - '0') * 8 + (code[2] - '0'));
                 i += 3;
                 continue;

@@ -71,8 +71,8 @@ struct BuiltInCommand {
 };
 
 constexpr BuiltInCommand commands[] = {
-    {"SET", set_command},       {"CD", cd_command},   {"CHDIR", cd_command}, {"ATTRIB", attrib_command},
-    {"SUBST", subst_command},   {"DIR", dir_command}, {"VOL", vol_command},
+    {"SET", set_command},     {"CD", cd_command},   {"CHDIR", cd_command}, {"ATTRIB", attrib_command},
+    {"SUBST", subst_command}, {"DIR", dir_command}, {"VOL", vol_command},
 };
 
 }  // namespace

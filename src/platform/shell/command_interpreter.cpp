@@ -39,13 +39,13 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     std::vector<char*> argv{const_cast<char*>(program.c_str()), slash_c.data(), command_text.data(), nullptr};
     std::vector<std::string> environment = impl.environment;
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!impl.working_directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
+    if (!impl.working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, impl.working_directory.c_str());
     // The program gets the standard streams and nothing else: libiso9660 keeps an open disk
     // image without close-on-exec, and it is none of the program's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);

@@ -1,7 +1,7 @@
 #include "platform/shell/dos_idioms.h"
 
-#include "platform/shell/command_interpreter.h"
 #include "platform/dos/dos_files.h"
+#include "platform/shell/command_interpreter.h"
 
 namespace dos {
 
