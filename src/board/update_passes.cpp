@@ -49,12 +49,9 @@ struct PassStyle {
     bool resets_totals = false;  // drive 1's full pass and the change-only passes
 };
 
-// What one pass works on, and the totals it counts into.
+// One pass: what it works on, how it looks, the letter it gives the areas it walks.
 struct Pass {
-    dos::Host& host;
-    screen::Display& display;
-    const model::Installation& installation;
-    model::Totals& totals;
+    const PassContext& context;
     PassStyle style;
     char drive_letter;
 };
@@ -83,21 +80,24 @@ bool group_is_listed(const model::ControlFile& control, std::int16_t group) {
 void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, bool online) {
     if (name.size() < shown_name_width) name.resize(shown_name_width, ' ');
     const std::string line = rules::number_form(static_cast<long long>(area_number)) + " " + name;
-    screen::locate(pass.display, area_line_row, area_line_column);
-    if (pass.style.blanks_after_name) screen::print(pass.display, line + "   ");
-    else screen::print_line(pass.display, line);
-    screen::locate(pass.display, area_line_row, status_column);
-    screen::print_line(pass.display, online ? pass.style.online_status : pass.style.offline_status);
+    screen::locate(pass.context.ui.display, area_line_row, area_line_column);
+    if (pass.style.blanks_after_name) screen::print(pass.context.ui.display, line + "   ");
+    else screen::print_line(pass.context.ui.display, line);
+    screen::locate(pass.context.ui.display, area_line_row, status_column);
+    screen::print_line(pass.context.ui.display, online ? pass.style.online_status : pass.style.offline_status);
 }
 
-void write_run(dos::BlockFile& file, std::uint64_t buffer_offset, const Buffer& buffer, board::ChangedRuns::Run run) {
+void write_run(dos::BlockFile& file, const BeforeWriting& before_writing, std::uint64_t buffer_offset,
+               const Buffer& buffer, board::ChangedRuns::Run run) {
+    before_writing();
     const auto* first = buffer.data() + (run.offset - buffer_offset);
     file.write(run.offset, std::span<const std::uint8_t>(first, run.length));
 }
 
 // Gives every file header record of the header file the attribute value, reading and writing
 // the file in blocks of whole records. Returns the number of records.
-std::uint64_t set_header_file(dos::Host& host, const std::string& path, std::uint8_t value, Buffer& block) {
+std::uint64_t set_header_file(dos::Host& host, const BeforeWriting& before_writing, const std::string& path,
+                              std::uint8_t value, Buffer& block) {
     auto file = dos::BlockFile::open(host, path, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
@@ -109,7 +109,7 @@ std::uint64_t set_header_file(dos::Host& host, const std::string& path, std::uin
         const std::uint64_t want = std::min<std::uint64_t>(block.size(), needed - offset);
         const std::size_t got = file.read(offset, std::span<std::uint8_t>(block.data(), want));
         board::ChangedRuns runs(write_gap);
-        auto emit = [&](board::ChangedRuns::Run run) { write_run(file, offset, block, run); };
+        auto emit = [&](board::ChangedRuns::Run run) { write_run(file, before_writing, offset, block, run); };
         set += board::set_attribute_bytes(std::span<std::uint8_t>(block.data(), got), value,
                                           [&](std::uint64_t position) { runs.add(offset + position, emit); });
         runs.finish(emit);
@@ -123,22 +123,24 @@ std::uint64_t set_header_file(dos::Host& host, const std::string& path, std::uin
 // the file offset of the block.
 class DriveLetters {
 public:
-    DriveLetters(dos::BlockFile& file, std::uint64_t base, Buffer& block)
-        : file_(file), base_(base), block_(block), runs_(write_gap) {}
+    DriveLetters(dos::BlockFile& file, const BeforeWriting& before_writing, std::uint64_t base, Buffer& block)
+        : file_(file), before_writing_(before_writing), base_(base), block_(block), runs_(write_gap) {}
 
     void set(std::uint64_t index_in_block, char letter) {
         const std::uint64_t position = board::drive_letter_position(index_in_block);
         const auto value = static_cast<std::uint8_t>(letter);
         if (block_[position] == value) return;
         block_[position] = value;
-        runs_.add(base_ + position, [&](board::ChangedRuns::Run run) { write_run(file_, base_, block_, run); });
+        runs_.add(base_ + position,
+                  [&](board::ChangedRuns::Run run) { write_run(file_, before_writing_, base_, block_, run); });
     }
     void write_back() {
-        runs_.finish([&](board::ChangedRuns::Run run) { write_run(file_, base_, block_, run); });
+        runs_.finish([&](board::ChangedRuns::Run run) { write_run(file_, before_writing_, base_, block_, run); });
     }
 
 private:
     dos::BlockFile& file_;
+    const BeforeWriting& before_writing_;
     std::uint64_t base_;
     Buffer& block_;
     board::ChangedRuns runs_;
@@ -154,11 +156,12 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
         if (!area.walked) continue;
         const std::uint64_t number = first + i + 1;
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
-        if (pass.style.counts) ++pass.totals.areas;
+        if (pass.style.counts) ++pass.context.totals.areas;
         letters.set(i, pass.drive_letter);
-        const std::uint64_t files = set_header_file(pass.host, header_file_path(pass.installation, number),
+        const std::uint64_t files = set_header_file(pass.context.host, pass.context.before_writing,
+                                                    header_file_path(pass.context.installation, number),
                                                     area.online ? online_value : offline_value, header_block);
-        if (pass.style.counts) pass.totals.files += static_cast<long long>(files);
+        if (pass.style.counts) pass.context.totals.files += static_cast<long long>(files);
     }
 }
 
@@ -168,9 +171,10 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
 template <class Change>
 void run_pass(Pass pass, Change&& change) {
     {
-        auto areas = dos::BlockFile::open(pass.host, files_ra_path(pass.installation), dos::BlockFile::Access::update);
-        screen::draw_box(pass.display, {area_list_top_row, area_list_width, 1, pass.style.frame});
-        if (pass.style.resets_totals) pass.totals = {};
+        auto areas = dos::BlockFile::open(pass.context.host, files_ra_path(pass.context.installation),
+                                          dos::BlockFile::Access::update);
+        screen::draw_box(pass.context.ui.display, {area_list_top_row, area_list_width, 1, pass.style.frame});
+        if (pass.style.resets_totals) pass.context.totals = {};
         const std::uint64_t records = board::area_record_count(areas.size());
         Buffer area_block(area_block_records * board::area_record_length + board::name_lookahead);
         Buffer header_block(header_block_records * board::header_record_length);
@@ -182,7 +186,7 @@ void run_pass(Pass pass, Change&& change) {
             const board::Bytes bytes(area_block.data(), got);
             const std::uint64_t in_block =
                 std::min(board::area_record_count(base + got), first + area_block_records) - first;
-            DriveLetters letters(areas, base, area_block);
+            DriveLetters letters(areas, pass.context.before_writing, base, area_block);
             try {
                 walk_block(pass, change, first, in_block, bytes, letters, header_block);
             } catch (const dos::DosError&) {
@@ -196,44 +200,36 @@ void run_pass(Pass pass, Change&& change) {
             letters.write_back();
         }
     }
-    screen::record(pass.display, screen::Event::pass);
+    screen::record(pass.context.ui.display, screen::Event::pass);
 }
 
 void change_only_pass(const Pass& pass, int walked_entry, bool online) {
-    const std::optional<std::int16_t> walked = group_of_entry(pass.installation.control, walked_entry);
+    const std::optional<std::int16_t> walked = group_of_entry(pass.context.installation.control, walked_entry);
     run_pass(pass, [&](std::int16_t group) { return AreaChange{walked && group == *walked, online}; });
 }
 
 }  // namespace
 
-void full_update(dos::Host& host, model::Ui& ui, const model::Installation& installation, int drive, int found_disk,
-                 model::Totals& totals) {
-    const model::ControlFile& control = installation.control;
+void full_update(const PassContext& context, int drive, int found_disk) {
+    const model::ControlFile& control = context.installation.control;
     const std::optional<std::int16_t> found = group_of_entry(control, found_disk);
     const char letter = model::drive_letter(control, drive);
 
     if (drive == 1) {
         const PassStyle style{
             .blanks_after_name = true, .online_status = "ONLINE ", .counts = true, .resets_totals = true};
-        run_pass({host, ui.display, installation, totals, style, letter}, [&](std::int16_t group) {
+        run_pass({context, style, letter}, [&](std::int16_t group) {
             return AreaChange{group_is_listed(control, group), found && group == *found};
         });
         return;
     }
     const PassStyle style{.frame = screen::FrameStyle::inverted};
-    run_pass({host, ui.display, installation, totals, style, letter}, [&](std::int16_t group) {
-        return AreaChange{found && group == *found, true};
-    });
+    run_pass({context, style, letter}, [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
 }
 
-void change_only_update(dos::Host& host, model::Ui& ui, const model::Installation& installation, int drive,
-                        int previous_disk, int found_disk, model::Totals& totals) {
-    const Pass pass{host,
-                    ui.display,
-                    installation,
-                    totals,
-                    PassStyle{.resets_totals = true},
-                    model::drive_letter(installation.control, drive)};
+void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk) {
+    const Pass pass{context, PassStyle{.resets_totals = true},
+                    model::drive_letter(context.installation.control, drive)};
     change_only_pass(pass, previous_disk, false);
     change_only_pass(pass, found_disk, true);
 }

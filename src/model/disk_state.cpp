@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t print_zone = 14;
 constexpr std::string_view file_name = "disks.vsw";
+constexpr std::string_view unfinished_line = "unfinished";
 
 // The stored numbers index the disk table: anything that is not an entry number 1 to 40
 // counts as no disk.
@@ -28,16 +29,22 @@ std::string disk_state_path(std::string_view home_directory) {
     return std::string(home_directory) + "\\" + std::string(file_name);
 }
 
-PerDrive<int> read_disk_state(dos::Host& host, const std::string& path) {
+DiskState read_disk_state(dos::Host& host, const std::string& path) {
     if (!dos::file_exists(host, path)) return {};
     dos::TextInput in = dos::TextInput::open(host, path);
     const double first = rules::number_field_value(in.read_number_field());
     const double second = rules::number_field_value(in.read_number_field());
-    return {{disk_number(first), disk_number(second)}};
+    DiskState state{{{disk_number(first), disk_number(second)}}};
+    while (!in.at_end() && !state.unfinished) state.unfinished = in.read_line() == unfinished_line;
+    return state;
 }
 
 void write_disk_state(dos::Host& host, const std::string& path, const PerDrive<int>& disks) {
     dos::replace_file(host, path, disk_state_text(disks[1], disks[2]));
+}
+
+void write_unfinished_mark(dos::Host& host, const std::string& path, const PerDrive<int>& recorded) {
+    dos::replace_file(host, path, disk_state_text(recorded[1], recorded[2]) + std::string(unfinished_line) + "\r\n");
 }
 
 std::string disk_state_text(int drive_1_disk, int drive_2_disk) {

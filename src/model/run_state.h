@@ -39,6 +39,10 @@ struct RunState {
     // The disk entry in each drive as the last run left it (0 without /FAST), then, drive by
     // drive, the one found there; 0 for none.
     PerDrive<int> previous_disk;
+    // The disks the disk-state file recorded at set-up, and whether this run has marked the
+    // file unfinished (it does so once, before its first change of the board).
+    PerDrive<int> recorded_disk;
+    bool marked_unfinished = false;
     Totals totals;
 };
 

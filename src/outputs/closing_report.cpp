@@ -66,7 +66,7 @@ void totals_step(model::Ui& ui, bool fast_mode, const model::Totals& totals) {
 
 void closing_report(dos::Host& host, model::Ui& ui, const model::Installation& installation,
                     const model::PerDrive<int>& disks_now) {
-    const model::PerDrive<int> recorded = model::read_disk_state(host, installation.disk_state_path);
+    const model::PerDrive<int> recorded = model::read_disk_state(host, installation.disk_state_path).recorded;
     marker_file_step(host, installation, recorded, disks_now);
     display_files(host, installation, disks_now);
     model::write_disk_state(host, installation.disk_state_path, disks_now);

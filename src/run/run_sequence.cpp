@@ -46,13 +46,25 @@ void set_up(RunState& rs) {
         board.text_directory = found.text_directory;
         board.header_file_prefix = found.header_file_prefix;
         board.disk_state_path = model::disk_state_path(board.home_directory);
-        rs.previous_disk = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
+        const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
+        rs.previous_disk = disks.previous;
+        rs.recorded_disk = disks.recorded;
     } catch (const dos::DosError& e) {
         fatal_error(rs.ui, e.number);
     }
 }
 
 enum class Update { full, not_changed, change_only };
+
+// Before the run's first change of the board the disk-state file says the run is unfinished, so
+// that a run that stops between the drives' passes is repaired by the next one, /FAST or not.
+board::PassContext pass_context(RunState& rs) {
+    return {rs.host, rs.ui, rs.installation, rs.totals, [&rs] {
+                if (rs.marked_unfinished) return;
+                model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk);
+                rs.marked_unfinished = true;
+            }};
+}
 
 // The decision after a probe: full update, not-changed pause or change-only update. The drive's
 // previous disk becomes the found one before a full update and after a change-only update, so
@@ -61,14 +73,14 @@ Update update_drive(RunState& rs, int drive, int found_disk) {
     int& previous = rs.previous_disk[drive];
     if (previous == 0) {
         previous = found_disk;
-        board::full_update(rs.host, rs.ui, rs.installation, drive, found_disk, rs.totals);
+        board::full_update(pass_context(rs), drive, found_disk);
         return Update::full;
     }
     if (previous == found_disk) {
         probe::not_changed_pause(rs.ui);
         return Update::not_changed;
     }
-    board::change_only_update(rs.host, rs.ui, rs.installation, drive, previous, found_disk, rs.totals);
+    board::change_only_update(pass_context(rs), drive, previous, found_disk);
     previous = found_disk;
     return Update::change_only;
 }

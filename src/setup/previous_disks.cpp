@@ -4,10 +4,10 @@
 
 namespace setup {
 
-model::PerDrive<int> load_previous_disks(dos::Host& host, const std::string& disk_state_path, bool fast_mode) {
-    const model::PerDrive<int> recorded = model::read_disk_state(host, disk_state_path);
-    if (!fast_mode) return {};
-    return recorded;
+PreviousDisks load_previous_disks(dos::Host& host, const std::string& disk_state_path, bool fast_mode) {
+    const model::DiskState state = model::read_disk_state(host, disk_state_path);
+    if (!fast_mode || state.unfinished) return {{}, state.recorded};
+    return {state.recorded, state.recorded};
 }
 
 }  // namespace setup

@@ -8,9 +8,14 @@
 
 namespace setup {
 
+struct PreviousDisks {
+    model::PerDrive<int> previous;  // what the drives' updates compare the found disks with
+    model::PerDrive<int> recorded;  // as the file records them, for the mark of an unfinished run
+};
+
 // Reads the disk-state file in any case (a file cut short ends the run like any failure of
-// set-up); without /FAST both previous disks are 0, so that every drive gets a full update
-// whatever the last run left.
-model::PerDrive<int> load_previous_disks(dos::Host&, const std::string& disk_state_path, bool fast_mode);
+// set-up). Without /FAST, or after a run that changed the board and did not finish, both
+// previous disks are 0, so that every drive gets a full update whatever the last run left.
+PreviousDisks load_previous_disks(dos::Host&, const std::string& disk_state_path, bool fast_mode);
 
 }  // namespace setup

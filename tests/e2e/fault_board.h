@@ -89,8 +89,13 @@ inline std::vector<std::string> hidden_scratch(const std::map<std::string, std::
     return out;
 }
 
+// The disk-state file of a run that changed the board and has not finished: the line it
+// recorded (written in the closing report's form) and "unfinished".
+inline std::string unfinished_mark(const std::string& recorded_line) { return recorded_line + "unfinished\r\n"; }
+
 // What a reader may find while a run was cut off anywhere: every board file as long as before;
-// every output file absent, as it was, or as the whole run leaves it; nothing else new but
+// every output file absent, as it was, or as the whole run leaves it (the disk-state file may
+// also hold the mark of an unfinished run); nothing else new but
 // hidden scratch files of an unfinished replacement.
 inline void expect_whole_files(const std::map<std::string, std::string>& before,
                                const std::map<std::string, std::string>& now,
@@ -107,7 +112,10 @@ inline void expect_whole_files(const std::map<std::string, std::string>& before,
         auto fin = finished.find(key);
         const bool as_before = old != before.end() && old->second == bytes;
         const bool as_finished = fin != finished.end() && fin->second == bytes;
-        EXPECT_TRUE(as_before || as_finished)
+        // Before its first change of the board a run marks the disk-state file unfinished.
+        const bool as_marked =
+            old != before.end() && key == "drive_C/VOLSWP/disks.vsw" && bytes == unfinished_mark(old->second);
+        EXPECT_TRUE(as_before || as_finished || as_marked)
             << when << ": " << key << " is neither the old nor the new file: \"" << bytes << "\"";
     }
 }

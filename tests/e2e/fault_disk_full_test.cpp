@@ -76,10 +76,11 @@ void expect_run_stopped_at_the_display_file(World& w, const std::map<std::string
     EXPECT_EQ(w.read("C:\\RA\\FIRST_DI.cd"), "FIRST DISK\r\n");
     EXPECT_EQ(w.read("C:\\RA\\SECOND_D.cd"), "SECOND DISK\r\n");
     EXPECT_FALSE(w.exists("C:\\RA\\THIRD_DI.cd"));
-    // The display files and the disk state of the last run stay; no scratch file is left.
+    // The display files of the last run stay, the disk state keeps the mark of a run that
+    // changed the board and did not finish; no scratch file is left.
     EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.asc"), "an older plain display file\r\n");
     EXPECT_EQ(w.read("C:\\RA\\TXT\\cdin.ans"), "an older ANSI display file\r\n");
-    EXPECT_EQ(w.read("C:\\VOLSWP\\disks.vsw"), before.at("drive_C/VOLSWP/disks.vsw"));
+    EXPECT_EQ(w.read("C:\\VOLSWP\\disks.vsw"), unfinished_mark(before.at("drive_C/VOLSWP/disks.vsw")));
     EXPECT_TRUE(hidden_scratch(now).empty()) << hidden_scratch(now).front();
     // The board's files were all updated before the failure.
     for (const auto& [key, bytes] : finished_board()) {

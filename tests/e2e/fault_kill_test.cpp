@@ -1,8 +1,10 @@
 // A run killed at any moment (between the passes, inside a header file, during the closing
-// report) leaves no file cut short, and the next run leaves the board and the outputs exactly
-// as one uninterrupted run does, with no replacement file of the killed run left over. The
-// fault injector raises SIGKILL just before the n-th operation that changes a file, for every
-// n of a whole run.
+// report) leaves no file cut short, and the next run, with or without /FAST, leaves the board
+// and the outputs exactly as one uninterrupted run does, with no replacement file of the killed
+// run left over. Before its first change of the board a run marks the disk-state file
+// unfinished, so that a /FAST run after it updates every area instead of trusting the disks the
+// file records. The fault injector raises SIGKILL just before the n-th operation that changes a
+// file, for every n of a whole run.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@ namespace {
 
 using namespace fault;
 
+const std::string disk_state = "drive_C/VOLSWP/disks.vsw";
+
 struct Finished {
     std::map<std::string, std::string> before;
     std::map<std::string, std::string> after;
@@ -23,7 +27,7 @@ struct Finished {
 };
 
 // One uninterrupted run of the installation, counting the operations that change files.
-Finished uninterrupted_run() {
+Finished uninterrupted_run(const std::vector<std::string>& args = {}) {
     World w;
     lay_out_installation(w);
     load_shim(w);
@@ -31,7 +35,7 @@ Finished uninterrupted_run() {
     w.env["VOLSWP_SHIM_COUNT"] = count.string();
     Finished f;
     f.before = w.files();
-    const RunResult r = w.run();
+    const RunResult r = w.run(args);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
     std::ifstream in(count);
@@ -41,10 +45,46 @@ Finished uninterrupted_run() {
     return f;
 }
 
-// Kills the run just before operation `n` with `sig`, checks what is left, runs again and
-// compares with the uninterrupted run.
-void cut_off_and_run_again(const Finished& finished, int n, int sig) {
-    const std::string when = "signal " + std::to_string(sig) + " before operation " + std::to_string(n);
+void expect_same_files(const std::map<std::string, std::string>& expected,
+                       const std::map<std::string, std::string>& now, const std::string& when) {
+    EXPECT_EQ(now.size(), expected.size()) << when;
+    for (const auto& [key, bytes] : expected) {
+        auto it = now.find(key);
+        if (it == now.end()) {
+            ADD_FAILURE() << when << ": " << key << " is missing after the second run";
+            continue;
+        }
+        EXPECT_TRUE(it->second == bytes) << when << ": " << key << " differs from an uninterrupted run";
+    }
+    for (const auto& [key, bytes] : now) EXPECT_TRUE(expected.count(key)) << when << ": " << key << " left behind";
+}
+
+// While the board differs from what it was, the disk-state file never still says what it said
+// before: it holds the mark, or the finished run's line.
+void expect_marked_while_changed(const Finished& finished, const std::map<std::string, std::string>& now,
+                                 const std::string& when) {
+    bool board_changed = false;
+    for (const auto& [key, bytes] : finished.before)
+        if (is_board_file(key) && now.count(key) && now.at(key) != bytes) board_changed = true;
+    const auto state = now.find(disk_state);
+    ASSERT_TRUE(state != now.end()) << when;
+    const bool as_before = state->second == finished.before.at(disk_state);
+    const bool as_finished = state->second == finished.after.at(disk_state);
+    // The installation's file records disks 3 and 2; the mark keeps them, byte for byte.
+    const std::string mark = " 3" + std::string(12, ' ') + " 2 \r\nunfinished\r\n";
+    EXPECT_TRUE(as_before || as_finished || state->second == mark)
+        << when << ": disks.vsw is \"" << state->second << "\"";
+    if (board_changed) EXPECT_FALSE(as_before) << when << ": the board changed and disks.vsw is not marked";
+}
+
+// Kills the run just before operation `n` with `sig`, checks what is left, runs again with
+// `again_args` and compares with an uninterrupted run: the plain run's result, or, when a /FAST
+// run follows one that had not yet changed the board (the disk-state file as before), that of
+// an uninterrupted /FAST run.
+void cut_off_and_run_again(const Finished& finished, const Finished& finished_fast, int n, int sig,
+                           const std::vector<std::string>& again_args) {
+    const std::string when = "signal " + std::to_string(sig) + " before operation " + std::to_string(n) +
+                             (again_args.empty() ? "" : ", then " + again_args.front());
     World w;
     lay_out_installation(w);
     load_shim(w);
@@ -54,24 +94,17 @@ void cut_off_and_run_again(const Finished& finished, int n, int sig) {
     if (sig == SIGKILL) {
         EXPECT_EQ(cut.exit_code, 128 + SIGKILL) << when;
     }
-    expect_whole_files(finished.before, w.files(), finished.after, when);
+    const auto left = w.files();
+    expect_whole_files(finished.before, left, finished.after, when);
+    expect_marked_while_changed(finished, without_scratch(left), when);
+    const bool untouched = without_scratch(left).at(disk_state) == finished.before.at(disk_state);
+    const Finished& expected = untouched && !again_args.empty() ? finished_fast : finished;
 
     w.env.erase("VOLSWP_SHIM_SIGNAL_AT");
-    const RunResult again = w.run();
+    const RunResult again = w.run(again_args);
     EXPECT_EQ(again.exit_code, 0) << when;
     EXPECT_FALSE(shows_any_fatal_error(again)) << when << "\n" << again.last().picture();
-    const auto now = without_scratch(w.files());
-    EXPECT_EQ(now.size(), finished.after.size()) << when;
-    for (const auto& [key, bytes] : finished.after) {
-        auto it = now.find(key);
-        if (it == now.end()) {
-            ADD_FAILURE() << when << ": " << key << " is missing after the second run";
-            continue;
-        }
-        EXPECT_TRUE(it->second == bytes) << when << ": " << key << " differs from an uninterrupted run";
-    }
-    for (const auto& [key, bytes] : now)
-        EXPECT_TRUE(finished.after.count(key)) << when << ": " << key << " left behind";
+    expect_same_files(expected.after, without_scratch(w.files()), when);
     // The replacement file the killed run left is taken over by the second run's replacement
     // of the same file: none is left for ever.
     for (const std::string& key : hidden_scratch(w.files())) ADD_FAILURE() << when << ": " << key << " left behind";
@@ -83,10 +116,27 @@ TEST(FaultKill, KilledBeforeAnyFileOperationTheNextRunFinishesTheJob) {
     // screen log, and each output of the closing report.
     ASSERT_GT(finished.operations, 30);
     for (int n = 1; n <= finished.operations; ++n) {
-        cut_off_and_run_again(finished, n, SIGKILL);
+        cut_off_and_run_again(finished, finished, n, SIGKILL, {});
         if (HasFatalFailure()) return;
     }
 }
+
+// The same with /FAST for the second run. A /FAST run whose drives hold the disks it expects
+// pauses 4 seconds for each, so the operations are shared out among shards that run at once.
+class FaultKillThenFast : public ::testing::TestWithParam<int> {};
+constexpr int fast_shards = 8;
+
+TEST_P(FaultKillThenFast, AFastRunAfterAKilledOneFinishesTheJob) {
+    const Finished finished = uninterrupted_run();
+    const Finished finished_fast = uninterrupted_run({"/FAST"});
+    ASSERT_GT(finished.operations, 30);
+    for (int n = 1 + GetParam(); n <= finished.operations; n += fast_shards) {
+        cut_off_and_run_again(finished, finished_fast, n, SIGKILL, {"/FAST"});
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FaultKillThenFast, ::testing::Range(0, fast_shards));
 
 // SIGINT and SIGTERM end the program through its own handlers (which give the terminal its
 // modes back): they too must leave only whole files.
@@ -94,7 +144,7 @@ TEST(FaultKill, InterruptedOrTerminatedRunsLeaveOnlyWholeFiles) {
     const Finished finished = uninterrupted_run();
     for (int sig : {SIGINT, SIGTERM})
         for (int n = 1; n <= finished.operations; n += 5) {
-            cut_off_and_run_again(finished, n, sig);
+            cut_off_and_run_again(finished, finished, n, sig, {});
             if (HasFatalFailure()) return;
         }
 }

@@ -81,8 +81,10 @@ TEST(FaultReader, AReaderNeverSeesAShorterBoardFileOrAHalfWrittenOutput) {
                 // Removing a marker opens it for appending first (so that a missing one is no
                 // error), which shows an empty marker for a moment.
                 if (text.empty() && key.size() > 3 && key.compare(key.size() - 3, 3, ".cd") == 0) continue;
-                const bool known =
-                    (before.count(key) && before.at(key) == text) || (after.count(key) && after.at(key) == text);
+                // The disk-state file holds the mark of an unfinished run while the board changes.
+                const bool known = (before.count(key) && before.at(key) == text) ||
+                                   (after.count(key) && after.at(key) == text) ||
+                                   (key == "drive_C/VOLSWP/disks.vsw" && text == unfinished_mark(before.at(key)));
                 EXPECT_TRUE(known) << key << " was seen as \"" << text << "\"";
             }
         seen.clear();

@@ -100,7 +100,8 @@ TEST(FaultRefused, ARefusedBoardFileOrDirectoryEndsTheRunWithItsErrorAndChangesN
 }
 
 // A text directory that refuses the display files: the board and the marker files are done,
-// the display files and the disk state of the last run stay as they were.
+// the display files of the last run stay as they were, and the disk state keeps the mark of a
+// run that changed the board and did not finish.
 TEST(FaultRefused, AReadOnlyTextDirectoryStopsTheRunAtTheDisplayFiles) {
     World w;
     lay_out_installation(w);
@@ -112,8 +113,9 @@ TEST(FaultRefused, AReadOnlyTextDirectoryStopsTheRunAtTheDisplayFiles) {
     EXPECT_EQ(w.read("C:\\RA\\FIRST_DI.cd"), "FIRST DISK\r\n");
     EXPECT_EQ(w.read("C:\\RA\\SECOND_D.cd"), "SECOND DISK\r\n");
     const auto now = w.files();
-    for (const char* key : {"drive_C/RA/TXT/cdin.asc", "drive_C/RA/TXT/cdin.ans", "drive_C/VOLSWP/disks.vsw"})
+    for (const char* key : {"drive_C/RA/TXT/cdin.asc", "drive_C/RA/TXT/cdin.ans"})
         EXPECT_EQ(now.at(key), before.at(key)) << key;
+    EXPECT_EQ(now.at("drive_C/VOLSWP/disks.vsw"), unfinished_mark(before.at("drive_C/VOLSWP/disks.vsw")));
     EXPECT_NE(now.at("drive_C/RA/FILES.RA"), before.at("drive_C/RA/FILES.RA"));
 }
 

@@ -54,13 +54,13 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
             write(c.text);
             dos::Host& h = host();
             const std::string path = model::disk_state_path("C:\\HOME");
-            const model::PerDrive<int> previous = setup::load_previous_disks(h, path, fast);
+            const model::PerDrive<int> previous = setup::load_previous_disks(h, path, fast).previous;
             EXPECT_EQ(path, "C:\\HOME\\disks.vsw");
             EXPECT_EQ(previous[1], fast ? c.drive_1 : 0) << c.text << " fast " << fast;
             EXPECT_EQ(previous[2], fast ? c.drive_2 : 0) << c.text << " fast " << fast;
             EXPECT_EQ(read(), c.text);
 
-            const model::PerDrive<int> recorded = model::read_disk_state(h, path);
+            const model::PerDrive<int> recorded = model::read_disk_state(h, path).recorded;
             EXPECT_EQ(recorded[1], c.drive_1) << c.text;
             EXPECT_EQ(recorded[2], c.drive_2) << c.text;
         }
@@ -71,11 +71,11 @@ TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
     for (bool empty : {false, true}) {
         if (empty) write("");
         dos::Host& h = host();
-        const model::PerDrive<int> previous = setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", true);
+        const model::PerDrive<int> previous = setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", true).previous;
         EXPECT_EQ(previous[1], 0);
         EXPECT_EQ(previous[2], 0);
         EXPECT_EQ(read(), std::nullopt);  // the empty one is deleted, no file is made
-        const model::PerDrive<int> recorded = model::read_disk_state(h, "C:\\HOME\\disks.vsw");
+        const model::PerDrive<int> recorded = model::read_disk_state(h, "C:\\HOME\\disks.vsw").recorded;
         EXPECT_EQ(recorded[1], 0);
         EXPECT_EQ(recorded[2], 0);
     }
@@ -86,7 +86,7 @@ TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
         write(text);
         dos::Host& h = host();
         try {
-            setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", false);
+            setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", false).previous;
             ADD_FAILURE() << "no error for " << text;
         } catch (const dos::DosError& e) {
             EXPECT_EQ(e.number, dos::error::input_past_end) << text;
@@ -99,19 +99,47 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
     dos::Host& h = host();
     const std::string path = "C:\\HOME\\disks.vsw";
     write("garbage that is longer than the line written over it\r\n");
-    setup::load_previous_disks(h, path, true);
+    setup::load_previous_disks(h, path, true).previous;
     model::write_disk_state(h, path, {{17, 3}});
     EXPECT_EQ(read(), model::disk_state_text(17, 3));
-    const model::PerDrive<int> recorded = model::read_disk_state(h, path);
+    const model::PerDrive<int> recorded = model::read_disk_state(h, path).recorded;
     EXPECT_EQ(recorded[1], 17);
     EXPECT_EQ(recorded[2], 3);
+}
+
+// A run that changed the board and did not finish leaves the recorded disks and "unfinished".
+TEST_F(DiskStateFile, AnUnfinishedRunsMarkGivesNoPreviousDisksEvenUnderFast) {
+    const std::string path = "C:\\HOME\\disks.vsw";
+    model::write_unfinished_mark(host(), path, {{3, 12}});
+    EXPECT_EQ(read(), " 3" + std::string(12, ' ') + " 12 \r\nunfinished\r\n");
+    for (bool fast : {false, true}) {
+        const setup::PreviousDisks disks = setup::load_previous_disks(host(), path, fast);
+        EXPECT_EQ(disks.previous, (model::PerDrive<int>{{0, 0}})) << fast;
+        EXPECT_EQ(disks.recorded, (model::PerDrive<int>{{3, 12}})) << fast;
+    }
+    const struct {
+        std::string text;
+        bool unfinished;
+    } cases[] = {
+        {" 0             0 \r\nunfinished\r\n", true},
+        {"3 12\nunfinished", true},
+        {"3 12\r\n\r\nunfinished\r\n", true},
+        {"3 12\r\nUNFINISHED\r\n", false},  // only the line this program writes
+        {"3 12\r\nunfinished \r\n", false},
+        {"3 12\r\n\x1Aunfinished\r\n", false},  // past the end of the text
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        EXPECT_EQ(model::read_disk_state(host(), path).unfinished, c.unfinished) << c.text;
+        EXPECT_EQ(setup::load_previous_disks(host(), path, true).previous[1], c.unfinished ? 0 : 3) << c.text;
+    }
 }
 
 TEST_F(DiskStateFile, WithoutHomeDirectoryInTheCurrentDirectory) {
     dos::Host& h = host();
     memory.drive('C').file("disks.vsw", "5 6");
     const std::string path = model::disk_state_path("");
-    const model::PerDrive<int> previous = setup::load_previous_disks(h, path, true);
+    const model::PerDrive<int> previous = setup::load_previous_disks(h, path, true).previous;
     EXPECT_EQ(path, "disks.vsw");
     EXPECT_EQ(previous[1], 5);
     EXPECT_EQ(previous[2], 6);

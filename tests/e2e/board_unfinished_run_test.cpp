@@ -1,0 +1,113 @@
+// A run that stops after changing the board leaves the disk-state file marked unfinished, and
+// the next run, /FAST or not, leaves the board and the disk-state file exactly as one
+// uninterrupted run does. A run that stops before changing anything leaves no mark, so /FAST
+// still trusts the disks the file records.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fault_board.h"
+
+namespace e2e {
+namespace {
+
+using namespace fault;
+
+const std::string disk_state = "C:\\VOLSWP\\disks.vsw";
+// The installation records disks 3 and 2; the drives hold disks 1 and 2.
+const std::string recorded = " 3" + std::string(12, ' ') + " 2 \r\n";
+
+std::map<std::string, std::string> board_and_disk_state(const World& w) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, bytes] : w.files())
+        if (is_board_file(key) || key == "drive_C/VOLSWP/disks.vsw") out[key] = bytes;
+    return out;
+}
+
+std::map<std::string, std::string> after_one_uninterrupted_run() {
+    World w;
+    lay_out_installation(w);
+    const RunResult r = w.run();
+    EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
+    return board_and_disk_state(w);
+}
+
+struct Stop {
+    const char* what;
+    std::function<void(World&)> cause;  // before the stopped run
+    std::function<void(World&)> mend;   // before the next run
+};
+
+const std::vector<Stop>& stops_after_a_change() {
+    static const std::vector<Stop> stops = {
+        {"drive 2 empty at the end of input", [](World& w) { w.map_drive('F', w.root / "no_disk_in_F"); },
+         [](World& w) { w.map_drive('F', w.root / "drive_F"); }},
+        {"an unknown disk in drive 2",
+         [](World& w) {
+             fs::rename(w.host("F:\\DISK2"), w.root / "disk2_aside");
+             w.write("F:\\OTHER\\README.TXT", "another disk\r\n");
+         },
+         [](World& w) {
+             fs::remove_all(w.host("F:\\OTHER"));
+             fs::rename(w.root / "disk2_aside", w.host("F:\\DISK2"));
+         }},
+        {"a fatal error in a pass",
+         [](World& w) {
+             load_shim(w);
+             w.env["VOLSWP_SHIM_EACCES"] = "FDB22.HDR";
+         },
+         [](World& w) { w.env.erase("VOLSWP_SHIM_EACCES"); }},
+        {"a fatal error in the closing report",
+         [](World& w) {
+             load_shim(w);
+             w.env["VOLSWP_SHIM_ENOSPC"] = "/RA/TXT/";
+         },
+         [](World& w) { w.env.erase("VOLSWP_SHIM_ENOSPC"); }},
+    };
+    return stops;
+}
+
+TEST(UnfinishedRun, TheNextRunRepairsTheBoardWithAndWithoutFast) {
+    const auto expected = after_one_uninterrupted_run();
+    for (const Stop& stop : stops_after_a_change())
+        for (const std::vector<std::string>& again : {std::vector<std::string>{}, std::vector<std::string>{"/FAST"}}) {
+            const std::string when = std::string(stop.what) + (again.empty() ? "" : ", then /FAST");
+            World w;
+            lay_out_installation(w);
+            const auto before = board_and_disk_state(w);
+            stop.cause(w);
+            const RunResult stopped = w.run();
+            EXPECT_EQ(stopped.exit_code, 0) << when;
+            EXPECT_NE(board_and_disk_state(w), before) << when << ": the stopped run changed nothing";
+            EXPECT_EQ(w.read(disk_state), recorded + "unfinished\r\n") << when;
+
+            stop.mend(w);
+            const RunResult next = w.run(again);
+            EXPECT_FALSE(shows_any_fatal_error(next)) << when << "\n" << next.last().picture();
+            // Every area is updated afresh: no drive shows the "not changed" pause.
+            EXPECT_TRUE(next.of("pause").empty()) << when << ": " << next.events();
+            EXPECT_TRUE(board_and_disk_state(w) == expected) << when;
+        }
+}
+
+TEST(UnfinishedRun, ARunThatChangedNothingLeavesNoMarkAndFastStillPauses) {
+    World w;
+    lay_out_installation(w);
+    // Drive 2 holds the disk the file records for it; drive 1 is empty.
+    w.map_drive('E', w.root / "no_disk_in_E");
+    const auto before = w.files();
+    const RunResult stopped = w.run();
+    EXPECT_EQ(stopped.exit_code, 0);
+    EXPECT_TRUE(w.files() == before) << "a run that stopped at drive 1 changed a file";
+
+    w.map_drive('E', w.root / "drive_E");
+    const RunResult next = w.run({"/FAST"});
+    EXPECT_FALSE(shows_any_fatal_error(next)) << next.last().picture();
+    EXPECT_EQ(next.of("pause").size(), 1u) << next.events();  // drive 2's disk has not changed
+    EXPECT_EQ(w.read(disk_state), " 1" + std::string(12, ' ') + " 2 \r\n");
+}
+
+}  // namespace
+}  // namespace e2e
