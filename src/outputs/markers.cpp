@@ -1,8 +1,9 @@
 #include "outputs/markers.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "platform/dos/dos_files.h"
+#include "rules/text_rules.h"
 
 namespace outputs {
 
@@ -12,37 +13,35 @@ constexpr std::size_t marker_description_length = 8;
 constexpr std::string_view marker_extension = ".cd";
 
 // Open for appending (which makes a missing marker an empty one) and delete: no marker is no error.
-void remove_marker(dos::Host& host, const model::Installation& installation, int disk) {
-    const std::string name =
-        marker_name(installation.system_directory, model::description_of(installation.control, disk));
+void remove_marker(dos::Host& host, const std::string& name) {
     dos::append_and_close(host, name);
     dos::delete_file(host, name);
-}
-
-void write_marker(dos::Host& host, const model::Installation& installation, int disk) {
-    const std::string& description = model::description_of(installation.control, disk);
-    dos::replace_file(host, marker_name(installation.system_directory, description), description + "\r\n");
 }
 
 }  // namespace
 
 std::string marker_name(std::string_view system_directory, std::string_view description) {
+    // Only the part taken from the description is made safe: it must not lead out of the
+    // system directory, which stays as the board's configuration writes it.
     std::string from_description(description.substr(0, marker_description_length));
-    std::replace(from_description.begin(), from_description.end(), '\\', '_');
-    std::replace(from_description.begin(), from_description.end(), ':', '_');
-
-    std::string name = std::string(system_directory) + "\\" + from_description + std::string(marker_extension);
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
+    for (char& c : from_description)
+        if (c == '\\' || c == ':' || c == '/' || c == ' ') c = '_';
+    return std::string(system_directory) + "\\" + from_description + std::string(marker_extension);
 }
 
 void marker_file_step(dos::Host& host, const model::Installation& installation,
                       const model::PerDrive<int>& recorded_disks, const model::PerDrive<int>& disks_now) {
+    // When the drives have exchanged their disks, drive 2's old marker is the one drive 1's
+    // step has just written: it stays.
+    std::optional<std::string> written;
     for (int drive = 1; drive <= 2; ++drive) {
         if (recorded_disks[drive] == 0) continue;
-        remove_marker(host, installation, recorded_disks[drive]);
-        write_marker(host, installation, disks_now[drive]);
+        const std::string old_name = marker_name(installation.system_directory,
+                                                 model::description_of(installation.control, recorded_disks[drive]));
+        if (!written || rules::upper_case(old_name) != rules::upper_case(*written)) remove_marker(host, old_name);
+        const std::string& description = model::description_of(installation.control, disks_now[drive]);
+        written = marker_name(installation.system_directory, description);
+        dos::replace_file(host, *written, description + "\r\n");
     }
 }
 

@@ -10,13 +10,14 @@
 
 namespace outputs {
 
-// The system directory, "\", the first 8 characters of the description, ".cd"; every "/" and
-// blank in it becomes "_", and in the part taken from the description "\" and ":" do too, so
-// that the marker always lies in the system directory itself.
+// The system directory as it is written, "\", the first 8 characters of the description with
+// every "/", blank, "\" and ":" made "_" (so that the marker always lies in the system directory
+// itself), ".cd".
 std::string marker_name(std::string_view system_directory, std::string_view description);
 
 // For each drive with a recorded disk: the recorded disk's marker goes, the marker of the disk
-// now in the drive is written. A drive whose recorded disk is 0 is passed over.
+// now in the drive is written. A drive whose recorded disk is 0 is passed over; drive 2's step
+// never removes the marker drive 1's step has just written (names compared regardless of case).
 void marker_file_step(dos::Host&, const model::Installation&, const model::PerDrive<int>& recorded_disks,
                       const model::PerDrive<int>& disks_now);
 

@@ -84,11 +84,11 @@ TEST(OutputsMarkers, FirstRunNoneThenOnePerDrive) {
     };
     EXPECT_EQ(markers(w), second);
 
-    // Drive 2's step removes the marker that drive 1's step has just written: its recorded
-    // disk is the disk now in drive 1.
+    // The drives have exchanged their disks: drive 2's recorded disk is the one now in drive 1,
+    // whose marker drive 1's step has just written and drive 2's step leaves standing.
     exchange_disks(w);
     run_to_end(w);
-    EXPECT_EQ(markers(w), (std::map<std::string, std::string>{{marker_key("GAMES_1.cd"), "GAMES 1\r\n"}}));
+    EXPECT_EQ(markers(w), second);
     EXPECT_EQ(w.read(disk_state_path), disk_state(2, 1));
 }
 
@@ -121,6 +121,30 @@ TEST(OutputsMarkers, ADescriptionCannotPlaceItsMarkerOutsideTheSystemDirectory) 
         {marker_key("C__AUTOE.cd"), "C:\\AUTOEXEC\r\n"},
     };
     EXPECT_EQ(markers(w), expected);
+}
+
+// The part of a marker's name taken from the description is made safe, the system directory
+// stays as it is written: a slash or a blank in RA leaves the markers where the board is.
+TEST(OutputsMarkers, TheSystemDirectoryStaysAsItIsWritten) {
+    for (const char* ra : {"C:/RA", "C:\\MY BBS"}) {
+        World w;
+        lay_out_small_board(w);
+        fs::create_directory_symlink("RA", w.root / "drive_C" / "MY BBS");
+        w.mkdir("C:\\MY_BBS");
+        w.env["RA"] = ra;
+        w.write(disk_state_path, disk_state(3, 1));
+        for (int run = 0; run < 2; ++run) {
+            const RunResult r = run_to_end(w);
+            EXPECT_EQ(r.last().text(5, 1, 80).find("Fatal error"), std::string::npos) << ra << "\n"
+                                                                                      << r.last().picture();
+        }
+        const std::map<std::string, std::string> expected = {
+            {marker_key("GAMES_1.cd"), "GAMES 1\r\n"},
+            {marker_key("UTILS_2.cd"), "UTILS 2\r\n"},
+        };
+        EXPECT_EQ(markers(w), expected) << ra;
+        EXPECT_TRUE(fs::is_empty(w.host("C:\\MY_BBS"))) << ra;
+    }
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ TEST(MarkerName, FirstEightCharactersOfTheDescription) {
         {"C:\\RA", "CD/ROM VOL 2", "C:\\RA\\CD_ROM_V.cd"},
         {"C:\\RA", "GAMES", "C:\\RA\\GAMES.cd"},
         {"C:\\RA", "SHAREWARE 1994", "C:\\RA\\SHAREWAR.cd"},
-        {"C:\\RA", "", "C:\\RA\\.cd"},                              // entry 0: no description
-        {"C:\\MY BBS\\RA", "DISK 1", "C:\\MY_BBS\\RA\\DISK_1.cd"},  // the directory's blanks too
-        {"C:\\RA/X", "A", "C:\\RA_X\\A.cd"},
+        {"C:\\RA", "", "C:\\RA\\.cd"},  // entry 0: no description
+        // The system directory stays as it is written.
+        {"C:\\MY BBS\\RA", "DISK 1", "C:\\MY BBS\\RA\\DISK_1.cd"},
+        {"C:/RA", "A/B", "C:/RA\\A_B.cd"},
         // The description cannot lead the marker out of the system directory.
         {"C:\\RA", "..\\..\\AUTOEXEC", "C:\\RA\\.._.._AU.cd"},
         {"C:\\RA", "D:\\DISK", "C:\\RA\\D__DISK.cd"},
