@@ -12,7 +12,7 @@ bool is_missing(int n) { return n == dos::error::file_not_found || n == dos::err
 }  // namespace
 
 // The tests in this order; the first that holds decides.
-Recovery dispatch(int n, ErrorState state) {
+Recovery dispatch(int n, ErrorState state, bool on_cd_drive) {
     using dos::error::device_error;
     using dos::error::path_file_access_error;
 
@@ -20,11 +20,18 @@ Recovery dispatch(int n, ErrorState state) {
     if ((is_missing(n) || n == path_file_access_error) && state == ErrorState::probing_drive_1)
         return Recovery::next_probe_entry;
     if (is_missing(n) && state == ErrorState::probing_drive_2) return Recovery::next_probe_entry;
-    if (n == device_error) return Recovery::empty_drive;
+    if (n == device_error && on_cd_drive) return Recovery::empty_drive;
     // The drive-2 probe stops at an access error and asks the volume label instead.
     if (n == path_file_access_error && state == ErrorState::probing_drive_2) return Recovery::volume_label;
     if (is_missing(n) && state == ErrorState::header_probe) return Recovery::header_recovery;
     return Recovery::fatal;
+}
+
+bool on_cd_drive(const ControlFile& control, char drive_letter) {
+    if (drive_letter == 0) return true;
+    for (int drive = 1; drive <= 2 && drive <= control.drive_count; ++drive)
+        if (model::drive_letter(control, drive) == drive_letter) return true;
+    return false;
 }
 
 // The number form's trailing blank is the one before "has".

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "model/control_file.h"
+
 namespace model {
 
 enum class Recovery { next_probe_entry, empty_drive, volume_label, header_recovery, fatal };
@@ -13,7 +15,12 @@ enum class Recovery { next_probe_entry, empty_drive, volume_label, header_recove
 // and 4; they are plain names, never combined.
 enum class ErrorState { none, probing_drive_1, probing_drive_2, header_probe };
 
-Recovery dispatch(int error_number, ErrorState);
+// `on_cd_drive`: the failed file is on one of the CD drives served, or on no drive known. A device
+// error there is a drive without a disk; on any other drive it is a fault of that disk.
+Recovery dispatch(int error_number, ErrorState, bool on_cd_drive = true);
+
+// Whether a failure on this drive letter (0: none known) is on one of the CD drives served.
+bool on_cd_drive(const ControlFile&, char drive_letter);
 
 // "Fatal error no. 71 has occured": the number with a blank in place of its sign, or '-'.
 // "occured" is the message as boards and sysops have always seen it; it stays misspelt.

@@ -119,7 +119,8 @@ void run(RunState& rs) {
         try {
             return serve_drives(rs);
         } catch (const dos::DosError& e) {
-            if (model::dispatch(e.number, model::ErrorState::none) != model::Recovery::empty_drive)
+            const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);
+            if (model::dispatch(e.number, model::ErrorState::none, on_cd_drive) != model::Recovery::empty_drive)
                 fatal_error(rs.ui, e.number);
             probe::empty_drive_handling(rs.ui);
         }

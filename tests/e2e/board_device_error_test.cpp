@@ -1,5 +1,6 @@
-// A device error in the middle of a pass: the pass is broken off with every file it opened
-// closed, what it wrote stays written, and the run goes on from the empty-drive box.
+// A device error in the middle of a pass, on the board's own disk: the pass is broken off with
+// every file it opened closed, what it wrote stays written, and the run ends with the
+// fatal-error message. An I/O error of the hard disk is no empty CD drive to wait at.
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,11 +60,10 @@ TEST(DeviceErrorInAPass, ClosesEveryFileAndKeepsWhatWasWritten) {
     o.before_key = [&](int) { held = files_held_open(w); };
     const RunResult r = run_to_end(w, o);
 
-    // The empty-drive box; the probe of drive 1 again, which finds the same disk and pauses.
-    ASSERT_FALSE(r.of("key").empty()) << r.events();
-    EXPECT_EQ(r.of("key")[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY")
+    ASSERT_EQ(r.of("key").size(), 1u) << r.events();
+    EXPECT_EQ(r.of("key")[0].text(5, 24, 34), "\u2502 Fatal error no. 57 has occured \u2502")
         << r.of("key")[0].picture();
-    EXPECT_EQ(r.of("pause").size(), 1u) << r.events();
+    EXPECT_TRUE(r.of("pause").empty()) << r.events();
     EXPECT_TRUE(held.empty()) << held.front();
     expect.check(w);
 }

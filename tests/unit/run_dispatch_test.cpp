@@ -53,6 +53,29 @@ TEST(Dispatch, EveryTestInItsOrder) {
             << "error " << c.number << " in state " << static_cast<int>(c.state);
 }
 
+// A device error is an empty drive only on a CD drive served; on the board's own disk it ends
+// the run.
+TEST(Dispatch, ADeviceErrorOffTheCdDrivesIsFatal) {
+    using E = model::ErrorState;
+    for (E state : {E::none, E::probing_drive_1, E::probing_drive_2, E::header_probe}) {
+        EXPECT_EQ(model::dispatch(57, state, false), model::Recovery::fatal) << static_cast<int>(state);
+        EXPECT_EQ(model::dispatch(57, state, true), model::Recovery::empty_drive) << static_cast<int>(state);
+    }
+    model::ControlFile two;
+    two.drives[1] = "E:\\";
+    two.drives[2] = "F:\\";
+    two.drive_count = 2;
+    model::ControlFile one = two;
+    one.drive_count = 1;
+    const struct {
+        const model::ControlFile& control;
+        char letter;
+        bool on_cd_drive;
+    } cases[] = {{two, 'E', true}, {two, 'F', true},  {two, 'C', false}, {two, 0, true},
+                 {one, 'E', true}, {one, 'F', false}, {one, 'D', false}};
+    for (const auto& c : cases) EXPECT_EQ(model::on_cd_drive(c.control, c.letter), c.on_cd_drive) << c.letter;
+}
+
 TEST(FatalError, TextWithTheSignPosition) {
     const struct {
         int number;

@@ -12,6 +12,26 @@ namespace {
 constexpr std::size_t text_block_size = std::size_t{64} * 1024;
 constexpr std::uint8_t end_of_text = 26;
 
+// Runs an operation on a file of `drive`; a failure that does not yet name its drive names it.
+template <class Operation>
+decltype(auto) on_drive(char drive, Operation&& operation) {
+    try {
+        return operation();
+    } catch (DosError& e) {
+        if (e.drive == 0) e.drive = drive;
+        throw;
+    }
+}
+
+// The drive a path is on: the one it names, else the current drive; 0 for a name that is no path.
+char drive_of_path(const Host& host, std::string_view path) {
+    try {
+        return parse_dos_path(path).drive.value_or(host.impl().current_drive);
+    } catch (const DosError&) {
+        return 0;
+    }
+}
+
 std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path) {
     ResolvedPath where = resolve(host, path);
     if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
@@ -26,6 +46,7 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 
 struct TextInput::Impl {
     std::unique_ptr<DriveFile> file;
+    char drive = 0;
     std::uint64_t next_offset = 0;
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;
@@ -73,13 +94,20 @@ TextInput::~TextInput() = default;
 
 TextInput TextInput::open(Host& host, std::string_view path) {
     auto impl = std::make_unique<Impl>();
-    impl->file = open_present(host, path);
+    impl->drive = drive_of_path(host, path);
+    impl->file = on_drive(impl->drive, [&] { return open_present(host, path); });
     return TextInput(std::move(impl));
 }
 
-bool TextInput::at_end() { return impl_->peek() < 0; }
+bool TextInput::at_end() {
+    return on_drive(impl_->drive, [&] { return impl_->peek() < 0; });
+}
 
 std::string TextInput::read_line() {
+    return on_drive(impl_->drive, [&] { return read_line_here(); });
+}
+
+std::string TextInput::read_line_here() {
     Impl& in = *impl_;
     if (in.peek() < 0) throw DosError{error::input_past_end};
     std::string line;
@@ -95,6 +123,10 @@ std::string TextInput::read_line() {
 }
 
 std::string TextInput::read_number_field() {
+    return on_drive(impl_->drive, [&] { return read_number_field_here(); });
+}
+
+std::string TextInput::read_number_field_here() {
     Impl& in = *impl_;
     for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.advance();
     if (in.peek() < 0) throw DosError{error::input_past_end};
@@ -117,20 +149,26 @@ std::vector<std::string> read_text_lines(Host& host, std::string_view path) {
 // --- single operations ---
 
 void append_and_close(Host& host, std::string_view path) {
-    ResolvedPath where = resolve(host, path);
-    where.drive->open(where.names, OpenFor::append_or_create);
+    on_drive(drive_of_path(host, path), [&] {
+        ResolvedPath where = resolve(host, path);
+        where.drive->open(where.names, OpenFor::append_or_create);
+    });
 }
 
 void delete_file(Host& host, std::string_view path) {
-    ResolvedPath where = resolve(host, path);
-    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
-    where.drive->remove(where.names);
+    on_drive(drive_of_path(host, path), [&] {
+        ResolvedPath where = resolve(host, path);
+        if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+        where.drive->remove(where.names);
+    });
 }
 
 void replace_file(Host& host, std::string_view path, std::string_view bytes) {
-    ResolvedPath where = resolve(host, path);
-    if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
-    where.drive->replace(where.names, bytes);
+    on_drive(drive_of_path(host, path), [&] {
+        ResolvedPath where = resolve(host, path);
+        if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+        where.drive->replace(where.names, bytes);
+    });
 }
 
 // --- FileReplacement ---
@@ -154,7 +192,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = defaul
 FileReplacement::~FileReplacement() = default;
 
 FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
-    ResolvedPath where = resolve(host, path);
+    ResolvedPath where = on_drive(drive_of_path(host, path), [&] { return resolve(host, path); });
     if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
     auto impl = std::make_unique<Impl>();
     impl->drive = where.drive;
@@ -165,23 +203,28 @@ FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
 
 void FileReplacement::write(std::string_view bytes) {
     Impl& r = *impl_;
-    while (!bytes.empty()) {
-        const std::size_t room = text_block_size - r.pending.size();
-        r.pending.append(bytes.substr(0, room));
-        bytes.remove_prefix(std::min(room, bytes.size()));
-        if (r.pending.size() == text_block_size) r.write_pending();
-    }
+    on_drive(r.drive->letter(), [&] {
+        while (!bytes.empty()) {
+            const std::size_t room = text_block_size - r.pending.size();
+            r.pending.append(bytes.substr(0, room));
+            bytes.remove_prefix(std::min(room, bytes.size()));
+            if (r.pending.size() == text_block_size) r.write_pending();
+        }
+    });
 }
 
 void FileReplacement::finish() {
-    impl_->write_pending();
-    impl_->file->commit();
+    on_drive(impl_->drive->letter(), [&] {
+        impl_->write_pending();
+        impl_->file->commit();
+    });
 }
 
 // --- BlockFile ---
 
 struct BlockFile::Impl {
     std::unique_ptr<DriveFile> file;
+    char drive = 0;
 };
 
 BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -191,21 +234,25 @@ BlockFile::~BlockFile() = default;
 
 BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
     auto impl = std::make_unique<Impl>();
-    if (access == Access::read_only) {
-        impl->file = open_present(host, path);
-    } else {
+    impl->drive = drive_of_path(host, path);
+    impl->file = on_drive(impl->drive, [&] {
+        if (access == Access::read_only) return open_present(host, path);
         ResolvedPath where = resolve(host, path);
-        impl->file = where.drive->open(where.names, OpenFor::update);
-    }
+        return where.drive->open(where.names, OpenFor::update);
+    });
     return BlockFile(std::move(impl));
 }
 
-std::uint64_t BlockFile::size() const { return impl_->file->size(); }
-
-std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return impl_->file->read(offset, buffer);
+std::uint64_t BlockFile::size() const {
+    return on_drive(impl_->drive, [&] { return impl_->file->size(); });
 }
 
-void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) { impl_->file->write(offset, bytes); }
+std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return on_drive(impl_->drive, [&] { return impl_->file->read(offset, buffer); });
+}
+
+void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    on_drive(impl_->drive, [&] { impl_->file->write(offset, bytes); });
+}
 
 }  // namespace dos

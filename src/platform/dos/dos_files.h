@@ -1,8 +1,8 @@
 #pragma once
 // Files by DOS path. Every failure throws dos::DosError with a run-time error number of
 // error_numbers.h (53 file missing, 76 path missing, 75 directory or access refused, 57 drive
-// not ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end).
-// Handles are RAII: every way out of a scope closes them.
+// not ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end) and
+// the letter of the drive the file is on. Handles are RAII: every way out of a scope closes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +39,8 @@ public:
 
 private:
     explicit TextInput(std::unique_ptr<Impl>);
+    std::string read_line_here();
+    std::string read_number_field_here();
     std::unique_ptr<Impl> impl_;
 };
 

@@ -10,6 +10,10 @@ namespace dos {
 
 struct DosError {
     int number;
+    // The drive letter of the file or directory the failed operation was on, 0 when it is not
+    // known (a command's own failure, a bad name): a device error on a CD drive means no disk,
+    // on any other drive a fault of the disk itself.
+    char drive = 0;
 };
 
 namespace error {
