@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -197,19 +198,28 @@ RunResult World::run(std::vector<std::string> args, std::vector<std::string> key
     return run(o);
 }
 
+std::vector<std::string> World::run_environment(const fs::path& log) const {
+    std::vector<std::string> envs;
+    for (const auto& [letter, dir] : drives_)
+        envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
+    envs.push_back("VOLSWP_SCREEN_LOG=" + log.string());
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    return envs;
+}
+
 RunResult World::run(const RunOptions& o) {
     std::error_code ec;
     fs::remove(screen_log(), ec);
 
-    std::vector<std::string> envs;
-    for (const auto& [letter, dir] : drives_)
-        envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
-    envs.push_back("VOLSWP_SCREEN_LOG=" + screen_log().string());
-    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-
+    std::vector<std::string> envs = run_environment(screen_log());
     const fs::path work = host(cwd);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+    bool out_open = true;
+    if (o.output_unread) {
+        close(out_pipe[0]);
+        out_open = false;
+    }
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -242,7 +252,7 @@ RunResult World::run(const RunOptions& o) {
     }
 
     RunResult result;
-    bool out_open = true, err_open = true;
+    bool err_open = true;
     int status = 0;
     bool exited = false;
     while (!exited) {
@@ -283,7 +293,7 @@ RunResult World::run(const RunOptions& o) {
         result.out.append(buf, static_cast<std::size_t>(n));
     while (err_open && (n = ::read(err_pipe[0], buf, sizeof buf)) > 0)
         result.err.append(buf, static_cast<std::size_t>(n));
-    close(out_pipe[0]);
+    if (!o.output_unread) close(out_pipe[0]);
     close(err_pipe[0]);
     if (stdin_fd >= 0) close(stdin_fd);
 
@@ -291,6 +301,82 @@ RunResult World::run(const RunOptions& o) {
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.snapshots = parse_log(screen_log());
     return result;
+}
+
+std::vector<RunResult> World::run_together(const std::vector<std::string>& working_directories,
+                                           const std::vector<std::string>& args) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-runs-XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    const fs::path runs = templ;
+
+    // Everything a child needs is made before the first fork.
+    struct Started {
+        fs::path work, log, out, err;
+        std::vector<std::string> envs;
+        std::vector<char*> envp;
+        pid_t pid = -1;
+    };
+    std::vector<Started> started(working_directories.size());
+    std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        Started& s = started[i];
+        s.work = host(working_directories[i]);
+        const std::string n = std::to_string(i);
+        s.log = runs / ("screen-" + n + ".log");
+        s.out = runs / ("out-" + n);
+        s.err = runs / ("err-" + n);
+        s.envs = run_environment(s.log);
+        for (auto& e : s.envs) s.envp.push_back(e.data());
+        s.envp.push_back(nullptr);
+    }
+
+    // Every child waits at the gate until the parent closes it, so that all start together.
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    for (Started& s : started) {
+        s.pid = fork();
+        if (s.pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            if (chdir(s.work.c_str()) != 0) _exit(126);
+            execve(VOLSWP_BINARY, argv.data(), s.envp.data());
+            _exit(127);
+        }
+    }
+    close(gate[0]);
+    close(gate[1]);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<RunResult> results(started.size());
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        int status = 0;
+        while (waitpid(started[i].pid, &status, WNOHANG) != started[i].pid) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
+                kill(started[i].pid, SIGKILL);
+                waitpid(started[i].pid, &status, 0);
+                results[i].timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        results[i].exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        results[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        results[i].out = read_host_file(started[i].out);
+        results[i].err = read_host_file(started[i].err);
+        results[i].snapshots = parse_log(started[i].log);
+    }
+    std::error_code ec;
+    fs::remove_all(runs, ec);
+    return results;
 }
 
 // --- board records ---

@@ -58,6 +58,8 @@ struct RunOptions {
     // Called before the key for key wait number i (from 0) is sent.
     std::function<void(int)> before_key;
     double timeout_seconds = 60;
+    // Standard output a pipe whose reader has gone before the program starts.
+    bool output_unread = false;
 };
 
 class World {
@@ -91,10 +93,17 @@ public:
 
     RunResult run(const RunOptions& = {});
     RunResult run(std::vector<std::string> args, std::vector<std::string> keys = {});
+    // One run for each working directory (a DOS path), all with these arguments, released at
+    // the same moment and waited for: standard input empty, each run with its own screen log.
+    // The results come in the order of the directories.
+    std::vector<RunResult> run_together(const std::vector<std::string>& working_directories,
+                                        const std::vector<std::string>& args = {});
 
     fs::path screen_log() const { return root / "screen.log"; }
 
 private:
+    // What a run is given: the drive variables, the screen log, then `env`.
+    std::vector<std::string> run_environment(const fs::path& log) const;
     std::map<char, fs::path> drives_;
 };
 
