@@ -7,6 +7,7 @@
 
 #include "model/control_file.h"
 #include "model/per_drive.h"
+#include "model/run_lock.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 
@@ -44,6 +45,7 @@ struct RunState {
     PerDrive<int> recorded_disk;
     bool marked_unfinished = false;
     Totals totals;
+    RunLocks locks;  // held to the end of the run
 };
 
 }  // namespace model

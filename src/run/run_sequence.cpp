@@ -38,6 +38,7 @@ void set_up(RunState& rs) {
     try {
         const setup::Directories directories = setup::capture_environment(rs.host);
         board.system_directory = directories.system;
+        if (!board.system_directory.empty()) model::take_turn(rs.host, rs.ui, rs.locks, board.system_directory);
         board.home_directory = directories.home;
         const std::string control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
         board.control = setup::load_control_file(rs.host, rs.ui, control_file);
@@ -113,6 +114,8 @@ void run(RunState& rs) {
     if (tail == "/V") return show_version_screen(rs.ui);
     rs.fast_mode = tail == "/FAST";
 
+    // The scratch files of the commands are made in the current directory.
+    model::take_turn(rs.host, rs.ui, rs.locks, ".");
     set_up(rs);
     // The restart point: after an empty drive the run begins again with drive 1.
     for (;;) {

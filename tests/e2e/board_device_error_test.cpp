@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Host paths under the world that some process holds open, the screen log left out.
+// Files under the world that some process holds open, the screen log left out. Directories
+// do not count: a run holds its working and system directories open for its locks.
 std::vector<std::string> files_held_open(const World& w) {
     std::vector<std::string> held;
     const std::string root = w.root.string() + "/";
@@ -30,7 +31,7 @@ std::vector<std::string> files_held_open(const World& w) {
             const fs::path target = fs::read_symlink(fd.path(), ec);
             if (ec) continue;
             const std::string t = target.string();
-            if (t.rfind(root, 0) == 0 && target != w.screen_log()) held.push_back(t);
+            if (t.rfind(root, 0) == 0 && target != w.screen_log() && !fs::is_directory(target, ec)) held.push_back(t);
         }
     }
     return held;

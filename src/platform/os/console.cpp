@@ -216,6 +216,8 @@ std::optional<std::string> Console::read_key() {
 
 void Console::restore_modes() { impl_->restore(); }
 
+void write_standard_error(std::string_view text) { write_best_effort(STDERR_FILENO, text); }
+
 // --- the clock ---
 
 double monotonic_seconds() {

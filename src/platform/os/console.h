@@ -48,6 +48,10 @@ private:
 // end inside a key that may still be arriving; an empty text gives 0 as well.
 std::size_t terminal_key_length(std::string_view bytes);
 
+// Text for standard error, the program's word to whoever started it beside the screen; a
+// failure to write it has nowhere to be shown and is passed over.
+void write_standard_error(std::string_view text);
+
 // Seconds on a clock that only moves forward (for pauses).
 double monotonic_seconds();
 void sleep_seconds(double);

@@ -1,0 +1,24 @@
+#include "platform/dos/directory_lock.h"
+
+#include "platform/dos/host_impl.h"
+#include "platform/os/error_numbers.h"
+
+namespace dos {
+
+std::optional<DirectoryLock> open_directory_lock(const Host& host, std::string_view dos_path) {
+    ResolvedPath found;
+    try {
+        found = resolve(host, dos_path);
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+    if (found.kind != EntryKind::directory) return std::nullopt;
+    std::optional<std::string> host_path = found.drive->host_directory();
+    if (!host_path) return std::nullopt;
+    for (const std::string& name : found.names) *host_path += "/" + name;
+    std::optional<HostDirectoryLock> lock = HostDirectoryLock::open(*host_path);
+    if (!lock) return std::nullopt;
+    return DirectoryLock{full_dos_path(found.drive->letter(), found.names), std::move(*lock)};
+}
+
+}  // namespace dos

@@ -1,0 +1,24 @@
+#pragma once
+// A directory named by a DOS path, opened for the lock that runs of the program take turns
+// with (platform/os/directory_lock.h).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/host.h"
+#include "platform/os/directory_lock.h"
+
+namespace dos {
+
+struct DirectoryLock {
+    std::string name;  // the directory as a full DOS path, "C:\RA"
+    HostDirectoryLock lock;
+};
+
+// Nothing when the path leads to no host directory that can be opened: a bad or missing
+// path, a drive that is not ready, a directory on an ISO image. Nothing that another run could
+// change lies there, and whatever the run then does with that path fails as it always did.
+std::optional<DirectoryLock> open_directory_lock(const Host&, std::string_view dos_path);
+
+}  // namespace dos

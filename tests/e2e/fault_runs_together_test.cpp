@@ -1,0 +1,174 @@
+// Runs started together, as several nodes' batch files start them: each run takes its turn on
+// its working directory (the scratch files) and on the board's system directory, so that every
+// run ends as it would alone and the board and outputs are those of the same runs one after
+// another.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "fault_board.h"
+
+namespace e2e {
+namespace {
+
+using namespace fault;
+
+constexpr int runs_at_once = 8;
+constexpr int rounds = 50;
+
+const Board& small_board() {
+    static const Board b = mid_size_board(8, 40);
+    return b;
+}
+
+void lay_out_for(World& w, const std::vector<std::string>& directories) {
+    lay_out_installation(w, small_board());
+    for (const auto& d : directories) w.mkdir(d);
+}
+
+// What a run shows: its exit code, its events and every screen it left in its log.
+std::string shown(const RunResult& r) {
+    std::string s = "exit code " + std::to_string(r.exit_code) + (r.timed_out ? " (timed out)" : "") + "\n";
+    s += r.events() + "\n";
+    for (const auto& snapshot : r.snapshots) s += snapshot.picture();
+    return s;
+}
+
+struct Outcome {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> screens;  // sorted: the order the runs took their turns in is free
+};
+
+Outcome one_after_another(const std::vector<std::string>& directories) {
+    World w;
+    lay_out_for(w, directories);
+    Outcome o;
+    for (const auto& d : directories) {
+        w.cwd = d;
+        const RunResult r = w.run();
+        EXPECT_EQ(r.err, "") << d;
+        // A normal end: the credits box, the cursor under it.
+        EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
+        EXPECT_EQ(r.events().substr(r.events().rfind("exit")), "exit 21,1") << r.last().picture();
+        o.screens.push_back(shown(r));
+    }
+    o.files = w.files();
+    std::sort(o.screens.begin(), o.screens.end());
+    return o;
+}
+
+// A waiting run says so once for each directory, naming the process that holds it when the
+// host can tell.
+bool only_waiting_lines(const std::string& err) {
+    static const std::regex waiting(R"(volswp: waiting for another run on C:\\(WORK\d?|RA)(, process [1-9]\d*)?)");
+    std::istringstream lines(err);
+    std::string line;
+    std::set<std::string> said;
+    while (std::getline(lines, line))
+        if (!std::regex_match(line, waiting) || !said.insert(line.substr(0, line.find(", process"))).second)
+            return false;
+    return true;
+}
+
+void expect_rounds_equal_runs_one_after_another(const std::vector<std::string>& directories) {
+    const Outcome expected = one_after_another(directories);
+    int failed_rounds = 0;
+    for (int round = 0; round < rounds && failed_rounds < 3; ++round) {
+        World w;
+        lay_out_for(w, directories);
+        const std::vector<RunResult> results = w.run_together(directories);
+        Outcome got;
+        for (const RunResult& r : results) {
+            got.screens.push_back(shown(r));
+            EXPECT_TRUE(only_waiting_lines(r.err)) << "round " << round << ": " << r.err;
+            EXPECT_EQ(r.exit_code, 0) << "round " << round;
+            EXPECT_TRUE(std::count(expected.screens.begin(), expected.screens.end(), got.screens.back()))
+                << "round " << round << ", a screen of no run one after another: " << r.events() << "\n"
+                << r.last().picture();
+        }
+        std::sort(got.screens.begin(), got.screens.end());
+        got.files = w.files();
+        const bool same = got.screens == expected.screens && got.files == expected.files;
+        EXPECT_TRUE(got.screens == expected.screens) << "round " << round;
+        EXPECT_TRUE(got.files == expected.files) << "round " << round;
+        if (!same) ++failed_rounds;
+    }
+}
+
+TEST(RunsTogether, EightRunsFromOneDirectoryTakeTurns) {
+    expect_rounds_equal_runs_one_after_another(std::vector<std::string>(runs_at_once, "C:\\WORK"));
+}
+
+TEST(RunsTogether, EightRunsFromTheirOwnDirectoriesTakeTurnsOnTheBoard) {
+    std::vector<std::string> directories;
+    for (int i = 1; i <= runs_at_once; ++i) directories.push_back("C:\\WORK" + std::to_string(i));
+    expect_rounds_equal_runs_one_after_another(directories);
+}
+
+// A lock the test holds, as another run would.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& directory) : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            throw std::runtime_error("cannot lock " + directory.string());
+    }
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
+    const struct {
+        std::string locked, shown;
+        std::string box[3];
+    } cases[] = {{"C:\\WORK",
+                  "C:\\WORK",
+                  {"                      ┌──────────────────────────────────┐",
+                   "                      │ C:\\WORK IS LOCKED BY ANOTHER RUN │",
+                   "                      └──────────────────────────────────┘"}},
+                 {"C:\\RA",
+                  "C:\\RA",
+                  {"                       ┌────────────────────────────────┐",
+                   "                       │ C:\\RA IS LOCKED BY ANOTHER RUN │",
+                   "                       └────────────────────────────────┘"}}};
+    for (const auto& c : cases) {
+        World w;
+        lay_out_for(w, {"C:\\WORK"});
+        w.env["VOLSWP_LOCK_WAIT"] = "1";
+        const auto before = w.files();
+        const HeldLock held(w.host(c.locked));
+
+        const RunResult r = w.run();
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "volswp: waiting for another run on " + c.shown + ", process " + std::to_string(::getpid()) +
+                             "\nvolswp: gave up waiting for another run on " + c.shown + " after 1 s\n");
+        EXPECT_GE(r.seconds, 1.0);
+        EXPECT_EQ(r.events(), "beep 6,1, key 22,1, exit 22,1");
+        const Snapshot& end = r.last();
+        EXPECT_EQ(end.row_text(1), std::string(31, ' ') + "┌────────────────┐");
+        EXPECT_EQ(end.row_text(2), std::string(31, ' ') + "│ Volswp Utility │");
+        EXPECT_EQ(end.row_text(3), std::string(31, ' ') + "└────────────────┘");
+        for (int row = 4; row <= 6; ++row) EXPECT_EQ(end.row_text(row), c.box[row - 4]) << end.picture();
+        for (int row = 7; row <= 25; ++row)
+            if (row < 20 || row > 22) EXPECT_EQ(end.row_text(row), "") << row;
+        EXPECT_EQ(end.row_text(20), std::string(33, ' ') + "┌───────────┐");
+        EXPECT_EQ(end.row_text(21), std::string(33, ' ') + "│ Hit a key │");
+        EXPECT_EQ(end.row_text(22), std::string(33, ' ') + "└───────────┘");
+        // Not a byte changed, no scratch file left.
+        EXPECT_TRUE(w.files() == before) << c.locked;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
