@@ -228,6 +228,8 @@ RunResult World::run(const RunOptions& o) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        // The program starts as from a shell, whatever this process did with SIGPIPE.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(work.c_str()) != 0) _exit(126);
         std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};
         for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -347,6 +349,7 @@ std::vector<RunResult> World::run_together(const std::vector<std::string>& worki
             char c;
             while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
             }
+            signal(SIGPIPE, SIG_DFL);
             if (chdir(s.work.c_str()) != 0) _exit(126);
             execve(VOLSWP_BINARY, argv.data(), s.envp.data());
             _exit(127);

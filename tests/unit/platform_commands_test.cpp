@@ -1,5 +1,6 @@
 // The command interpreter on real directory trees: the built-in set, cd, attrib /s, subst,
 // DIR and vol, the length limit, redirection, and a COMSPEC program.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +303,28 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
         dos::Host bad = make_host({"COMSPEC=" + program}, "c/bbs");
         EXPECT_EQ(error_of([&] { dos::run_command(bad, "set>x.lax"); }), dos::error::illegal_function_call) << program;
     }
+}
+
+// The console ignores SIGPIPE for the run; a program the run starts gets the default back, as
+// any program expects, while what else the run was given (an ignored SIGHUP) stays.
+TEST_F(Commands, ComspecProgramGetsTheDefaultSigpipe) {
+    file("shell.sh", "#!/bin/sh\ngrep SigIgn /proc/$$/status > ignored.out\n");
+    ::chmod((root / "shell.sh").c_str(), 0755);
+    dos::Host h = make_host({"COMSPEC=" + (root / "shell.sh").string()}, "c/bbs");
+    struct sigaction ignore {
+    }, old_pipe{}, old_hup{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+    sigaction(SIGHUP, &ignore, &old_hup);
+    dos::run_command(h, "set>x.lax");
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+
+    const std::string line = read("c/bbs/ignored.out");
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << line;
+    EXPECT_NE(ignored & (1ULL << (SIGHUP - 1)), 0u) << line;
 }
 
 }  // namespace

@@ -116,7 +116,25 @@ struct Console::Impl {
     bool input_terminal = false;
     bool raw = false;
     bool ended = false;
+    // Standard output is a pipe whose reader has gone: nothing more is written to it.
+    bool output_gone = false;
     std::string pending;  // bytes read from the keyboard and not yet taken as keys
+    // A closed standard output must not end the run half done (a batch file's "| head"): the
+    // write fails with EPIPE instead. The disposition the process came with is given back.
+    struct sigaction previous_pipe_action {};
+    bool pipe_ignored = false;
+
+    Impl() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        pipe_ignored = sigaction(SIGPIPE, &ignore, &previous_pipe_action) == 0;
+    }
+    ~Impl() {
+        if (pipe_ignored) sigaction(SIGPIPE, &previous_pipe_action, nullptr);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // Reads what standard input holds, waiting up to timeout_ms (-1: until something comes).
     // False when nothing came; at the end of input `ended` is set.
@@ -198,7 +216,10 @@ Console Console::open_standard() {
 
 bool Console::is_terminal() const { return impl_->output_terminal; }
 
-void Console::write(std::string_view text) { write_best_effort(output_fd, text); }
+void Console::write(std::string_view text) {
+    if (impl_->output_gone) return;
+    if (write_best_effort(output_fd, text) == EPIPE) impl_->output_gone = true;
+}
 
 void Console::bell() {
     if (impl_->output_terminal) write_best_effort(output_fd, "\a");

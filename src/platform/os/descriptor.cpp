@@ -24,13 +24,15 @@ void write_all_or_throw(int fd, std::string_view bytes) {
     }
 }
 
-void write_best_effort(int fd, std::string_view bytes) {
+int write_best_effort(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
 }
 
 }  // namespace dos

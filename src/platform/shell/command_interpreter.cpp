@@ -1,5 +1,6 @@
 #include "platform/shell/command_interpreter.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -49,8 +50,18 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     // The program gets the standard streams and nothing else: libiso9660 keeps an open disk
     // image without close-on-exec, and it is none of the program's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // The console ignores SIGPIPE for this process; an ignored signal stays ignored across
+    // exec, and the program must get the default every program expects.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int started = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) throw DosError{error::illegal_function_call};
 
