@@ -115,5 +115,52 @@ TEST(FaultDiskFull, WritesThatFailWithNoSpaceEndTheRunWithError61) {
     expect_run_stopped_at_the_display_file(w, before);
 }
 
+// Full before the run starts: the first command's output file cannot be written, and that
+// failure is the capture's, with the fatal-error message for it, instead of an empty listing
+// read as if the command had printed nothing.
+void expect_stopped_at_the_first_command(World& w) {
+    const auto before = w.files();
+    const RunResult r = w.run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.events(), "beep 6,1, key 22,1, exit 22,1");
+    EXPECT_EQ(r.err, "File creation error\n");
+    std::vector<std::string> screen = {
+        "                               ┌────────────────┐",
+        "                               │ Volswp Utility │",
+        "                               └────────────────┘",
+        "                       ┌────────────────────────────────┐",
+        "                       │ Fatal error no. 61 has occured │",
+        "                       └────────────────────────────────┘",
+    };
+    screen.resize(19);
+    screen.push_back("                                 ┌───────────┐");
+    screen.push_back("                                 │ Hit a key │");
+    screen.push_back("                                 └───────────┘");
+    screen.resize(25);
+    const Snapshot& end = r.last();
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(end.row_text(row), screen[static_cast<std::size_t>(row - 1)]) << row << "\n" << end.picture();
+    // Nothing changed, and the scratch file is gone.
+    EXPECT_TRUE(w.files() == before);
+    EXPECT_FALSE(w.exists("C:\\WORK\\x.lax"));
+}
+
+TEST(FaultDiskFull, ADiskFullBeforeTheRunStopsAtTheFirstCommandWithError61) {
+    World w;
+    lay_out_installation(w);
+    load_shim(w);
+    w.env["VOLSWP_SHIM_ENOSPC"] = "/drive_C/";
+    expect_stopped_at_the_first_command(w);
+}
+
+TEST(FaultDiskFull, AFullFileSystemBeforeTheRunStopsAtTheFirstCommandWithError61) {
+    World w;
+    SmallFileSystem small(w.root / "drive_C");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the injector test covers it";
+    lay_out_installation(w);
+    small.fill_leaving(0);
+    expect_stopped_at_the_first_command(w);
+}
+
 }  // namespace
 }  // namespace e2e

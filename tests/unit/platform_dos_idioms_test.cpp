@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,12 @@
 #include "memory_drive.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
+#include "platform_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform_test::error_of;
 
 TEST(ExistenceTest, FindsTextDeletesWhatItMadeAndKeepsWhatItMayNotThrowAway) {
     const struct {
@@ -95,6 +99,51 @@ TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
     } catch (const dos::DosError& e) {
         EXPECT_EQ(e.number, dos::error::illegal_function_call);
     }
+}
+
+// A scratch file the interpreter cannot write is the capture's failure, and it is removed: an
+// empty file or an older run's listing is never read as the command's output.
+TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(error_of([&] { dos::capture_command(*host, "set", "NOPE\\x.lax"); }), dos::error::path_not_found);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "File creation error\n");
+    EXPECT_FALSE(fs::exists(root / "WORK" / "NOPE"));
+
+    const fs::path full = root / "FULL";
+    fs::create_directories(full);
+    constexpr int wrong_files = 100;
+    const int number = platform_test::in_own_mount_namespace([&] {
+        if (::mount("none", full.c_str(), "tmpfs", 0, "size=64k") != 0) return platform_test::no_mount_namespace;
+        dos::Host h = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + full.string(), "PATH=/usr/bin"}, full.string());
+        {
+            std::ofstream stale(full / "drv", std::ios::binary);
+            stale << "C:\\AN\\OLDER\\RUN\r\n";
+            std::ofstream filler(full / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), block.size())) {
+            }
+        }
+        const struct {
+            std::string scratch;
+            std::function<void()> capture;
+        } captures[] = {
+            {"x.lax", [&] { dos::capture_command(h, "set", "x.lax"); }},
+            {"drv", [&] { dos::capture_first_line(h, "cd", "drv"); }},
+            {"x.lax", [&] { dos::for_each_captured_line(h, "set", "x.lax", [](const std::string&) {}); }},
+        };
+        int result = 0;
+        for (const auto& c : captures) {
+            ::testing::internal::CaptureStderr();
+            const int n = error_of(c.capture);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            if (said != "File creation error\n" || fs::exists(full / c.scratch)) return wrong_files;
+            if (result != 0 && n != result) return 1;
+            result = n;
+        }
+        return result;
+    });
+    if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a full disk";
+    EXPECT_EQ(number, dos::error::disk_full);
 }
 
 }  // namespace

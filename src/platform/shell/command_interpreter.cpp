@@ -71,14 +71,14 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 }
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
-// after a '>', to the output file.
-void run_in_built_in_interpreter(Host& host, std::string_view text) {
+// after a '>', to the output file. Returns the failure of the output file.
+std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
         dispatch_built_in_command(host, command, out);
         to_standard_error(out.messages);
-        return;
+        return std::nullopt;
     }
     // As DOS does, the output file is made before the command runs: a command that fails
     // leaves it empty. The text then goes to its replacement as it comes, so a long listing
@@ -88,41 +88,42 @@ void run_in_built_in_interpreter(Host& host, std::string_view text) {
         if (command.output_file->empty()) throw DosError{error::bad_file_name};
         replace_file(host, *command.output_file, {});
         file.emplace(FileReplacement::begin(host, *command.output_file));
-    } catch (const DosError&) {
+    } catch (const DosError& e) {
         to_standard_error("File creation error\n");
-        return;
+        return e;
     }
     bool any_text = false;
-    bool failed = false;
+    std::optional<DosError> failure;
     CommandOutput out{[&](std::string_view bytes) {
-                          if (failed || bytes.empty()) return;
+                          if (failure || bytes.empty()) return;
                           any_text = true;
                           try {
                               file->write(bytes);
-                          } catch (const DosError&) {
-                              failed = true;
+                          } catch (const DosError& e) {
+                              failure = e;
                           }
                       },
                       {}};
     dispatch_built_in_command(host, command, out);
     to_standard_error(out.messages);
     try {
-        if (any_text && !failed) file->finish();
-    } catch (const DosError&) {
-        failed = true;
+        if (any_text && !failure) file->finish();
+    } catch (const DosError& e) {
+        failure = e;
     }
-    if (failed) to_standard_error("File creation error\n");
+    if (failure) to_standard_error("File creation error\n");
+    return failure;
 }
 
 }  // namespace
 
-void run_command(Host& host, std::string_view text) {
+std::optional<DosError> run_command(Host& host, std::string_view text) {
     if (text.size() > max_command_length) throw DosError{error::illegal_function_call};
     if (const auto comspec = host.variable("COMSPEC")) {
         run_interpreter_program(host, *comspec, text);
-        return;
+        return std::nullopt;
     }
-    run_in_built_in_interpreter(host, text);
+    return run_in_built_in_interpreter(host, text);
 }
 
 }  // namespace dos

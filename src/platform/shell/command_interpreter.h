@@ -4,9 +4,11 @@
 // The built-in interpreter takes the text after the last '>' as the output file; nothing in a
 // command's arguments can redirect, pipe or chain.
 
+#include <optional>
 #include <string_view>
 
 #include "platform/dos/host.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -14,6 +16,10 @@ inline constexpr std::size_t max_command_length = 124;
 
 // Runs the command text and waits for it. Throws DosError 5 for a text over 124 characters
 // or an interpreter that cannot be started. The command's own exit status is not looked at.
-void run_command(Host&, std::string_view text);
+// Returns the failure to make or write the output file of the built-in interpreter (61 for a
+// full disk, 70, 75, 76, ...), which it also reports as "File creation error" on standard
+// error as DOS does; a COMSPEC program's output file is that program's business, so nothing
+// is known of it here.
+std::optional<DosError> run_command(Host&, std::string_view text);
 
 }  // namespace dos

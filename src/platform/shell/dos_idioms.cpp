@@ -11,9 +11,18 @@ bool holds_no_bytes(Host& host, std::string_view path) {
     return BlockFile::open(host, path, BlockFile::Access::read_only).size() == 0;
 }
 
-// command>scratch: the command's output goes to the scratch file.
+// command>scratch: the command's output goes to the scratch file. When the scratch file cannot
+// be written, the capture fails with that error: what the file holds then (nothing, or an older
+// run's listing) is not this command's output, so it is removed rather than read.
 void run_into(Host& host, std::string_view command, std::string_view scratch) {
-    run_command(host, std::string(command) + ">" + std::string(scratch));
+    const std::optional<DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
+    if (!failed) return;
+    try {
+        delete_file(host, scratch);
+    } catch (const DosError&) {
+        // Missing, or not to be removed either: the capture's own failure is the one to report.
+    }
+    throw *failed;
 }
 
 }  // namespace

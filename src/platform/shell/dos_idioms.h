@@ -20,7 +20,8 @@ bool file_exists(Host&, std::string_view path, EmptyFile = EmptyFile::delete_it)
 
 // Runs command + ">" + scratch through the command interpreter, hands the scratch file's lines
 // to `line` one at a time as they are read, then closes and deletes it: a long output is never
-// held whole.
+// held whole. When the interpreter cannot write the scratch file, the scratch file is removed
+// and the capture throws that DosError (61 for a full disk, ...).
 void for_each_captured_line(Host&, std::string_view command, std::string_view scratch,
                             const std::function<void(const std::string&)>& line);
 
@@ -28,7 +29,8 @@ void for_each_captured_line(Host&, std::string_view command, std::string_view sc
 std::vector<std::string> capture_command(Host&, std::string_view command, std::string_view scratch);
 
 // The same, for a command whose first line is read without an end test ("cd>drv"): an empty
-// output throws input_past_end (62), leaving the scratch file in place.
+// output throws input_past_end (62), leaving the scratch file in place; a scratch file that
+// cannot be written throws as above.
 std::string capture_first_line(Host&, std::string_view command, std::string_view scratch);
 
 }  // namespace dos
