@@ -160,8 +160,11 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
         EXPECT_EQ(end.row_text(2), std::string(31, ' ') + "│ Volswp Utility │");
         EXPECT_EQ(end.row_text(3), std::string(31, ' ') + "└────────────────┘");
         for (int row = 4; row <= 6; ++row) EXPECT_EQ(end.row_text(row), c.box[row - 4]) << end.picture();
-        for (int row = 7; row <= 25; ++row)
-            if (row < 20 || row > 22) EXPECT_EQ(end.row_text(row), "") << row;
+        for (int row = 7; row <= 25; ++row) {
+            if (row < 20 || row > 22) {
+                EXPECT_EQ(end.row_text(row), "") << row;
+            }
+        }
         EXPECT_EQ(end.row_text(20), std::string(33, ' ') + "┌───────────┐");
         EXPECT_EQ(end.row_text(21), std::string(33, ' ') + "│ Hit a key │");
         EXPECT_EQ(end.row_text(22), std::string(33, ' ') + "└───────────┘");
