@@ -74,7 +74,9 @@ void expect_marked_while_changed(const Finished& finished, const std::map<std::s
     const std::string mark = " 3" + std::string(12, ' ') + " 2 \r\nunfinished\r\n";
     EXPECT_TRUE(as_before || as_finished || state->second == mark)
         << when << ": disks.vsw is \"" << state->second << "\"";
-    if (board_changed) EXPECT_FALSE(as_before) << when << ": the board changed and disks.vsw is not marked";
+    if (board_changed) {
+        EXPECT_FALSE(as_before) << when << ": the board changed and disks.vsw is not marked";
+    }
 }
 
 // Kills the run just before operation `n` with `sig`, checks what is left, runs again with
