@@ -4,21 +4,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace media {
 
-std::string make_iso_image(const std::filesystem::path& tree, const std::filesystem::path& image,
-                           const std::string& volume_id, IsoNames names) {
-    std::vector<std::string> args = {"genisoimage", "-quiet", "-V", volume_id, "-o", image.string()};
-    if (names == IsoNames::rock_ridge) args.push_back("-R");
-    if (names == IsoNames::joliet) args.push_back("-J");
-    args.push_back(tree.string());
+namespace {
 
-    const std::filesystem::path messages = image.string() + ".messages";
+namespace fs = std::filesystem;
+
+// PATH first, then the system directories that a user's PATH often leaves out (mke2fs is in
+// /sbin); "" when the program is nowhere.
+std::string find_program(const std::string& name) {
+    std::string directories = std::getenv("PATH") ? std::getenv("PATH") : "";
+    directories += ":/usr/sbin:/sbin";
+    for (std::size_t start = 0; start <= directories.size();) {
+        std::size_t end = directories.find(':', start);
+        if (end == std::string::npos) end = directories.size();
+        const std::string_view directory(directories.data() + start, end - start);
+        const fs::path candidate = fs::path(directory.empty() ? "." : directory) / name;
+        if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate.string();
+        start = end + 1;
+    }
+    return "";
+}
+
+// Runs the tool with its messages caught in a file beside `output`. Returns "" when it ends
+// with status 0, else what went wrong.
+std::string run_tool(const std::string& package, std::vector<std::string> args, const fs::path& output) {
+    const std::string program = find_program(args[0]);
+    if (program.empty())
+        return args[0] + " not found (on PATH, /usr/sbin or /sbin): install Debian's package " + package +
+               " (tools/install-deps installs what the tests need)";
+
+    const fs::path messages = output.string() + ".messages";
     const pid_t pid = ::fork();
     if (pid < 0) return "fork failed";
     if (pid == 0) {
@@ -30,8 +52,7 @@ std::string make_iso_image(const std::filesystem::path& tree, const std::filesys
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        std::fprintf(stderr, "genisoimage could not be started: install Debian's genisoimage\n");
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -40,9 +61,24 @@ std::string make_iso_image(const std::filesystem::path& tree, const std::filesys
     std::ostringstream text;
     text << in.rdbuf();
     std::error_code ec;
-    std::filesystem::remove(messages, ec);
+    fs::remove(messages, ec);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "genisoimage failed: " + text.str();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && text.str().empty()) return program + " could not be started";
+    return args[0] + " failed: " + text.str();
+}
+
+}  // namespace
+
+std::string make_iso_image(const fs::path& tree, const fs::path& image, const std::string& volume_id, IsoNames names) {
+    std::vector<std::string> args = {"genisoimage", "-quiet", "-V", volume_id, "-o", image.string()};
+    if (names == IsoNames::rock_ridge) args.push_back("-R");
+    if (names == IsoNames::joliet) args.push_back("-J");
+    args.push_back(tree.string());
+    return run_tool("genisoimage", args, image);
+}
+
+std::string make_ext2_medium(const fs::path& tree, const fs::path& medium) {
+    return run_tool("e2fsprogs", {"mke2fs", "-q", "-t", "ext2", "-d", tree.string(), medium.string(), "1M"}, medium);
 }
 
 }  // namespace media

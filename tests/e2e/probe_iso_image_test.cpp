@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ fs::path disk_image(World& w, const std::string& name, const std::string& volume
     }
     fs::create_directories(w.root / "isos");
     const fs::path image = w.root / "isos" / (name + ".iso");
-    EXPECT_EQ(media::make_iso_image(tree, image, volume_id, names), "");
+    // Without its image a test would check nothing of the program: it stops here, with why.
+    if (const std::string failure = media::make_iso_image(tree, image, volume_id, names); !failure.empty())
+        throw std::runtime_error(failure);
     return image;
 }
 

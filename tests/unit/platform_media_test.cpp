@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -75,9 +74,9 @@ protected:
         file("tree/share/deep/er/file.dat", std::string(2040, ' ') + "across two blocks\r\n");
         dir("c/bbs");
         dir("cd");
-        image("plain.iso", "CD ONE", media::IsoNames::plain);
-        image("rr.iso", "ROCKY", media::IsoNames::rock_ridge);
-        image("joliet.iso", "JOLLY", media::IsoNames::joliet);
+        ASSERT_NO_FATAL_FAILURE(image("plain.iso", "CD ONE", media::IsoNames::plain));
+        ASSERT_NO_FATAL_FAILURE(image("rr.iso", "ROCKY", media::IsoNames::rock_ridge));
+        ASSERT_NO_FATAL_FAILURE(image("joliet.iso", "JOLLY", media::IsoNames::joliet));
         fs::create_symlink(root / "cd/plain.iso", root / "cd/current.iso");
         host.emplace(make_host());
     }
@@ -351,9 +350,7 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
 // to read, so the drive shows the label it was given.
 TEST_F(IsoDrives, AnOpticalDeviceIsTheDirectoryWhereItsMediumIsMounted) {
     const fs::path medium = root / "cd/medium.ext2";
-    const std::string make =
-        "mke2fs -q -t ext2 -d '" + (root / "tree").string() + "' '" + medium.string() + "' 1M >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no mke2fs to make a medium with";
+    ASSERT_EQ(media::make_ext2_medium(root / "tree", medium), "");
     const LoopDevice loop(medium);
     if (loop.path().empty()) GTEST_SKIP() << "no loop device to stand in for an optical drive";
     const int step = optical_drive_steps(root, loop.path(), "ext2", " Volume in drive O is GIVEN\r\n");
