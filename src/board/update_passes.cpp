@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,8 @@ constexpr int area_line_column = 13;
 constexpr int status_column = 61;
 constexpr std::size_t shown_name_width = 40;
 
-// Header files are streamed through a buffer of whole records; a board's biggest header
-// files run to hundreds of megabytes.
-constexpr std::uint64_t header_block_records = 2048;
+// FILES.RA is read in blocks of whole records.
 constexpr std::uint64_t area_block_records = 1024;
-// Changed bytes closer than this share one write.
-constexpr std::uint64_t write_gap = 4096;
 
 using Buffer = std::vector<std::uint8_t>;
 
@@ -87,70 +82,45 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
     screen::print_line(pass.context.ui.display, online ? pass.style.online_status : pass.style.offline_status);
 }
 
-void write_run(dos::BlockFile& file, const BeforeWriting& before_writing, std::uint64_t buffer_offset,
-               const Buffer& buffer, board::ChangedRuns::Run run) {
-    before_writing();
-    const auto* first = buffer.data() + (run.offset - buffer_offset);
-    file.write(run.offset, std::span<const std::uint8_t>(first, run.length));
-}
-
-// Gives every file header record of the header file the attribute value, reading and writing
-// the file in blocks of whole records. Returns the number of records.
+// Gives every file header record of the header file the attribute value. Returns the number
+// of records, fewer when the file has become shorter under us.
 std::uint64_t set_header_file(dos::Host& host, const BeforeWriting& before_writing, const std::string& path,
-                              std::uint8_t value, Buffer& block) {
+                              std::uint8_t value) {
     auto file = dos::BlockFile::open(host, path, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
-    // The walk needs nothing past the last attribute byte.
-    const std::uint64_t needed = (records - 1) * board::header_record_length + board::attribute_offset + 1;
-
-    std::uint64_t set = 0;
-    for (std::uint64_t offset = 0; offset < needed;) {
-        const std::uint64_t want = std::min<std::uint64_t>(block.size(), needed - offset);
-        const std::size_t got = file.read(offset, std::span<std::uint8_t>(block.data(), want));
-        board::ChangedRuns runs(write_gap);
-        auto emit = [&](board::ChangedRuns::Run run) { write_run(file, before_writing, offset, block, run); };
-        set += board::set_attribute_bytes(std::span<std::uint8_t>(block.data(), got), value,
-                                          [&](std::uint64_t position) { runs.add(offset + position, emit); });
-        runs.finish(emit);
-        if (got < want) break;  // the file has become shorter under us
-        offset += got;
-    }
-    return set;
+    const dos::ByteSetting attributes{board::attribute_offset, board::header_record_length, records, value};
+    return file.set_bytes({&attributes, 1}, before_writing);
 }
 
-// Writes the drive-letter bytes of one block of FILES.RA that the walk has changed; `base` is
-// the file offset of the block.
+// The drive letters of one block of FILES.RA that the walk gives, set together; `base` is the
+// file offset of the block.
 class DriveLetters {
 public:
-    DriveLetters(dos::BlockFile& file, const BeforeWriting& before_writing, std::uint64_t base, Buffer& block)
-        : file_(file), before_writing_(before_writing), base_(base), block_(block), runs_(write_gap) {}
+    DriveLetters(dos::BlockFile& file, const BeforeWriting& before_writing, std::uint64_t base)
+        : file_(file), before_writing_(before_writing), base_(base) {}
 
     void set(std::uint64_t index_in_block, char letter) {
-        const std::uint64_t position = board::drive_letter_position(index_in_block);
-        const auto value = static_cast<std::uint8_t>(letter);
-        if (block_[position] == value) return;
-        block_[position] = value;
-        runs_.add(base_ + position,
-                  [&](board::ChangedRuns::Run run) { write_run(file_, before_writing_, base_, block_, run); });
+        settings_.push_back({.first = base_ + board::drive_letter_position(index_in_block),
+                             .value = static_cast<std::uint8_t>(letter)});
     }
     void write_back() {
-        runs_.finish([&](board::ChangedRuns::Run run) { write_run(file_, before_writing_, base_, block_, run); });
+        file_.set_bytes(settings_, before_writing_);
+        settings_.clear();
     }
 
 private:
     dos::BlockFile& file_;
     const BeforeWriting& before_writing_;
     std::uint64_t base_;
-    Buffer& block_;
-    board::ChangedRuns runs_;
+    std::vector<dos::ByteSetting> settings_;
 };
 
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
 // its header file the online or offline value.
 template <class Change>
 void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes,
-                DriveLetters& letters, Buffer& header_block) {
+                DriveLetters& letters) {
     for (std::uint64_t i = 0; i < in_block; ++i) {
         const AreaChange area = change(board::group_number(bytes, i));
         if (!area.walked) continue;
@@ -160,7 +130,7 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
         letters.set(i, pass.drive_letter);
         const std::uint64_t files = set_header_file(pass.context.host, pass.context.before_writing,
                                                     header_file_path(pass.context.installation, number),
-                                                    area.online ? online_value : offline_value, header_block);
+                                                    area.online ? online_value : offline_value);
         if (pass.style.counts) pass.context.totals.files += static_cast<long long>(files);
     }
 }
@@ -177,7 +147,6 @@ void run_pass(Pass pass, Change&& change) {
         if (pass.style.resets_totals) pass.context.totals = {};
         const std::uint64_t records = board::area_record_count(areas.size());
         Buffer area_block(area_block_records * board::area_record_length + board::name_lookahead);
-        Buffer header_block(header_block_records * board::header_record_length);
 
         for (std::uint64_t first = 0; first < records; first += area_block_records) {
             const std::uint64_t base = first * board::area_record_length;
@@ -186,9 +155,9 @@ void run_pass(Pass pass, Change&& change) {
             const board::Bytes bytes(area_block.data(), got);
             const std::uint64_t in_block =
                 std::min(board::area_record_count(base + got), first + area_block_records) - first;
-            DriveLetters letters(areas, pass.context.before_writing, base, area_block);
+            DriveLetters letters(areas, pass.context.before_writing, base);
             try {
-                walk_block(pass, change, first, in_block, bytes, letters, header_block);
+                walk_block(pass, change, first, in_block, bytes, letters);
             } catch (const dos::DosError&) {
                 // The areas done so far, and the one in hand, keep their drive letters.
                 try {

@@ -7,8 +7,9 @@
 
 namespace board {
 
-// Called before every write to FILES.RA or a header file; the run marks the disk-state file
-// unfinished at the first call.
+// Called before a pass changes a byte of FILES.RA or of a header file (at least once for each
+// stretch of a file that it changes, never for a file it leaves as it is); the run marks the
+// disk-state file unfinished at the first call.
 using BeforeWriting = std::function<void()>;
 
 // What the passes work on, and the totals they count into.

@@ -2,12 +2,15 @@
 // LD_PRELOAD. It is built only in the test tree; the shipped program knows nothing of it.
 //
 // It counts every operation that changes a regular file (write, pwrite, writev, rename,
-// unlink, an open that creates or truncates) and, driven by the environment:
+// unlink, an open that creates or truncates, a map of it shared for writing) and, driven by
+// the environment:
 //   VOLSWP_SHIM_SIGNAL_AT=N[:SIG]  raises SIG (default SIGKILL) just before operation N (from 1);
 //   VOLSWP_SHIM_COUNT=PATH         writes the number of operations to PATH when the program ends;
 //   VOLSWP_SHIM_ENOSPC=TEXT        writes to files whose host path contains TEXT fail with ENOSPC;
 //   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES;
-//   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO.
+//   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
+//                                  their pages in a map cannot be read (SIGBUS when touched, as a
+//                                  page the kernel fails to read gives).
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,7 +22,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -237,6 +242,27 @@ int openat64(int dir, const char* path, int flags, ...) {
     if (refused_open(path)) return errno = EACCES, -1;
     if (opens_for_change(flags)) count_operation();
     return real(dir, path, flags, mode);
+}
+
+// Called straight through the system call: looking the C library's up could allocate, which
+// maps memory, which would come back here.
+void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+    int mapped_fd = fd;
+    if ((flags & MAP_ANONYMOUS) == 0 && is_regular(fd)) {
+        if ((flags & MAP_SHARED) != 0 && (prot & PROT_WRITE) != 0) count_operation();
+        // An empty file in the file's place: every page of the map lies past its end.
+        if (failing_read(fd)) mapped_fd = static_cast<int>(syscall(SYS_memfd_create, "unreadable", 0));
+        if (mapped_fd < 0) return errno = EIO, MAP_FAILED;
+    }
+    const long at = syscall(SYS_mmap, addr, length, prot, flags, mapped_fd, offset);
+    const int saved = errno;
+    if (mapped_fd != fd) close(mapped_fd);
+    errno = saved;
+    return reinterpret_cast<void*>(at);
+}
+
+void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+    return mmap(addr, length, prot, flags, fd, offset);
 }
 
 DIR* opendir(const char* path) {

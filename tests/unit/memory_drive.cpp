@@ -67,6 +67,26 @@ public:
         std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
     }
 
+    // As a store through a map does: each byte compared with the file's bytes as they are now,
+    // a file cut short (by the announcement too) ends the work, and nothing grows it.
+    std::uint64_t set_bytes(std::span<const dos::ByteSetting> settings,
+                            const dos::BeforeChange& before_change) override {
+        if (purpose_ != dos::OpenFor::update) throw DosError{error::internal_error};
+        std::uint64_t done = 0;
+        bool announced = false;
+        for (const dos::ByteSetting& s : settings)
+            for (std::uint64_t k = 0; k < s.count; ++k, ++done) {
+                const std::uint64_t position = s.first + k * s.stride;
+                if (position >= bytes_->size()) return done;
+                if (static_cast<std::uint8_t>((*bytes_)[position]) == s.value) continue;
+                if (!announced) before_change();
+                announced = true;
+                if (position >= bytes_->size()) return done;
+                (*bytes_)[position] = static_cast<char>(s.value);
+            }
+        return done;
+    }
+
 private:
     std::shared_ptr<std::string> bytes_;
     dos::OpenFor purpose_;

@@ -21,6 +21,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/fnv_hash.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/mapped_stores.h"
 
 namespace dos {
 
@@ -90,6 +91,11 @@ public:
             }
             done += static_cast<std::size_t>(n);
         }
+    }
+
+    std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) override {
+        if (const auto done = store_through_map(fd_.get(), settings, before_change)) return *done;
+        return DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
     }
 
 private:

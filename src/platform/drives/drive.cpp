@@ -1,8 +1,80 @@
 #include "platform/drives/drive.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dos {
+
+namespace {
+
+constexpr std::size_t setting_block_size = std::size_t{64} * 1024;
+
+// The bytes of one setting, read in blocks; each run of adjoining changed bytes is one write.
+class SettingByWrites {
+public:
+    SettingByWrites(DriveFile& file, const ByteSetting& s, const BeforeChange& before_change)
+        : file_(file), s_(s), before_change_(before_change) {}
+
+    // Returns how many of the setting's bytes lay within the file.
+    std::uint64_t run() {
+        std::uint64_t k = 0;
+        while (k < s_.count) {
+            const std::uint64_t offset = s_.first + k * s_.stride;
+            const std::uint64_t span = std::min<std::uint64_t>(setting_block_size, (s_.count - k - 1) * s_.stride + 1);
+            const std::size_t got = file_.read(offset, std::span<std::uint8_t>(block_.data(), span));
+            std::uint64_t j = 0;
+            for (; j < s_.count - k && j * s_.stride < got; ++j) {
+                if (block_[j * s_.stride] != s_.value) mark(offset + j * s_.stride);
+            }
+            flush();
+            k += j;
+            if (got < span) break;  // the file ends here
+        }
+        return k;
+    }
+
+private:
+    void mark(std::uint64_t position) {
+        if (length_ > 0 && position == start_ + length_ && length_ < run_.size()) {
+            ++length_;
+            return;
+        }
+        flush();
+        start_ = position;
+        length_ = 1;
+    }
+    void flush() {
+        if (length_ == 0) return;
+        if (!announced_) before_change_();
+        announced_ = true;
+        run_.fill(s_.value);
+        file_.write(start_, std::span<const std::uint8_t>(run_.data(), length_));
+        length_ = 0;
+    }
+
+    DriveFile& file_;
+    const ByteSetting& s_;
+    const BeforeChange& before_change_;
+    std::array<std::uint8_t, setting_block_size> block_{};
+    std::array<std::uint8_t, 4096> run_{};
+    std::uint64_t start_ = 0;
+    std::size_t length_ = 0;
+    bool announced_ = false;
+};
+
+}  // namespace
+
+std::uint64_t DriveFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
+    std::uint64_t done = 0;
+    for (const ByteSetting& s : settings) {
+        if (s.count == 0) continue;
+        const auto by_writes = std::make_unique<SettingByWrites>(*this, s, before_change);
+        const std::uint64_t n = by_writes->run();
+        done += n;
+        if (n < s.count) break;
+    }
+    return done;
+}
 
 std::vector<DriveEntry> Drive::list(const Names& directory) const {
     std::vector<DriveEntry> out;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/drives/names.h"
+#include "platform/os/mapped_stores.h"
 
 namespace dos {
 
@@ -47,6 +48,12 @@ public:
     // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
     virtual void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    // Gives the bytes of the settings (see mapped_stores.h) their values where the file holds
+    // others at that moment, each changed byte stored once, no other byte written;
+    // `before_change` comes before the first change. Returns how many of the settings' bytes,
+    // from the first, lay within the file; the file never grows. This one reads and writes: a
+    // write for each changed byte, fewer where changed bytes adjoin.
+    virtual std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change);
 };
 
 // A file's new contents, written in pieces into a file beside it. commit() puts them in the
