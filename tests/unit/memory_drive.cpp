@@ -71,7 +71,8 @@ public:
     // a file cut short (by the announcement too) ends the work, and nothing grows it.
     std::uint64_t set_bytes(std::span<const dos::ByteSetting> settings,
                             const dos::BeforeChange& before_change) override {
-        if (purpose_ != dos::OpenFor::update) throw DosError{error::internal_error};
+        // A host file not open for reading and writing cannot be mapped for writing (EACCES).
+        if (purpose_ != dos::OpenFor::update) throw DosError{error::path_file_access_error};
         std::uint64_t done = 0;
         bool announced = false;
         for (const dos::ByteSetting& s : settings)
@@ -141,6 +142,13 @@ MemoryDrive& MemoryDrive::file(std::string_view path, std::string bytes) {
     if (child && child->is_directory()) throw std::logic_error("a directory stands where a file is wanted");
     child = std::make_unique<Node>();
     child->bytes = std::make_shared<std::string>(std::move(bytes));
+    return *this;
+}
+
+MemoryDrive& MemoryDrive::cut(std::string_view path, std::size_t length) {
+    const Lookup found = look_up(split(path));
+    if (!found.node || found.node->is_directory()) throw std::logic_error("no file to cut");
+    found.node->bytes->resize(std::min(length, found.node->bytes->size()));
     return *this;
 }
 

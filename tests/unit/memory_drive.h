@@ -28,6 +28,8 @@ public:
     // missing on the way is made as directories.
     MemoryDrive& directory(std::string_view path);
     MemoryDrive& file(std::string_view path, std::string bytes);
+    // Shortens a file in place, as another program's truncate(2) does: open handles see it.
+    MemoryDrive& cut(std::string_view path, std::size_t length);
     MemoryDrive& set_label(std::optional<std::string> label);
     MemoryDrive& set_ready(bool ready);
 

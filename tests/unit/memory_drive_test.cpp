@@ -128,6 +128,12 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
              d.open({"Data", "abc.txt"}, OpenFor::reading)->write(0, bytes_of("x"));
          },
          dos::error::internal_error},
+        {"set bytes through a handle for reading",
+         [](dos::Drive& d) {
+             const dos::ByteSetting x{.value = 'x'};
+             d.open({"Data", "abc.txt"}, OpenFor::reading)->set_bytes({&x, 1}, [] {});
+         },
+         dos::error::path_file_access_error},
         {"read through a handle for appending",
          [](dos::Drive& d) {
              read_all(*d.open({"Data", "abc.txt"}, OpenFor::append_or_create));

@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t setting_block_size = std::size_t{64} * 1024;
 
 // The bytes of one setting, read in blocks; each run of adjoining changed bytes is one write.
+// The file's size is looked at again before a block's writes, so a file cut short before then
+// is not grown back; one cut short between that look and a write can be.
 class SettingByWrites {
 public:
     SettingByWrites(DriveFile& file, const ByteSetting& s, const BeforeChange& before_change)
@@ -22,18 +24,32 @@ public:
             const std::uint64_t offset = s_.first + k * s_.stride;
             const std::uint64_t span = std::min<std::uint64_t>(setting_block_size, (s_.count - k - 1) * s_.stride + 1);
             const std::size_t got = file_.read(offset, std::span<std::uint8_t>(block_.data(), span));
-            std::uint64_t j = 0;
-            for (; j < s_.count - k && j * s_.stride < got; ++j) {
-                if (block_[j * s_.stride] != s_.value) mark(offset + j * s_.stride);
-            }
-            flush();
-            k += j;
-            if (got < span) break;  // the file ends here
+            const std::uint64_t in_block = got == 0 ? 0 : std::min(s_.count - k, (got - 1) / s_.stride + 1);
+            const std::uint64_t written = write_changes(offset, in_block);
+            k += written;
+            if (written < in_block || got < span) break;  // the file ends here
         }
         return k;
     }
 
 private:
+    // Returns how many of the block's bytes lay within the file.
+    std::uint64_t write_changes(std::uint64_t offset, std::uint64_t in_block) {
+        std::uint64_t j = 0;
+        while (j < in_block && block_[j * s_.stride] == s_.value) ++j;
+        if (j == in_block) return in_block;
+        if (!announced_) before_change_();
+        announced_ = true;
+        const std::uint64_t size = file_.size();
+        for (; j < in_block; ++j) {
+            const std::uint64_t position = offset + j * s_.stride;
+            if (position >= size) break;
+            if (block_[j * s_.stride] != s_.value) mark(position);
+        }
+        flush();
+        return j;
+    }
+
     void mark(std::uint64_t position) {
         if (length_ > 0 && position == start_ + length_ && length_ < run_.size()) {
             ++length_;
@@ -45,8 +61,6 @@ private:
     }
     void flush() {
         if (length_ == 0) return;
-        if (!announced_) before_change_();
-        announced_ = true;
         run_.fill(s_.value);
         file_.write(start_, std::span<const std::uint8_t>(run_.data(), length_));
         length_ = 0;

@@ -228,10 +228,12 @@ private:
                 if (!announced) before_change_();
                 announced = true;
                 std::uint8_t* changing = at + first.found * s.stride;
+                // The stores go as far as the last change; when the file has been cut short
+                // meanwhile, to where they fault.
                 const Sweep last = sweep(trap_, {changing, s.stride, n - first.found, s.value, SweepKind::find_last});
-                if (last.faulted) return fault_offset(window, start);
-                prepare_for_stores(changing, last.found * s.stride + 1);
-                if (sweep(trap_, {changing, s.stride, last.found + 1, s.value, SweepKind::store}).faulted)
+                const std::uint64_t stores = last.faulted ? n - first.found : last.found + 1;
+                if (!last.faulted) prepare_for_stores(changing, last.found * s.stride + 1);
+                if (sweep(trap_, {changing, s.stride, stores, s.value, SweepKind::store}).faulted)
                     return fault_offset(window, start);
             }
             done += n;

@@ -1,0 +1,203 @@
+// Setting single bytes of a file in place, three ways that must agree: the directory drive's
+// stores through a map, the memory drive's, and the reads and writes every other drive has.
+// Each way changes only the bytes that differ, says so before the first change, never grows
+// the file, and stops at the end of a file cut short while it works.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "memory_drive.h"
+#include "platform/drives/drive.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using dos::ByteSetting;
+using platform_test::error_of;
+using platform_test::MemoryDrive;
+
+// The drive's file, with only the reads and writes of it: set_bytes is the default one.
+class ReadsAndWrites final : public dos::DriveFile {
+public:
+    explicit ReadsAndWrites(std::unique_ptr<dos::DriveFile> file) : file_(std::move(file)) {}
+    std::uint64_t size() const override { return file_->size(); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        return file_->read(offset, buffer);
+    }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { file_->write(offset, bytes); }
+
+private:
+    std::unique_ptr<dos::DriveFile> file_;
+};
+
+// A file's bytes, each its position's low 8 bits plus one (never 0 or 32), but for the
+// positions the caller sets.
+std::string numbered(std::size_t length) {
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) s[i] = static_cast<char>(i % 251 + 1);
+    return s;
+}
+
+std::string with_bytes(std::string s, const std::vector<ByteSetting>& settings) {
+    for (const ByteSetting& b : settings)
+        for (std::uint64_t k = 0; k < b.count && b.first + k * b.stride < s.size(); ++k)
+            s[b.first + k * b.stride] = static_cast<char>(b.value);
+    return s;
+}
+
+class SetBytes : public platform_test::TempTree {
+protected:
+    std::unique_ptr<dos::Drive> directory_drive;
+    MemoryDrive memory_drive{'M'};
+
+    void SetUp() override {
+        TempTree::SetUp();
+        directory_drive = dos::make_directory_drive('D', root.string(), std::nullopt);
+    }
+
+    struct Way {
+        const char* name;
+        std::function<std::unique_ptr<dos::DriveFile>()> open;
+        std::function<std::string()> contents;
+        std::function<void(std::size_t)> cut;
+    };
+
+    // The file "data.bin" with these bytes, on each way in turn.
+    void on_each_way(const std::string& bytes, const std::function<void(const Way&)>& check) {
+        const std::string host = (root / "data.bin").string();
+        const Way ways[] = {
+            {"stores through a map", [&] { return directory_drive->open({"data.bin"}, dos::OpenFor::update); },
+             [&] { return read("data.bin"); }, [&](std::size_t n) { ASSERT_EQ(::truncate(host.c_str(), n), 0); }},
+            {"memory drive", [&] { return memory_drive.open({"data.bin"}, dos::OpenFor::update); },
+             [&] { return *memory_drive.contents("data.bin"); },
+             [&](std::size_t n) { memory_drive.cut("data.bin", n); }},
+            {"reads and writes",
+             [&] {
+                 return std::make_unique<ReadsAndWrites>(directory_drive->open({"data.bin"}, dos::OpenFor::update));
+             },
+             [&] { return read("data.bin"); }, [&](std::size_t n) { ASSERT_EQ(::truncate(host.c_str(), n), 0); }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            file("data.bin", bytes);
+            memory_drive.file("data.bin", bytes);
+            check(way);
+        }
+    }
+};
+
+TEST_F(SetBytes, OnlyBytesThatDifferChangeAndTheFileNeverGrows) {
+    // Four whole header-like records and a part that holds its attribute byte; records 0 and
+    // 2 hold the value already.
+    const std::size_t length = 4 * 194 + 80;
+    std::string bytes = numbered(length);
+    bytes[71] = bytes[2 * 194 + 71] = 32;
+    struct Case {
+        const char* what;
+        std::vector<ByteSetting> settings;
+        std::uint64_t within;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"every byte holds its value already", {{71, 2 * 194, 2, 32}}, 2, false},
+        {"records, some set already", {{71, 194, 5, 32}}, 5, true},
+        {"more records than the file holds", {{71, 194, 9, 32}}, 5, true},
+        {"adjoining bytes", {{100, 1, 10, 'x'}}, 10, true},
+        {"single bytes of several records", {{47, 1, 1, 'E'}, {215, 1, 1, 'E'}, {383, 1, 1, 'F'}}, 3, true},
+        {"no bytes, then bytes past the end", {{10, 1, 0, 'z'}, {length, 1, 1, 'z'}}, 0, false},
+        {"ending past the end", {{length - 2, 1, 4, 'y'}}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_each_way(bytes, [&](const Way& way) {
+            auto file = way.open();
+            int announced = 0;
+            const std::uint64_t within = file->set_bytes(c.settings, [&] {
+                // Before the first change, not after.
+                if (announced++ == 0) {
+                    EXPECT_TRUE(way.contents() == bytes);
+                }
+            });
+            file.reset();
+            EXPECT_EQ(within, c.within);
+            EXPECT_EQ(announced > 0, c.changes);
+            EXPECT_TRUE(way.contents() == with_bytes(bytes, c.settings));
+        });
+    }
+}
+
+TEST_F(SetBytes, AFileLargerThanAWindowIsSetThroughout) {
+    const std::size_t records = 3 * 1024 * 1024 / 194 + 7;
+    const std::string bytes = numbered(records * 194 + 100);
+    const std::vector<ByteSetting> settings = {{71, 194, records, 32}, {records * 194 + 50, 1, 50, 'z'}};
+    on_each_way(bytes, [&](const Way& way) {
+        int announced = 0;
+        EXPECT_EQ(way.open()->set_bytes(settings, [&] { ++announced; }), records + 50);
+        EXPECT_GE(announced, 1);
+        EXPECT_TRUE(way.contents() == with_bytes(bytes, settings));
+    });
+}
+
+// Another program cuts the file short when the first change is announced: the work ends at
+// the new end, everything before it done, and the file keeps its new length. Through a map,
+// the stores past the new end touch pages that are no longer there.
+TEST_F(SetBytes, AFileCutShortMeanwhileEndsTheWorkAtItsNewEnd) {
+    const std::string bytes = numbered(64 * 1024);
+    const ByteSetting attributes{71, 194, bytes.size() / 194, 32};
+    for (const std::size_t new_length : {std::size_t{10000}, std::size_t{300}, std::size_t{0}}) {
+        SCOPED_TRACE(new_length);
+        on_each_way(bytes, [&](const Way& way) {
+            auto file = way.open();
+            const std::uint64_t within = file->set_bytes({&attributes, 1}, [&] { way.cut(new_length); });
+            EXPECT_EQ(within, new_length <= 71 ? 0 : (new_length - 72) / 194 + 1);
+            EXPECT_EQ(file->size(), new_length);
+            file.reset();
+            EXPECT_TRUE(way.contents() == with_bytes(bytes.substr(0, new_length), {attributes}));
+        });
+    }
+}
+
+void sentinel_handler(int) {}
+
+TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {
+    struct sigaction mine {};
+    mine.sa_handler = sentinel_handler;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGBUS, &mine, &before), 0);
+    file("data.bin", numbered(64 * 1024));
+    const ByteSetting attributes{71, 194, 300, 32};
+    const std::string host = (root / "data.bin").string();
+    directory_drive->open({"data.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [&] {
+        ASSERT_EQ(::truncate(host.c_str(), 100), 0);  // so that a store faults
+    });
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGBUS, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, &sentinel_handler);
+}
+
+// A page of the file that cannot be had (here no space for it on a full file system) is a
+// device error, not the end of the file.
+TEST_F(SetBytes, APageWithinTheFileThatCannotBeStoredGives57) {
+    const platform_test::fs::path small = dir("small");
+    const int number = platform_test::in_own_mount_namespace([&] {
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return platform_test::no_mount_namespace;
+        const std::string sparse = (small / "sparse.bin").string();
+        ::close(::open(sparse.c_str(), O_CREAT | O_WRONLY, 0644));
+        if (::truncate(sparse.c_str(), 1024 * 1024) != 0) return 1;
+        auto drive = dos::make_directory_drive('S', small.string(), std::nullopt);
+        const ByteSetting attributes{71, 194, 1024 * 1024 / 194, 32};
+        return error_of([&] { drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {}); });
+    });
+    if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
+    EXPECT_EQ(number, dos::error::device_error);
+}
+
+}  // namespace
