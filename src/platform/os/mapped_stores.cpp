@@ -222,17 +222,24 @@ private:
             const std::uint64_t from = next_position();
             const std::uint64_t n = std::min(s.count - next_, (end - 1 - from) / s.stride + 1);
             std::uint8_t* at = window.base() + (from - start);
-            const Sweep first = sweep(trap_, {at, s.stride, n, s.value, SweepKind::find_first});
+            // A long run whose first and last bytes differ (a file all of whose records
+            // change) is found without mapping a page before the stores.
+            const bool first_known = (n - 1) * s.stride >= 2 * page_ && read_differs(from, s.value);
+            const Sweep first =
+                first_known ? Sweep{0, false} : sweep(trap_, {at, s.stride, n, s.value, SweepKind::find_first});
             if (first.faulted) return fault_offset(window, start);
             if (first.found < n) {
                 if (!announced) before_change_();
                 announced = true;
                 std::uint8_t* changing = at + first.found * s.stride;
+                const std::uint64_t left = n - first.found;
+                const bool last_known = first_known && read_differs(from + (n - 1) * s.stride, s.value);
                 // The stores go as far as the last change; when the file has been cut short
                 // meanwhile, to where they fault.
-                const Sweep last = sweep(trap_, {changing, s.stride, n - first.found, s.value, SweepKind::find_last});
-                const std::uint64_t stores = last.faulted ? n - first.found : last.found + 1;
-                if (!last.faulted) prepare_for_stores(changing, last.found * s.stride + 1);
+                const Sweep last = last_known ? Sweep{left - 1, false}
+                                              : sweep(trap_, {changing, s.stride, left, s.value, SweepKind::find_last});
+                const std::uint64_t stores = last.faulted ? left : last.found + 1;
+                if (!last.faulted) prepare_for_stores(changing, last.found * s.stride + 1, !last_known);
                 if (sweep(trap_, {changing, s.stride, stores, s.value, SweepKind::store}).faulted)
                     return fault_offset(window, start);
             }
@@ -246,19 +253,25 @@ private:
         return start + static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - window.base());
     }
 
+    // Whether the byte at `offset` is known to differ from `value`: read past the map, which
+    // maps no page of it; a read that fails tells nothing.
+    bool read_differs(std::uint64_t offset, std::uint8_t value) const {
+        std::uint8_t byte = 0;
+        return ::pread(fd_, &byte, 1, static_cast<off_t>(offset)) == 1 && byte != value;
+    }
+
     // Makes the pages of the bytes about to change writable in one go rather than with a
-    // fault for each page. A page mapped already (the finding sweeps read through the map)
-    // takes the slow way, a fault and a file-system call for itself, so the range is unmapped
-    // first: the pages and their contents stay in the file's cache, stores made so far
-    // included. A failure (an old kernel, a page past a new end of the file) leaves it to the
-    // stores, which fault as they would have.
-    void prepare_for_stores(std::uint8_t* from, std::uint64_t length) const {
+    // fault for each page. Pages that the finding sweeps have mapped already would halve the
+    // gain (as measured on ext4), so such a range is unmapped first: the pages and their
+    // contents stay in the file's cache, stores made so far included. A failure (an old
+    // kernel, a page past a new end of the file) leaves it to the stores, which fault as they
+    // would have.
+    void prepare_for_stores(std::uint8_t* from, std::uint64_t length, bool mapped) const {
         if (length < 2 * page_) return;
-        const auto address = reinterpret_cast<std::uintptr_t>(from);
-        const std::uintptr_t aligned = address / page_ * page_;
-        void* range = reinterpret_cast<void*>(aligned);
-        const std::size_t range_length = length + (address - aligned);
-        ::madvise(range, range_length, MADV_DONTNEED);
+        const std::uint64_t misalignment = reinterpret_cast<std::uintptr_t>(from) % page_;
+        std::uint8_t* range = from - misalignment;
+        const std::size_t range_length = length + misalignment;
+        if (mapped) ::madvise(range, range_length, MADV_DONTNEED);
         ::madvise(range, range_length, MADV_POPULATE_WRITE);
     }
 
