@@ -256,7 +256,7 @@ void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes)
 }
 
 std::uint64_t BlockFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
-    return impl_->file->set_bytes(settings, before_change);
+    return on_drive(impl_->drive, [&] { return impl_->file->set_bytes(settings, before_change); });
 }
 
 }  // namespace dos
