@@ -1,9 +1,21 @@
 // volswp: points the board's CD-ROM file areas at the drives that hold their disks.
 #include "platform/os/console.h"
 #include "run/run_sequence.h"
+#include "run/switches.h"
+
+#ifndef VOLSWP_BUILD_VERSION
+#define VOLSWP_BUILD_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv, char** envp) {
-    model::RunState rs(dos::Host::from_process(argc, argv, envp));
+    dos::Host host = dos::Host::from_process(argc, argv, envp);
+    switch (run::host_switch(host.command_tail())) {
+    case run::Switch::help: dos::write_standard_output(run::usage_text()); return 0;
+    case run::Switch::version: dos::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
+    case run::Switch::drives:
+    case run::Switch::none: break;
+    }
+    model::RunState rs(std::move(host));
     rs.ui.display.console.emplace(dos::Console::open_standard());
     if (auto log_path = rs.host.variable("VOLSWP_SCREEN_LOG")) rs.ui.display.log = dos::HostLog::open(*log_path);
     return run::run_volswp(rs);
