@@ -65,6 +65,9 @@ void print_line(Display&, std::string_view text);
 // --- what the screen looks like outside the program ---
 // The standard code page 437 glyph of a byte as UTF-8; 0 is shown as a blank.
 std::string glyph(std::uint8_t character);
+// The nearest ASCII form of a code page 437 character, for a terminal without UTF-8: frames
+// as + - |, accented letters without their accents, symbols by a look-alike.
+char ascii_glyph(std::uint8_t character);
 enum class Event { key, pause, pass, beep, exit };
 // One screen log entry: "--- EVENT ROW,COL ---", 25 rows of 80 glyphs, 25 rows of 160
 // lower-case hex digits (each cell's attribute byte), every line ending with a line feed.

@@ -88,6 +88,8 @@ std::string Snapshot::row_text(int r) const {
     return t;
 }
 std::uint8_t Snapshot::attribute(int r, int c) const { return attributes[r - 1][c - 1]; }
+std::vector<Snapshot> read_screen_log(const fs::path& log) { return parse_log(log); }
+
 std::string Snapshot::picture() const {
     std::string p = "--- " + event + " " + std::to_string(row) + "," + std::to_string(column) + " ---\n";
     for (int r = 1; r <= 25; ++r) p += row_text(r) + "\n";

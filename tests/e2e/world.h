@@ -33,6 +33,9 @@ struct Snapshot {
     std::string picture() const;
 };
 
+// The snapshots of a screen log, in order.
+std::vector<Snapshot> read_screen_log(const fs::path& log);
+
 struct RunResult {
     int exit_code = -1;
     bool timed_out = false;

@@ -1,13 +1,17 @@
 #include "platform/os/console.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <thread>
@@ -33,14 +37,20 @@ constexpr std::size_t longest_key = 32;
 termios saved_modes{};
 volatile sig_atomic_t modes_saved = 0;
 volatile sig_atomic_t output_is_terminal = 0;
+// Set by SIGWINCH, taken by the painter of the live picture.
+volatile sig_atomic_t terminal_resized = 0;
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous_actions[std::size(ending_signals)];
 std::terminate_handler previous_terminate = nullptr;
 
-// Async-signal-safe: only tcsetattr and write.
+// Async-signal-safe: only tcflush, tcsetattr and write. Keys typed and not read are thrown
+// away, so that they never reach the shell the terminal goes back to.
 void give_terminal_back() {
-    if (modes_saved) tcsetattr(input_fd, TCSANOW, &saved_modes);
+    if (modes_saved) {
+        tcflush(input_fd, TCIFLUSH);
+        tcsetattr(input_fd, TCSANOW, &saved_modes);
+    }
     if (output_is_terminal) {
         static const char reset_colours[] = "\x1b[0m";
         (void)!::write(output_fd, reset_colours, sizeof reset_colours - 1);
@@ -82,7 +92,26 @@ void remove_handlers() {
     std::set_terminate(previous_terminate);
 }
 
+void note_resize(int) { terminal_resized = 1; }
+
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// A terminal that cannot place the cursor (TERM unset or "dumb") gets the plain pictures.
+bool terminal_can_draw() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+// The character set of the user's locale, asked without changing the process's own locale
+// (the program's text rules must not depend on it).
+bool locale_is_utf8() {
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return false;
+    const std::string_view codeset = nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8";
+    freelocale(user);
+    return utf8;
+}
 
 }  // namespace
 
@@ -113,6 +142,7 @@ std::size_t terminal_key_length(std::string_view bytes) {
 
 struct Console::Impl {
     bool output_terminal = false;
+    bool utf8 = true;
     bool input_terminal = false;
     bool raw = false;
     bool ended = false;
@@ -130,8 +160,20 @@ struct Console::Impl {
         sigemptyset(&ignore.sa_mask);
         pipe_ignored = sigaction(SIGPIPE, &ignore, &previous_pipe_action) == 0;
     }
+    struct sigaction previous_resize_action {};
+    bool resize_noted = false;
+
     ~Impl() {
         if (pipe_ignored) sigaction(SIGPIPE, &previous_pipe_action, nullptr);
+        if (resize_noted) sigaction(SIGWINCH, &previous_resize_action, nullptr);
+    }
+
+    void note_resizes() {
+        struct sigaction action {};
+        action.sa_handler = note_resize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        resize_noted = sigaction(SIGWINCH, &action, &previous_resize_action) == 0;
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -170,6 +212,7 @@ struct Console::Impl {
 
     void restore() {
         if (!raw) return;
+        tcflush(input_fd, TCIFLUSH);
         tcsetattr(input_fd, TCSANOW, &saved_modes);
         remove_handlers();
         modes_saved = 0;
@@ -192,9 +235,13 @@ Console::~Console() {
 
 Console Console::open_standard() {
     auto impl = std::make_unique<Impl>();
-    impl->output_terminal = isatty(output_fd) == 1;
+    impl->output_terminal = isatty(output_fd) == 1 && terminal_can_draw();
     impl->input_terminal = isatty(input_fd) == 1;
     output_is_terminal = impl->output_terminal ? 1 : 0;
+    if (impl->output_terminal) {
+        impl->utf8 = locale_is_utf8();
+        impl->note_resizes();
+    }
     termios modes{};
     if (impl->input_terminal && tcgetattr(input_fd, &modes) == 0) {
         saved_modes = modes;
@@ -215,6 +262,21 @@ Console Console::open_standard() {
 }
 
 bool Console::is_terminal() const { return impl_->output_terminal; }
+
+bool Console::is_utf8() const { return impl_->utf8; }
+
+std::optional<TerminalSize> Console::size() const {
+    winsize w{};
+    if (!impl_->output_terminal || ioctl(output_fd, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0)
+        return std::nullopt;
+    return TerminalSize{w.ws_row, w.ws_col};
+}
+
+bool Console::take_resize() {
+    if (!terminal_resized) return false;
+    terminal_resized = 0;
+    return true;
+}
 
 void Console::write(std::string_view text) {
     if (impl_->output_gone) return;
@@ -238,6 +300,8 @@ std::optional<std::string> Console::read_key() {
 void Console::restore_modes() { impl_->restore(); }
 
 void write_standard_error(std::string_view text) { write_best_effort(STDERR_FILENO, text); }
+
+void write_standard_output(std::string_view text) { write_best_effort(STDOUT_FILENO, text); }
 
 // --- the clock ---
 

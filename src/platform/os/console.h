@@ -10,6 +10,11 @@
 
 namespace dos {
 
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+};
+
 class Console {
 public:
     // Takes standard input and output. When standard input is a terminal its modes are saved
@@ -20,8 +25,15 @@ public:
     Console& operator=(Console&&) noexcept;
     ~Console();
 
-    // True when standard output is a terminal: the screen is drawn live on it.
+    // True when standard output is a terminal that can place the cursor (TERM set and not
+    // "dumb"): the screen is drawn live on it.
     bool is_terminal() const;
+    // True when the user's locale has UTF-8 as its character set (always for a non-terminal).
+    bool is_utf8() const;
+    // The terminal's size, when it tells it.
+    std::optional<TerminalSize> size() const;
+    // True once after each change of the terminal's size (SIGWINCH).
+    bool take_resize();
     // Text for standard output, UTF-8 with ANSI sequences when it is a terminal.
     void write(std::string_view text);
     // The console bell; only a terminal gets it (a batch log would only collect a byte 7).
@@ -51,6 +63,8 @@ std::size_t terminal_key_length(std::string_view bytes);
 // Text for standard error, the program's word to whoever started it beside the screen; a
 // failure to write it has nowhere to be shown and is passed over.
 void write_standard_error(std::string_view text);
+// Text for standard output outside a run (the answers to --help and the like).
+void write_standard_output(std::string_view text);
 
 // Seconds on a clock that only moves forward (for pauses).
 double monotonic_seconds();
