@@ -5,6 +5,7 @@
 #include "model/recovery.h"
 #include "model/version.h"
 #include "outputs/closing_report.h"
+#include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 #include "probe/probe.h"
 #include "rules/text_rules.h"
@@ -137,11 +138,14 @@ std::string command_line(std::string_view tail) { return rules::upper_case(rules
 void fatal_error(model::Ui& ui, int error_number) { model::message_box(ui, model::fatal_error_text(error_number)); }
 
 int run_volswp(RunState& rs) {
+    // The live screen owns the terminal: the command interpreter's messages wait for its end.
+    if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
     try {
         run(rs);
     } catch (const model::EndOfProgram&) {
     }
     screen::finish(rs.ui.display);
+    dos::write_standard_error(rs.host.release_messages());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/dos/host_impl.h"
 #include "platform/drives/medium_drives.h"
+#include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -198,5 +199,21 @@ Host Host::from_drives(std::vector<std::unique_ptr<Drive>> drives, std::vector<s
 const std::string& Host::command_tail() const { return impl_->command_tail; }
 const std::vector<std::string>& Host::environment() const { return impl_->environment; }
 std::optional<std::string> Host::variable(std::string_view name) const { return lookup(impl_->environment, name); }
+
+void Host::message(std::string_view text) {
+    if (text.empty()) return;
+    if (impl_->held_messages) impl_->held_messages->append(text);
+    else write_standard_error(text);
+}
+
+void Host::hold_messages() {
+    if (!impl_->held_messages) impl_->held_messages.emplace();
+}
+
+std::string Host::release_messages() {
+    std::string held = impl_->held_messages.value_or(std::string());
+    impl_->held_messages.reset();
+    return held;
+}
 
 }  // namespace dos

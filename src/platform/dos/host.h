@@ -37,6 +37,13 @@ public:
     const std::vector<std::string>& environment() const;
     std::optional<std::string> variable(std::string_view name) const;
 
+    // The messages of the built-in command interpreter go to standard error, except while
+    // they are held (the screen is live on the terminal that standard error shares): then they
+    // are kept until released, and release gives them back in the order they came.
+    void message(std::string_view text);
+    void hold_messages();
+    std::string release_messages();
+
     struct Impl;
     Impl& impl() { return *impl_; }
     const Impl& impl() const { return *impl_; }

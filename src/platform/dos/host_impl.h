@@ -24,6 +24,7 @@ struct Host::Impl {
     std::array<std::unique_ptr<Drive>, drive_letters> drives;
     char current_drive = 'C';
     Names current_directory;  // on the current drive: actual names from its root
+    std::optional<std::string> held_messages;
 
     Drive* drive(char letter) const;
     // Every other drive's current directory is its root.

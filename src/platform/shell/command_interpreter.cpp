@@ -20,11 +20,7 @@ namespace dos {
 
 namespace {
 
-void to_standard_error(std::string_view text) {
-    if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
+void to_standard_error(Host& host, std::string_view text) { host.message(text); }
 
 void to_standard_output(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -77,7 +73,7 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
         dispatch_built_in_command(host, command, out);
-        to_standard_error(out.messages);
+        to_standard_error(host, out.messages);
         return std::nullopt;
     }
     // As DOS does, the output file is made before the command runs: a command that fails
@@ -89,7 +85,7 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
         replace_file(host, *command.output_file, {});
         file.emplace(FileReplacement::begin(host, *command.output_file));
     } catch (const DosError& e) {
-        to_standard_error("File creation error\n");
+        to_standard_error(host, "File creation error\n");
         return e;
     }
     bool any_text = false;
@@ -105,13 +101,13 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
                       },
                       {}};
     dispatch_built_in_command(host, command, out);
-    to_standard_error(out.messages);
+    to_standard_error(host, out.messages);
     try {
         if (any_text && !failure) file->finish();
     } catch (const DosError& e) {
         failure = e;
     }
-    if (failure) to_standard_error("File creation error\n");
+    if (failure) to_standard_error(host, "File creation error\n");
     return failure;
 }
 
