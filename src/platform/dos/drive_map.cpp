@@ -1,0 +1,99 @@
+#include "platform/dos/drive_map.h"
+
+#include <sys/stat.h>
+
+#include "platform/dos/host_impl.h"
+#include "platform/os/error_numbers.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view drive_prefix = "VOLSWP_DRIVE_";
+constexpr std::string_view label_prefix = "VOLSWP_LABEL_";
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string kind_of(const std::string& host_path) {
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) != 0) {
+        struct stat link {};
+        return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
+    }
+    if (S_ISDIR(st.st_mode)) return "directory";
+    if (S_ISREG(st.st_mode)) return "ISO image";
+    if (S_ISBLK(st.st_mode)) return "optical device";
+    return "not a drive";
+}
+
+// Why a drive of this kind is not ready; the drive itself only says that it is not.
+std::string not_ready_reason(const std::string& kind) {
+    if (kind == "directory") return "not ready: directory cannot be read";
+    if (kind == "ISO image") return "not ready: damaged or unreadable image";
+    if (kind == "optical device") return "not ready: no medium, tray open or not mounted";
+    return "not ready: missing";
+}
+
+DriveStatus status_of(const Host& host, const Drive& drive) {
+    DriveStatus s;
+    s.letter = drive.letter();
+    const std::string letter(1, s.letter);
+    s.host_path = host.variable(std::string(drive_prefix) + letter).value_or(s.letter == 'C' ? "/" : "");
+    s.kind = kind_of(s.host_path);
+    try {
+        drive.check_ready();
+        s.state = "ready";
+        s.label = drive.label();
+        s.serial = drive.serial_number();
+    } catch (const DosError&) {
+        s.state = not_ready_reason(s.kind);
+    }
+    return s;
+}
+
+// What is wrong with a variable whose name comes close to a drive or label variable's.
+std::optional<std::string> name_fault(std::string_view name) {
+    const std::string shouted = upper(std::string(name));
+    for (std::string_view prefix : {drive_prefix, label_prefix}) {
+        if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
+            const char letter = name.back();
+            if (letter >= 'A' && letter <= 'Z') return std::nullopt;
+            if (letter >= 'a' && letter <= 'z') return "the drive letter must be upper case";
+            return "the drive letter must be one of A to Z";
+        }
+        if (shouted.starts_with(prefix)) return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
+    }
+    const bool close = shouted.starts_with("VOL") &&
+                       (shouted.find("DRIV") != std::string::npos || shouted.find("LABEL") != std::string::npos);
+    if (close) return "misspelt: the names are VOLSWP_DRIVE_<L> and VOLSWP_LABEL_<L>";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<DriveStatus> drive_map(const Host& host) {
+    std::vector<DriveStatus> map;
+    for (const auto& drive : host.impl().drives)
+        if (drive) map.push_back(status_of(host, *drive));
+    return map;
+}
+
+std::string current_directory(const Host& host) {
+    const Host::Impl& impl = host.impl();
+    return upper(full_dos_path(impl.current_drive, impl.current_directory));
+}
+
+std::vector<std::string> drive_variable_warnings(const Host& host) {
+    std::vector<std::string> warnings;
+    for (const std::string& entry : host.environment()) {
+        const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        if (auto fault = name_fault(name)) warnings.push_back(std::string(name) + ": " + *fault);
+    }
+    return warnings;
+}
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+#pragma once
+// The drive map as the program sees it, for the sysop's check of a set-up (--drives): what
+// each drive letter stands for on the host and whether it can be used, looked at without
+// writing anything.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/host.h"
+
+namespace dos {
+
+struct DriveStatus {
+    char letter = 0;
+    std::string host_path;  // as the variable gives it
+    std::string kind;       // "directory", "ISO image", "optical device", "nothing"
+    std::string state;      // "ready", else why not
+    std::optional<std::string> label;
+    std::uint32_t serial = 0;
+    bool ready() const { return state == "ready"; }
+};
+
+// Every letter that has a drive, in letter order.
+std::vector<DriveStatus> drive_map(const Host&);
+
+// The current drive and its current directory, "C:\SRV\BBS".
+std::string current_directory(const Host&);
+
+// Environment variables that look like drive or label variables and are not, each with what is
+// wrong with it.
+std::vector<std::string> drive_variable_warnings(const Host&);
+
+}  // namespace dos

@@ -1,0 +1,99 @@
+#include "run/drive_report.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
+#include "platform/os/console.h"
+#include "platform/os/error_numbers.h"
+#include "rules/text_rules.h"
+#include "setup/control_file.h"
+
+namespace run {
+
+namespace {
+
+std::string serial_text(std::uint32_t serial) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+    return text;
+}
+
+std::string drive_line(const dos::DriveStatus& s) {
+    std::string line = std::string(1, s.letter) + ":  " + s.host_path + "  " + s.kind + "  " + s.state;
+    if (s.ready()) line += "  label " + s.label.value_or("(none)") + "  serial " + serial_text(s.serial);
+    return line + "\n";
+}
+
+struct Report {
+    std::string text;
+    bool complete = true;
+    void line(const std::string& l) { text += l + "\n"; }
+    void warning(const std::string& l) { text += "warning: " + l + "\n"; }
+    void problem(const std::string& l) {
+        warning(l);
+        complete = false;
+    }
+};
+
+const dos::DriveStatus* find_drive(const std::vector<dos::DriveStatus>& map, char letter) {
+    for (const auto& s : map)
+        if (s.letter == letter) return &s;
+    return nullptr;
+}
+
+void check_cd_drives(Report& r, const setup::ControlFile& control, const std::vector<dos::DriveStatus>& map) {
+    for (int d = 1; d <= control.drive_count; ++d) {
+        const char letter = control.drives[static_cast<std::size_t>(d)].front();
+        const std::string name = "CD drive " + std::to_string(d) + " (" + std::string(1, letter) + ":)";
+        const dos::DriveStatus* s = find_drive(map, letter);
+        if (!s) r.problem(name + " of the control file has no variable VOLSWP_DRIVE_" + std::string(1, letter));
+        else if (!s->ready()) r.problem(name + " is " + s->state);
+        else r.line(name + ": ready");
+    }
+}
+
+// Only the home directory's VOLSWP.CTL, or the current directory's without a home directory:
+// the search of the whole drive that a run falls back on needs commands and a scratch file.
+void check_control_file(Report& r, dos::Host& host, const std::string& home, const std::vector<dos::DriveStatus>& map) {
+    const std::string path = home.empty() ? "VOLSWP.CTL" : home + "\\VOLSWP.CTL";
+    std::vector<std::string> lines;
+    try {
+        lines = dos::read_text_lines(host, path);
+    } catch (const dos::DosError& e) {
+        return r.problem("control file " + path + " cannot be read (error " + std::to_string(e.number) +
+                         "); a run would search the current drive for one, which is not done here");
+    }
+    try {
+        const setup::ControlFile control = setup::read_control_file(lines);
+        r.line("control file: " + path + " (" + std::to_string(control.disk_count) + " disks)");
+        check_cd_drives(r, control, map);
+    } catch (const dos::DosError& e) {
+        r.problem("control file " + path + ": error " + std::to_string(e.number));
+    } catch (const setup::TooManyDiskEntries&) {
+        r.problem("control file " + path + ": more than 40 disk entries");
+    }
+}
+
+}  // namespace
+
+int report_drives(dos::Host& host) {
+    Report r;
+    const std::vector<dos::DriveStatus> map = dos::drive_map(host);
+    for (const auto& s : map) r.text += drive_line(s);
+    r.line("current directory: " + dos::current_directory(host));
+    const std::string system = rules::upper_case(host.variable("RA").value_or(""));
+    const std::string home = rules::upper_case(host.variable("VOLSWP").value_or(""));
+    if (system.empty()) r.problem("RA is not set: a run needs the board's system directory");
+    else r.line("system directory (RA): " + system);
+    r.line("home directory (VOLSWP): " + (home.empty() ? std::string("not set: the current directory") : home));
+    check_control_file(r, host, home, map);
+    // A name that only looks like a drive variable is worth a word, but a run may not need it.
+    for (const std::string& w : dos::drive_variable_warnings(host)) r.warning(w);
+    dos::write_standard_output(r.text);
+    return r.complete ? 0 : 1;
+}
+
+}  // namespace run

@@ -1,0 +1,96 @@
+// --drives: the drive map a run would see, checked against the control file, with nothing
+// written: each drive set-up gives its line and the exit code says whether a run has what it
+// needs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "outputs_fixture.h"
+
+namespace e2e {
+namespace {
+
+void cd_drive_two_is(World& w, char letter) {
+    std::string control = w.read("C:\\VOLSWP\\VOLSWP.CTL");
+    control.replace(control.find("DRIVEPATH2 F:"), 13, std::string("DRIVEPATH2 ") + letter + ":");
+    w.write("C:\\VOLSWP\\VOLSWP.CTL", control);
+}
+
+TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
+    const struct {
+        const char* setup;
+        std::function<void(World&)> make;
+        int exit_code;
+        std::vector<std::string> lines;  // each found in the report, with ROOT for the world's root
+    } cases[] = {
+        {"directories",
+         [](World&) {},
+         0,
+         {"E:  ROOT/drive_E  directory  ready  label (none)  serial ", "current directory: C:\\",
+          "system directory (RA): C:\\RA", "home directory (VOLSWP): C:\\VOLSWP",
+          "control file: C:\\VOLSWP\\VOLSWP.CTL (3 disks)", "CD drive 1 (E:): ready", "CD drive 2 (F:): ready"}},
+        {"a label",
+         [](World& w) { w.env["VOLSWP_LABEL_E"] = "CD_ONE"; },
+         0,
+         {"E:  ROOT/drive_E  directory  ready  label CD_ONE  serial "}},
+        {"a dangling link",
+         [](World& w) {
+             fs::create_symlink(w.root / "images/gone.iso", w.root / "drive-f.iso");
+             w.map_drive('F', w.root / "drive-f.iso");
+         },
+         1,
+         {"F:  ROOT/drive-f.iso  link to nothing  not ready: missing",
+          "warning: CD drive 2 (F:) is not ready: missing"}},
+        {"a damaged image",
+         [](World& w) {
+             std::ofstream(w.root / "bad.iso") << "not an image";
+             w.map_drive('F', w.root / "bad.iso");
+         },
+         1,
+         {"F:  ROOT/bad.iso  ISO image  not ready: damaged or unreadable image"}},
+        {"a lower-case letter and an unmapped CD drive",
+         [](World& w) {
+             cd_drive_two_is(w, 'G');
+             w.env["VOLSWP_DRIVE_g"] = (w.root / "drive_F").string();
+         },
+         1,
+         {"warning: CD drive 2 (G:) of the control file has no variable VOLSWP_DRIVE_G",
+          "warning: VOLSWP_DRIVE_g: the drive letter must be upper case"}},
+        {"misspelt prefixes and a letter outside A to Z",
+         [](World& w) {
+             w.env["VOLSWP_DRIV_G"] = "/x";
+             w.env["VOLSWP_LABELG"] = "X";
+             w.env["VOLSWP_DRIVE_1"] = "/x";
+         },
+         0,
+         {"warning: VOLSWP_DRIV_G: misspelt", "warning: VOLSWP_LABELG: misspelt",
+          "warning: VOLSWP_DRIVE_1: the drive letter must be one of A to Z"}},
+        {"no RA and no control file",
+         [](World& w) {
+             w.env.erase("RA");
+             fs::remove(w.host("C:\\VOLSWP\\VOLSWP.CTL"));
+         },
+         1,
+         {"warning: RA is not set", "warning: control file C:\\VOLSWP\\VOLSWP.CTL cannot be read (error 53)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        World w;
+        outputs::lay_out_small_board(w);
+        c.make(w);
+        const auto before = w.files();
+        const RunResult r = w.run({"--drives"});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        for (std::string line : c.lines) {
+            if (const auto root = line.find("ROOT"); root != std::string::npos) line.replace(root, 4, w.root.string());
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        }
+        EXPECT_TRUE(r.snapshots.empty());
+        EXPECT_EQ(w.files(), before);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
