@@ -108,10 +108,11 @@ public:
     // The wait status once the program has ended.
     bool wait_for_end(int& status) {
         return pump_until([&] {
-            if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-            status = status_;
-            return ended_;
-        }) && drain();
+                   if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+                   status = status_;
+                   return ended_;
+               }) &&
+               drain();
     }
 
     bool wait_for_log(const std::string& text) {
