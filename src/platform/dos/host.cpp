@@ -122,12 +122,14 @@ ResolvedPath resolve(const Host& host, std::string_view dos_path) { return resol
 ResolvedPath resolve(const Host& host, const DosPath& path) {
     const Host::Impl& impl = host.impl();
     const char letter = path.drive.value_or(impl.current_drive);
-    Drive* drive = impl.drive(letter);
-    if (!drive) throw DosError{error::path_not_found};
+    Drive* named = impl.drive(letter);
+    if (!named) throw DosError{error::path_not_found};
+    std::shared_ptr<Drive> held = named->for_one_operation();
+    Drive* drive = held.get();
     drive->check_ready();
 
     const Names wanted = apply_dots(path.rooted ? Names{} : impl.current_directory_of(letter), path.names);
-    ResolvedPath out{drive, {}, EntryKind::directory};
+    ResolvedPath out{drive, {}, EntryKind::directory, std::move(held)};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
         auto found = match_name(*drive, out.names, wanted[i]);

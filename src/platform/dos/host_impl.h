@@ -33,9 +33,10 @@ struct Host::Impl {
 
 // A DOS path found on its drive.
 struct ResolvedPath {
-    Drive* drive = nullptr;
-    Names names;  // actual names from the root; a missing last name as written
+    Drive* drive = nullptr;  // the drive behind the letter for this operation
+    Names names;             // actual names from the root; a missing last name as written
     EntryKind kind = EntryKind::missing;
+    std::shared_ptr<Drive> held;  // keeps `drive` while the path is in use
 };
 
 // Throws 64 for a bad name, 76 for a letter without a drive or a directory on the way that is

@@ -97,6 +97,8 @@ std::vector<DriveEntry> Drive::list(const Names& directory) const {
     return out;
 }
 
+std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
+
 void Drive::replace(const Names& path, std::string_view bytes) {
     const auto replacement = begin_replace(path);
     replacement->write(bytes);

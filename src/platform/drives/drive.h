@@ -97,6 +97,10 @@ public:
     virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The entries of a directory in byte order of their names, "." and ".." left out.
     std::vector<DriveEntry> list(const Names& directory) const;
+    // The drive to use for one DOS operation (a path's lookup and what is done with it): this
+    // drive, or the one its host path names at this moment, held while the operation needs it,
+    // so that one operation looks at what stands behind the letter once.
+    virtual std::shared_ptr<Drive> for_one_operation();
     // A walk of the whole drive passes over these directories (kernel pseudo file systems).
     virtual bool is_pseudo_directory(const Names& directory) const = 0;
     // For walks that must not go round in a circle, and for telling whether two paths lead to

@@ -78,6 +78,8 @@ public:
     HostPathDrive(char letter, std::string path, std::optional<std::string> label)
         : ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)) {}
 
+    std::shared_ptr<Drive> for_one_operation() override { return medium(); }
+
 protected:
     std::shared_ptr<Drive> medium() const override {
         const PathTarget now = target_of(path_);
