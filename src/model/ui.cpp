@@ -1,5 +1,7 @@
 #include "model/ui.h"
 
+#include <utility>
+
 #include "screen/boxes.h"
 
 namespace model {
@@ -24,12 +26,13 @@ void key_wait_or_end(Ui& ui) {
     if (!screen::key_wait(ui.display)) throw EndOfProgram{};
 }
 
-void message_box(Ui& ui, std::string_view text) {
+void message_box(Ui& ui, std::string_view text, std::string stop_line) {
     title_header(ui);
     screen::text_box(ui.display, screen::fitted_box(message_row, text), {text});
     screen::beep(ui.display);
-    key_wait_or_end(ui);
-    throw EndOfProgram{};
+    // A key or the end of input: the program ends either way.
+    static_cast<void>(screen::key_wait(ui.display));
+    throw EndOfProgram{std::move(stop_line)};
 }
 
 }  // namespace model

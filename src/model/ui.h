@@ -21,8 +21,11 @@ struct Ui {
 };
 
 // Thrown where the program ends before the closing report (a message box, a key wait at the
-// end of input, a box that ends the run); the run catches it and exits with code 0.
-struct EndOfProgram {};
+// end of input, a box that ends the run); the run catches it and exits with code 0. A stop
+// carries the line naming its cause, written to standard error once the terminal is restored.
+struct EndOfProgram {
+    std::string stop_line{};
+};
 
 // Clears the screen, draws the title box and, when the header line's left part is not empty,
 // the header-line box under it.
@@ -32,7 +35,8 @@ void title_header(Ui&);
 // script without keys never hangs.
 void key_wait_or_end(Ui&);
 
-// Title header, the text in a box at row 4, beep, key wait, end of the program.
-[[noreturn]] void message_box(Ui&, std::string_view text);
+// Title header, the text in a box at row 4, beep, key wait, end of the program, with the line
+// naming the cause of the stop when it is one.
+[[noreturn]] void message_box(Ui&, std::string_view text, std::string stop_line = {});
 
 }  // namespace model

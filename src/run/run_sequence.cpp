@@ -7,6 +7,7 @@
 #include "outputs/closing_report.h"
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/host_errors.h"
 #include "probe/probe.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
@@ -52,7 +53,7 @@ void set_up(RunState& rs) {
         rs.previous_disk = disks.previous;
         rs.recorded_disk = disks.recorded;
     } catch (const dos::DosError& e) {
-        fatal_error(rs.ui, e.number);
+        fatal_error(rs.ui, e);
     }
 }
 
@@ -125,7 +126,7 @@ void run(RunState& rs) {
         } catch (const dos::DosError& e) {
             const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);
             if (model::dispatch(e.number, model::ErrorState::none, on_cd_drive) != model::Recovery::empty_drive)
-                fatal_error(rs.ui, e.number);
+                fatal_error(rs.ui, e);
             probe::empty_drive_handling(rs.ui);
         }
     }
@@ -135,17 +136,24 @@ void run(RunState& rs) {
 
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
-void fatal_error(model::Ui& ui, int error_number) { model::message_box(ui, model::fatal_error_text(error_number)); }
+void fatal_error(model::Ui& ui, const dos::DosError& e) {
+    model::message_box(ui, model::fatal_error_text(e.number), dos::describe_stop(e));
+}
 
 int run_volswp(RunState& rs) {
     // The live screen owns the terminal: the command interpreter's messages wait for its end.
     if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
+    std::string stop_line;
     try {
         run(rs);
-    } catch (const model::EndOfProgram&) {
+    } catch (model::EndOfProgram& end) {
+        stop_line = std::move(end.stop_line);
     }
     screen::finish(rs.ui.display);
-    dos::write_standard_error(rs.host.release_messages());
+    // In a batch log the line follows the plain picture, after the interpreter's messages.
+    std::string after = rs.host.release_messages();
+    if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
+    dos::write_standard_error(after);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/run_state.h"
+#include "platform/os/error_numbers.h"
 
 namespace run {
 
@@ -13,7 +14,8 @@ int run_volswp(model::RunState&);
 // The command tail with leading blanks removed and a to z in capitals.
 std::string command_line(std::string_view tail);
 
-// The fatal-error message in the message box; ends the program.
-[[noreturn]] void fatal_error(model::Ui&, int error_number);
+// The fatal-error message in the message box; ends the program, the stop naming the error's
+// cause.
+[[noreturn]] void fatal_error(model::Ui&, const dos::DosError&);
 
 }  // namespace run

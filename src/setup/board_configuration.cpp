@@ -6,6 +6,7 @@
 #include "model/scratch_files.h"
 #include "platform/dos/dos_files.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/host_errors.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
@@ -44,22 +45,25 @@ std::string length_prefixed(std::span<const std::uint8_t> config, std::size_t po
 }
 
 // These two boxes end the run without a beep or a key: the sysop reads them on the way out.
-[[noreturn]] void end_with_box(model::Ui& ui, screen::BoxRequest box, std::string_view text) {
+[[noreturn]] void end_with_box(model::Ui& ui, screen::BoxRequest box, std::string_view text, std::string stop_line) {
     model::title_header(ui);
     screen::text_box(ui.display, box, {text}, screen::After::text);
     screen::locate(ui.display, end_row, 1);
-    throw model::EndOfProgram{};
+    throw model::EndOfProgram{std::move(stop_line)};
 }
 
 void require_system_directory(model::Ui& ui, const std::string& system_directory) {
-    if (system_directory.empty()) end_with_box(ui, {system_box_top_row, system_box_width}, ra_not_set);
+    if (system_directory.empty()) {
+        end_with_box(ui, {system_box_top_row, system_box_width}, ra_not_set,
+                     "RA is not set in the environment (the board's system directory)");
+    }
 }
 
 BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& system_directory) {
     const std::string path = system_directory + "\\CONFIG.RA";
     if (!dos::file_exists(host, path, dos::EmptyFile::keep_it)) {
         end_with_box(ui, {config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width},
-                     path + " missing");
+                     path + " missing", dos::described_path(host, path) + " is missing or empty");
     }
     std::array<std::uint8_t, config_bytes_read> bytes{};
     std::size_t read = 0;
@@ -84,12 +88,19 @@ int count_header_files(dos::Host& host, const std::string& header_file_prefix) {
     return count;
 }
 
+// The stop line when a header directory that is there holds too few header files.
+std::string too_few_header_files(dos::Host& host, const std::string& header_directory, int count) {
+    return dos::described_path(host, header_directory) + " holds " + std::to_string(count) + " header file" +
+           (count == 1 ? "" : "s") + " (FDB*.HDR), at least 3 are needed";
+}
+
 // Probes the header directory, once more with the HDRPATH value when the first one is not
 // there; returns the header-file prefix. Ends the run with a message box when neither holds
 // more than two header files.
 std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string header_directory,
                                     const std::string& hdrpath) {
     bool retried = false;
+    std::string first_failure;
     for (;;) {
         std::string prefix = header_directory + "\\" + std::string(header_file_mark);
         try {
@@ -98,14 +109,19 @@ std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string 
             dos::append_and_close(host, prefix + "1.HDR");
         } catch (const dos::DosError& e) {
             if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
-            if (hdrpath.empty()) model::message_box(ui, no_hdrpath);
+            const std::string failure = "no header directory: " + dos::describe_stop(e);
+            if (hdrpath.empty()) model::message_box(ui, no_hdrpath, failure + "; VOLSWP.CTL has no HDRPATH line");
             header_directory = hdrpath;
-            if (retried) model::message_box(ui, hdr_files_not_found);
+            if (retried)
+                model::message_box(ui, hdr_files_not_found,
+                                   first_failure + "; nor at HDRPATH: " + dos::describe_stop(e));
+            first_failure = failure;
             retried = true;
             continue;
         }
-        if (count_header_files(host, prefix) > 2) return prefix;
-        model::message_box(ui, hdr_files_not_found);
+        const int count = count_header_files(host, prefix);
+        if (count > 2) return prefix;
+        model::message_box(ui, hdr_files_not_found, too_few_header_files(host, header_directory, count));
     }
 }
 

@@ -39,8 +39,12 @@ bool is_entry_line(std::string_view line) {
 
 std::int16_t group_number(std::string_view number_text) {
     const double rounded = rules::round_half_even(rules::leading_number(number_text));
-    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
-        throw dos::DosError{dos::error::overflow};
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max())) {
+        dos::DosError e{dos::error::overflow};
+        const std::string written(number_text.substr(0, number_text.find_last_not_of(' ') + 1));
+        e.reason = ": group number " + written + " is out of range";
+        throw e;
+    }
     return static_cast<std::int16_t>(rounded);
 }
 
@@ -58,7 +62,11 @@ DiskEntry read_entry(std::string_view line) {
     line.remove_prefix(number_length);
 
     const std::size_t at = line.find(probe_separator);
-    if (at == std::string_view::npos) throw dos::DosError{dos::error::illegal_function_call};
+    if (at == std::string_view::npos) {
+        dos::DosError e{dos::error::illegal_function_call};
+        e.reason = " has no \"@\" between probe path and description";
+        throw e;
+    }
     entry.probe_path = std::string(line.substr(0, at));
     entry.description = std::string(without_leading_spaces(line.substr(at + 1)));
     return entry;
@@ -69,7 +77,11 @@ DiskEntry read_entry(std::string_view line) {
 void read_drive_line(std::string_view line, ControlFile& control) {
     constexpr std::size_t number_column = 9;  // offset of the drive digit
     constexpr std::size_t value_column = 10;
-    if (line.size() <= number_column) throw dos::DosError{dos::error::illegal_function_call};
+    if (line.size() <= number_column) {
+        dos::DosError e{dos::error::illegal_function_call};
+        e.reason = ": DRIVEPATH without a drive number";
+        throw e;
+    }
     const char digit = line[number_column];
     const int drive = is_digit(digit) ? digit - '0' : 0;
     control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));
@@ -99,16 +111,22 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
     int entries = 0;
     std::string hdrpath;
 
-    for (const std::string& written : lines) {
-        const std::string line = upper_case(written);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string line = upper_case(lines[number - 1]);
         if (line.starts_with(comment_mark)) continue;
-        if (is_entry_line(line)) {
-            if (entries == max_disk_entries) throw TooManyDiskEntries{};
-            control.entry(++entries) = read_entry(line);
-        } else if (line.starts_with(drive_keyword)) {
-            read_drive_line(line, control);
-        } else if (line.starts_with(hdrpath_keyword)) {
-            hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
+        try {
+            if (is_entry_line(line)) {
+                if (entries == max_disk_entries) throw TooManyDiskEntries{};
+                control.entry(++entries) = read_entry(line);
+            } else if (line.starts_with(drive_keyword)) {
+                read_drive_line(line, control);
+            } else if (line.starts_with(hdrpath_keyword)) {
+                hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
+            }
+        } catch (dos::DosError& e) {
+            // The stop line names the line: "VOLSWP.CTL line 3 has no ...".
+            e.reason = "VOLSWP.CTL line " + std::to_string(number) + e.reason;
+            throw;
         }
     }
 
@@ -123,7 +141,9 @@ ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string&
     try {
         return read_control_file(lines);
     } catch (const TooManyDiskEntries&) {
-        model::message_box(ui, "Too many disk entries in VOLSWP.CTL - 40 at most");
+        model::message_box(ui, "Too many disk entries in VOLSWP.CTL - 40 at most",
+                           dos::described_path(host, path) + " has more than " + std::to_string(max_disk_entries) +
+                               " disk entries");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/scratch_files.h"
+#include "platform/dos/dos_files.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/text_rules.h"
 
@@ -28,8 +29,11 @@ std::string current_drive(dos::Host& host) {
 
 // Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
 // is taken.
-std::optional<std::string> search_current_drive(dos::Host& host, const std::set<std::string>& found_empty) {
-    const std::string command = "attrib " + current_drive(host) + "\\volswp.ctl/s";
+// `drive` receives the drive searched.
+std::optional<std::string> search_current_drive(dos::Host& host, const std::set<std::string>& found_empty,
+                                                std::string& drive) {
+    drive = current_drive(host);
+    const std::string command = "attrib " + drive + "\\volswp.ctl/s";
     return control_file_from_listing(dos::capture_command(host, command, model::control_search_file), found_empty);
 }
 
@@ -69,11 +73,17 @@ std::string find_control_file(dos::Host& host, model::Ui& ui, const std::string&
     std::string path(control_file_name_written);
     if (!home_directory.empty()) path = home_directory + "\\" + path;
 
+    const std::string first = path;
     std::set<std::string> found_empty;
     while (!dos::file_exists(host, path)) {
         found_empty.insert(path);
-        const std::optional<std::string> found = search_current_drive(host, found_empty);
-        if (!found) model::message_box(ui, "VOLSWP.CTL FILE MISSING");
+        std::string drive;
+        const std::optional<std::string> found = search_current_drive(host, found_empty, drive);
+        if (!found) {
+            model::message_box(ui, "VOLSWP.CTL FILE MISSING",
+                               "no VOLSWP.CTL at " + dos::described_path(host, first) + " nor anywhere on drive " +
+                                   drive + " (an empty one counts as none)");
+        }
         path = *found;
     }
     return path;

@@ -123,7 +123,9 @@ void expect_stopped_at_the_first_command(World& w) {
     const RunResult r = w.run();
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.events(), "beep 6,1, key 22,1, exit 22,1");
-    EXPECT_EQ(r.err, "File creation error\n");
+    // The interpreter's message, then the stop line naming the file it could not write.
+    EXPECT_EQ(r.err, "File creation error\nvolswp: error 61 replacing C:\\WORK\\X.LAX (" +
+                         w.host("C:\\WORK\\x.lax").string() + "): No space left on device\n");
     std::vector<std::string> screen = {
         "                               ┌────────────────┐",
         "                               │ Volswp Utility │",

@@ -91,7 +91,7 @@ TEST(FatalError, TextWithTheSignPosition) {
 TEST(FatalError, ShownInTheMessageBoxThenTheEnd) {
     model::Ui ui;
     ui.header_line = {"The CD Board", "Sysop Jo"};
-    EXPECT_THROW(run::fatal_error(ui, 71), model::EndOfProgram);
+    EXPECT_THROW(run::fatal_error(ui, dos::DosError{71}), model::EndOfProgram);
     std::string row5;
     for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen_test::cell_at(ui.display, 5, c).character);
     // "Fatal error no. 71 has occured" is 30 long: a box 32 wide from column 24.

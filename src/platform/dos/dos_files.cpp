@@ -12,15 +12,61 @@ namespace {
 constexpr std::size_t text_block_size = std::size_t{64} * 1024;
 constexpr std::uint8_t end_of_text = 26;
 
-// Runs an operation on a file of `drive`; a failure that does not yet name its drive names it.
-template <class Operation>
-decltype(auto) on_drive(char drive, Operation&& operation) {
+// Runs an operation on a file of `drive`; a failure that does not yet name its drive names it,
+// and one that does not yet say what was being done is given `context()`, which is made only
+// then: the stop line names the file a run stopped on.
+template <class Operation, class Context>
+decltype(auto) on_drive(char drive, Context&& context, Operation&& operation) {
     try {
         return operation();
     } catch (DosError& e) {
         if (e.drive == 0) e.drive = drive;
+        if (e.context.empty()) e.context = context();
         throw;
     }
+}
+
+// "C:\RA\CONFIG.RA (/srv/bbs/RA/CONFIG.RA)": the path from its drive's root, and the host's
+// path for it when the drive stands for a host directory.
+std::string described(const Drive* drive, char letter, const Names& names) {
+    std::string text = full_dos_path(letter, names);
+    const std::optional<std::string> root = drive ? drive->host_directory() : std::nullopt;
+    if (!root) return text;
+    std::string host_path = *root;
+    for (const std::string& name : names) {
+        if (host_path.empty() || host_path.back() != '/') host_path += '/';
+        host_path += name;
+    }
+    return text + " (" + host_path + ")";
+}
+
+}  // namespace
+
+// Names the drive holds as it spells them, the rest as written.
+std::string described_path(const Host& host, std::string_view path) {
+    DosPath parsed;
+    try {
+        parsed = parse_dos_path(path);
+    } catch (const DosError&) {
+        return std::string(path);
+    }
+    const Host::Impl& impl = host.impl();
+    const char letter = parsed.drive.value_or(impl.current_drive);
+    Names names = apply_dots(parsed.rooted ? Names{} : impl.current_directory_of(letter), parsed.names);
+    try {
+        names = resolve(host, parsed).names;
+    } catch (const DosError&) {
+    }
+    return described(impl.drive(letter), letter, names);
+}
+
+namespace {
+
+// What a failure of `action` on the file at `path` was doing: "opening C:\X (/x) for update".
+auto doing(const Host& host, std::string_view path, std::string_view action, std::string_view tail = {}) {
+    return [&host, path, action, tail] {
+        return std::string(action) + " " + described_path(host, path) + std::string(tail);
+    };
 }
 
 // The drive a path is on: the one it names, else the current drive; 0 for a name that is no path.
@@ -32,10 +78,18 @@ char drive_of_path(const Host& host, std::string_view path) {
     }
 }
 
-std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path) {
+// Opens a file that must be there; `name` receives how a later failure names it.
+std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
     ResolvedPath where = resolve(host, path);
     if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
-    return where.drive->open(where.names, OpenFor::reading);
+    auto file = where.drive->open(where.names, OpenFor::reading);
+    name = described(where.drive, where.drive->letter(), where.names);
+    return file;
+}
+
+// The context of a failure on a file already open.
+auto doing_on(const std::string& name, std::string_view action) {
+    return [&name, action] { return std::string(action) + " " + name; };
 }
 
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
@@ -47,6 +101,7 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 struct TextInput::Impl {
     std::unique_ptr<DriveFile> file;
     char drive = 0;
+    std::string name;  // as a failure names the file
     std::uint64_t next_offset = 0;
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;
@@ -95,16 +150,17 @@ TextInput::~TextInput() = default;
 TextInput TextInput::open(Host& host, std::string_view path) {
     auto impl = std::make_unique<Impl>();
     impl->drive = drive_of_path(host, path);
-    impl->file = on_drive(impl->drive, [&] { return open_present(host, path); });
+    impl->file =
+        on_drive(impl->drive, doing(host, path, "opening"), [&] { return open_present(host, path, impl->name); });
     return TextInput(std::move(impl));
 }
 
 bool TextInput::at_end() {
-    return on_drive(impl_->drive, [&] { return impl_->peek() < 0; });
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return impl_->peek() < 0; });
 }
 
 std::string TextInput::read_line() {
-    return on_drive(impl_->drive, [&] { return read_line_here(); });
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return read_line_here(); });
 }
 
 std::string TextInput::read_line_here() {
@@ -123,7 +179,7 @@ std::string TextInput::read_line_here() {
 }
 
 std::string TextInput::read_number_field() {
-    return on_drive(impl_->drive, [&] { return read_number_field_here(); });
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return read_number_field_here(); });
 }
 
 std::string TextInput::read_number_field_here() {
@@ -149,14 +205,14 @@ std::vector<std::string> read_text_lines(Host& host, std::string_view path) {
 // --- single operations ---
 
 void append_and_close(Host& host, std::string_view path) {
-    on_drive(drive_of_path(host, path), [&] {
+    on_drive(drive_of_path(host, path), doing(host, path, "creating"), [&] {
         ResolvedPath where = resolve(host, path);
         where.drive->open(where.names, OpenFor::append_or_create);
     });
 }
 
 void delete_file(Host& host, std::string_view path) {
-    on_drive(drive_of_path(host, path), [&] {
+    on_drive(drive_of_path(host, path), doing(host, path, "deleting"), [&] {
         ResolvedPath where = resolve(host, path);
         if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
         where.drive->remove(where.names);
@@ -164,7 +220,7 @@ void delete_file(Host& host, std::string_view path) {
 }
 
 void replace_file(Host& host, std::string_view path, std::string_view bytes) {
-    on_drive(drive_of_path(host, path), [&] {
+    on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath where = resolve(host, path);
         if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
         where.drive->replace(where.names, bytes);
@@ -179,6 +235,10 @@ struct FileReplacement::Impl {
     std::unique_ptr<DriveReplacement> file;  // opened with the first full block
     std::string pending;
 
+    auto replacing() const {
+        return [this] { return "replacing " + described(drive, drive->letter(), names); };
+    }
+
     void write_pending() {
         if (!file) file = drive->begin_replace(names);
         file->write(pending);
@@ -192,8 +252,11 @@ FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = defaul
 FileReplacement::~FileReplacement() = default;
 
 FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
-    ResolvedPath where = on_drive(drive_of_path(host, path), [&] { return resolve(host, path); });
-    if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+    ResolvedPath where = on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
+        ResolvedPath found = resolve(host, path);
+        if (found.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+        return found;
+    });
     auto impl = std::make_unique<Impl>();
     impl->drive = where.drive;
     impl->names = std::move(where.names);
@@ -203,7 +266,7 @@ FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
 
 void FileReplacement::write(std::string_view bytes) {
     Impl& r = *impl_;
-    on_drive(r.drive->letter(), [&] {
+    on_drive(r.drive->letter(), r.replacing(), [&] {
         while (!bytes.empty()) {
             const std::size_t room = text_block_size - r.pending.size();
             r.pending.append(bytes.substr(0, room));
@@ -214,7 +277,7 @@ void FileReplacement::write(std::string_view bytes) {
 }
 
 void FileReplacement::finish() {
-    on_drive(impl_->drive->letter(), [&] {
+    on_drive(impl_->drive->letter(), impl_->replacing(), [&] {
         impl_->write_pending();
         impl_->file->commit();
     });
@@ -225,6 +288,7 @@ void FileReplacement::finish() {
 struct BlockFile::Impl {
     std::unique_ptr<DriveFile> file;
     char drive = 0;
+    std::string name;  // as a failure names the file
 };
 
 BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -235,28 +299,32 @@ BlockFile::~BlockFile() = default;
 BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
     auto impl = std::make_unique<Impl>();
     impl->drive = drive_of_path(host, path);
-    impl->file = on_drive(impl->drive, [&] {
-        if (access == Access::read_only) return open_present(host, path);
+    const bool update = access == Access::update;
+    impl->file = on_drive(impl->drive, doing(host, path, "opening", update ? " for update" : ""), [&] {
+        if (!update) return open_present(host, path, impl->name);
         ResolvedPath where = resolve(host, path);
-        return where.drive->open(where.names, OpenFor::update);
+        auto file = where.drive->open(where.names, OpenFor::update);
+        impl->name = described(where.drive, where.drive->letter(), where.names);
+        return file;
     });
     return BlockFile(std::move(impl));
 }
 
 std::uint64_t BlockFile::size() const {
-    return on_drive(impl_->drive, [&] { return impl_->file->size(); });
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return impl_->file->size(); });
 }
 
 std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return on_drive(impl_->drive, [&] { return impl_->file->read(offset, buffer); });
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return impl_->file->read(offset, buffer); });
 }
 
 void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    on_drive(impl_->drive, [&] { impl_->file->write(offset, bytes); });
+    on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
 std::uint64_t BlockFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
-    return on_drive(impl_->drive, [&] { return impl_->file->set_bytes(settings, before_change); });
+    return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
+                    [&] { return impl_->file->set_bytes(settings, before_change); });
 }
 
 }  // namespace dos

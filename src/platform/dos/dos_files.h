@@ -45,6 +45,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A path as the stop line names it: "C:\RA\CONFIG.RA (/srv/bbs/RA/CONFIG.RA)", from its drive's
+// root, with the host's path in brackets when the drive stands for a host directory.
+std::string described_path(const Host&, std::string_view path);
+
 // Every line of a text file, read as TextInput reads them: for the short files that are
 // taken whole (the control file, the display-file templates).
 std::vector<std::string> read_text_lines(Host&, std::string_view path);

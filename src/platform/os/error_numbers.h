@@ -6,6 +6,8 @@
 // operation throws DosError with one of them; the run's error dispatcher decides by the number
 // where to go on.
 
+#include <string>
+
 namespace dos {
 
 struct DosError {
@@ -14,6 +16,12 @@ struct DosError {
     // known (a command's own failure, a bad name): a device error on a CD drive means no disk,
     // on any other drive a fault of the disk itself.
     char drive = 0;
+    // What the stop line names (see describe_stop in host_errors.h): the host's errno when the
+    // number came from one, what was being done ("opening C:\X (/srv/x) for update"), and a
+    // reason that stands in for the errno's text (a control-file line, a damaged image).
+    int host_errno = 0;
+    std::string context{};
+    std::string reason{};
 };
 
 namespace error {

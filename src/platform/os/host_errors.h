@@ -2,6 +2,10 @@
 // Host failures (errno values) as the run-time error numbers of error_numbers.h. One table for
 // every platform operation.
 
+#include <string>
+
+#include "platform/os/error_numbers.h"
+
 namespace dos {
 
 // What a missing name means where it was met: the file itself (53) or a directory on the way
@@ -10,5 +14,9 @@ enum class MissingMeans { file, path };
 
 int error_number_for(int host_errno, MissingMeans = MissingMeans::file);
 [[noreturn]] void throw_host_error(int host_errno, MissingMeans = MissingMeans::file);
+
+// The line a run that stops on this error leaves on standard error, without the program's
+// name: "error 75 opening C:\X (/srv/x) for update: Permission denied".
+std::string describe_stop(const DosError&);
 
 }  // namespace dos
