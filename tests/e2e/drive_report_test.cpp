@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "iso_authoring.h"
 #include "outputs_fixture.h"
 
 namespace e2e {
@@ -34,6 +35,15 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
          [](World& w) { w.env["VOLSWP_LABEL_E"] = "CD_ONE"; },
          0,
          {"E:  ROOT/drive_E  directory  ready  label CD_ONE  serial "}},
+        {"a ready ISO image",
+         [](World& w) {
+             const std::string failure =
+                 media::make_iso_image(w.root / "drive_F", w.root / "two.iso", "CD_TWO", media::IsoNames::joliet);
+             ASSERT_EQ(failure, "");
+             w.map_drive('F', w.root / "two.iso");
+         },
+         0,
+         {"F:  ROOT/two.iso  ISO image  ready  label CD_TWO  serial ", "CD drive 2 (F:): ready"}},
         {"a dangling link",
          [](World& w) {
              fs::create_symlink(w.root / "images/gone.iso", w.root / "drive-f.iso");
