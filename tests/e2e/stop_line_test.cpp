@@ -22,6 +22,7 @@ struct Stop {
     std::function<void(World&)> arrange;  // on the good board with its disk in drive E:
     // The whole stop line; "<C>" stands for drive C:'s host directory.
     std::string line;
+    int open_files_limit = 0;  // for the run, when not 0
 };
 
 std::string with_host_paths(std::string text, const World& w) {
@@ -50,6 +51,10 @@ const std::string ctl = "<C>/VOLSWP/VOLSWP.CTL";
 TEST(StopLine, EachClassOfStopNamesItsCause) {
     const Stop stops[] = {
         // The error numbers.
+        {"53: a command interpreter that makes no output file", [](World& w) { w.env["COMSPEC"] = "/bin/true"; },
+         "error 53 opening C:\\X.LAX (<C>/x.lax): file not found"},
+        {"67: too few descriptors for the first command's output file", [](World&) {},
+         "error 67 replacing C:\\X.LAX (<C>/x.lax): Too many open files", 6},
         {"76: the system directory is not there", [](World& w) { w.env["RA"] = "C:\\NOBOARD"; },
          "error 76 creating C:\\NOBOARD\\CONFIG.RA (<C>/NOBOARD/CONFIG.RA): path not found"},
         {"75: a header file refused",
@@ -137,7 +142,9 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
         World w;
         lay_out_good_board(w);
         s.arrange(w);
-        const RunResult r = w.run();
+        RunOptions o;
+        o.open_files_limit = s.open_files_limit;
+        const RunResult r = w.run(o);
         ASSERT_FALSE(r.timed_out);
         // The stop line comes last, after any message of the command interpreter, and only once.
         const std::string line = "volswp: " + with_host_paths(s.line, w) + "\n";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +233,10 @@ RunResult World::run(const RunOptions& o) {
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         // The program starts as from a shell, whatever this process did with SIGPIPE.
         signal(SIGPIPE, SIG_DFL);
+        if (o.open_files_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(o.open_files_limit), static_cast<rlim_t>(o.open_files_limit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+        }
         if (chdir(work.c_str()) != 0) _exit(126);
         std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};
         for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -61,6 +61,8 @@ struct RunOptions {
     // Called before the key for key wait number i (from 0) is sent.
     std::function<void(int)> before_key;
     double timeout_seconds = 60;
+    // The most descriptors the program may hold open (RLIMIT_NOFILE); 0: as this process has.
+    int open_files_limit = 0;
     // Standard output a pipe whose reader has gone before the program starts.
     bool output_unread = false;
 };
