@@ -48,6 +48,14 @@ void header_directory_on_image(World& w) {
 
 const std::string ctl = "<C>/VOLSWP/VOLSWP.CTL";
 
+// The sanitizers' own checks need descriptors of their own: in a sanitizer build a run with
+// too few of them stops in the checks, not in the program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 TEST(StopLine, EachClassOfStopNamesItsCause) {
     const Stop stops[] = {
         // The error numbers.
@@ -139,6 +147,7 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.what);
+        if (s.open_files_limit > 0 && sanitized_build) continue;
         World w;
         lay_out_good_board(w);
         s.arrange(w);
