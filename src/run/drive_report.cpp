@@ -24,7 +24,7 @@ std::string serial_text(std::uint32_t serial) {
 std::string drive_line(const dos::DriveStatus& s) {
     std::string line = std::string(1, s.letter) + ":  " + s.host_path + "  " + s.kind + "  " + s.state;
     if (s.ready()) line += "  label " + s.label.value_or("(none)") + "  serial " + serial_text(s.serial);
-    return line + "\n";
+    return line + "  from " + s.source + "\n";
 }
 
 struct Report {
@@ -44,12 +44,15 @@ const dos::DriveStatus* find_drive(const std::vector<dos::DriveStatus>& map, cha
     return nullptr;
 }
 
-void check_cd_drives(Report& r, const setup::ControlFile& control, const std::vector<dos::DriveStatus>& map) {
+void check_cd_drives(Report& r, const dos::Host& host, const setup::ControlFile& control,
+                     const std::vector<dos::DriveStatus>& map) {
     for (int d = 1; d <= control.drive_count; ++d) {
         const char letter = control.drives[static_cast<std::size_t>(d)].front();
         const std::string name = "CD drive " + std::to_string(d) + " (" + std::string(1, letter) + ":)";
         const dos::DriveStatus* s = find_drive(map, letter);
-        if (!s) r.problem(name + " of the control file has no variable VOLSWP_DRIVE_" + std::string(1, letter));
+        if (!s)
+            r.problem(name + " of the control file has no variable VOLSWP_DRIVE_" + std::string(1, letter) +
+                      (host.variable("VOLSWP_DOSBOX_CONF") ? " nor a mount in VOLSWP_DOSBOX_CONF" : ""));
         else if (!s->ready()) r.problem(name + " is " + s->state);
         else r.line(name + ": ready");
     }
@@ -69,7 +72,7 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
     try {
         const setup::ControlFile control = setup::read_control_file(lines);
         r.line("control file: " + path + " (" + std::to_string(control.disk_count) + " disks)");
-        check_cd_drives(r, control, map);
+        check_cd_drives(r, host, control, map);
     } catch (const dos::DosError& e) {
         r.problem("control file " + path + ": error " + std::to_string(e.number));
     } catch (const setup::TooManyDiskEntries&) {
@@ -83,6 +86,9 @@ int report_drives(dos::Host& host) {
     Report r;
     const std::vector<dos::DriveStatus> map = dos::drive_map(host);
     for (const auto& s : map) r.text += drive_line(s);
+    if (const auto problem = dos::configuration_problem(host))
+        r.problem(*problem + ": a run stops on this, changing nothing; no drive is taken from VOLSWP_DOSBOX_CONF");
+    for (const std::string& note : dos::configuration_notes(host)) r.warning(note);
     r.line("current directory: " + dos::current_directory(host));
     const std::string system = rules::upper_case(host.variable("RA").value_or(""));
     const std::string home = rules::upper_case(host.variable("VOLSWP").value_or(""));

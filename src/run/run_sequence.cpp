@@ -5,6 +5,7 @@
 #include "model/recovery.h"
 #include "model/version.h"
 #include "outputs/closing_report.h"
+#include "platform/dos/drive_map.h"
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
@@ -115,6 +116,9 @@ void run(RunState& rs) {
     const std::string tail = command_line(rs.host.command_tail());
     if (tail == "/V") return show_version_screen(rs.ui);
     rs.fast_mode = tail == "/FAST";
+    // A drive map the emulator's configuration does not give for sure is never used: the run
+    // stops before its first command, with the file and line on the screen and standard error.
+    if (const auto problem = dos::configuration_problem(rs.host)) model::message_box(rs.ui, *problem, *problem);
 
     // The scratch files of the commands are made in the current directory.
     model::take_turn(rs.host, rs.ui, rs.locks, ".");

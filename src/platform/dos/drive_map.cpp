@@ -41,8 +41,9 @@ std::string not_ready_reason(const std::string& kind) {
 DriveStatus status_of(const Host& host, const Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
-    const std::string letter(1, s.letter);
-    s.host_path = host.variable(std::string(drive_prefix) + letter).value_or(s.letter == 'C' ? "/" : "");
+    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];
+    s.host_path = origin.host_path;
+    s.source = origin.source;
     s.kind = kind_of(s.host_path);
     try {
         drive.check_ready();
@@ -86,6 +87,10 @@ std::string current_directory(const Host& host) {
     const Host::Impl& impl = host.impl();
     return upper(full_dos_path(impl.current_drive, impl.current_directory));
 }
+
+std::optional<std::string> configuration_problem(const Host& host) { return host.impl().configuration_problem; }
+
+std::vector<std::string> configuration_notes(const Host& host) { return host.impl().configuration_notes; }
 
 std::vector<std::string> drive_variable_warnings(const Host& host) {
     std::vector<std::string> warnings;

@@ -14,7 +14,8 @@ namespace dos {
 
 struct DriveStatus {
     char letter = 0;
-    std::string host_path;  // as the variable gives it
+    std::string host_path;  // as the variable or the configuration line gives it
+    std::string source;     // what gave it: "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...
     std::string kind;       // "directory", "ISO image", "optical device", "nothing"
     std::string state;      // "ready", else why not
     std::optional<std::string> label;
@@ -27,6 +28,13 @@ std::vector<DriveStatus> drive_map(const Host&);
 
 // The current drive and its current directory, "C:\SRV\BBS".
 std::string current_directory(const Host&);
+
+// Why the DOSBox configuration files of VOLSWP_DOSBOX_CONF are not used, naming the file and
+// its line ("dosbox.conf line 3: a quote is never closed"): a run stops on it.
+std::optional<std::string> configuration_problem(const Host&);
+// Their lines that give no drive, each with its place and why ("dosbox.conf line 4: imgmount
+// D: a hard-disk image is not a drive").
+std::vector<std::string> configuration_notes(const Host&);
 
 // Environment variables that look like drive or label variables and are not, each with what is
 // wrong with it.

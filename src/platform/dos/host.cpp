@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/dos/dosbox_conf.h"
 #include "platform/dos/host_impl.h"
 #include "platform/drives/medium_drives.h"
 #include "platform/os/console.h"
@@ -19,12 +20,35 @@ namespace {
 
 constexpr std::string_view drive_variable = "VOLSWP_DRIVE_";
 constexpr std::string_view label_variable = "VOLSWP_LABEL_";
+constexpr std::string_view conf_variable = "VOLSWP_DOSBOX_CONF";
 constexpr const char* default_c_drive = "/";
 
 std::optional<std::string> lookup(const std::vector<std::string>& environment, std::string_view name) {
     for (const auto& entry : environment)
         if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
             return entry.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+struct DriveChoice {
+    std::string host_path;
+    std::optional<std::string> label;
+    std::string source;
+};
+
+// A drive variable wins over the configuration's line for its letter, label and all; a label
+// variable only over the label. C: is the host root when nothing else names it.
+std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environment, const ConfDrives& conf,
+                                        char letter) {
+    const std::string drive_name = std::string(drive_variable) + letter;
+    std::optional<std::string> label = lookup(environment, std::string(label_variable) + letter);
+    if (label && label->empty()) label.reset();
+    if (auto path = lookup(environment, drive_name)) return DriveChoice{std::move(*path), std::move(label), drive_name};
+    const auto slot = static_cast<std::size_t>(letter - 'A');
+    if (const std::optional<ConfDrive>& line = conf.drives[slot])
+        return DriveChoice{line->host_path, label ? std::move(label) : line->label, place_text(line->place)};
+    if (letter == 'C' && !conf.named[slot])
+        return DriveChoice{default_c_drive, std::move(label), "the host root: nothing else names C:"};
     return std::nullopt;
 }
 
@@ -171,15 +195,22 @@ Host Host::from_process(int argc, char** argv, char** envp) {
 
 Host Host::from_parts(std::vector<std::string> environment, std::string working_directory, std::string command_tail) {
     auto impl = std::make_unique<Impl>();
-    for (int i = 0; i < drive_letters; ++i) {
-        const char letter = static_cast<char>('A' + i);
-        auto dir = lookup(environment, std::string(drive_variable) + letter);
-        if (!dir && letter == 'C') dir = default_c_drive;
-        if (!dir) continue;
-        auto label = lookup(environment, std::string(label_variable) + letter);
-        if (label && label->empty()) label.reset();
-        impl->drives[static_cast<std::size_t>(i)] = make_host_path_drive(letter, *dir, std::move(label));
+    ConfDrives conf;
+    if (auto files = lookup(environment, conf_variable); files && !files->empty()) {
+        auto home = lookup(environment, "HOME");
+        if (home && home->empty()) home.reset();
+        conf = read_dosbox_configuration(*files, working_directory, home);
     }
+    for (int i = 0; i < drive_letters; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        std::optional<DriveChoice> choice = choose_drive(environment, conf, static_cast<char>('A' + i));
+        if (!choice) continue;
+        impl->drives[slot] =
+            make_host_path_drive(static_cast<char>('A' + i), choice->host_path, std::move(choice->label));
+        impl->origins[slot] = {std::move(choice->host_path), std::move(choice->source)};
+    }
+    impl->configuration_problem = std::move(conf.problem);
+    impl->configuration_notes = std::move(conf.notes);
     impl->environment = std::move(environment);
     impl->working_directory = std::move(working_directory);
     impl->command_tail = std::move(command_tail);

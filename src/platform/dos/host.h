@@ -16,7 +16,10 @@ class Drive;  // one DOS drive: a host directory, an ISO image or an optical dev
 class Host {
 public:
     // Reads the process's environment (VOLSWP_DRIVE_<L>, COMSPEC, VOLSWP_LABEL_<L>, ...),
-    // its working directory and its arguments (joined by single blanks into the tail).
+    // its working directory and its arguments (joined by single blanks into the tail). The
+    // drives are the drive variables' and those of the DOSBox configuration files that
+    // VOLSWP_DOSBOX_CONF names; a fault in those files is kept for the run to stop on (see
+    // drive_map.h), and then the files give no drive.
     static Host from_process(int argc, char** argv, char** envp);
     // For tests of the host layer: an explicit environment ("NAME=value" strings, in order)
     // and working directory.

@@ -17,11 +17,22 @@ namespace dos {
 
 inline constexpr int drive_letters = 26;
 
+// What a drive letter stands for and what said so, for the sysop's check of the map.
+struct DriveOrigin {
+    std::string host_path;
+    std::string source;  // "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...
+};
+
 struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
     std::string working_directory;  // host path, inherited by programs the host runs
     std::array<std::unique_ptr<Drive>, drive_letters> drives;
+    std::array<DriveOrigin, drive_letters> origins;
+    // From VOLSWP_DOSBOX_CONF: why its files are not used (a run stops), and the lines that
+    // are no drive.
+    std::optional<std::string> configuration_problem;
+    std::vector<std::string> configuration_notes;
     char current_drive = 'C';
     Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::string> held_messages;

@@ -1,0 +1,94 @@
+#pragma once
+// The drive map a DOS emulator of the DOSBox family gives the board, taken from the `mount`
+// and `imgmount` lines of the [autoexec] sections of its configuration files, so that volswp
+// sees the board's letters without the sysop writing them out again. The parser is pure (text
+// lines in, mount commands with their places out); only read_dosbox_configuration looks at
+// the host.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Where a line is, for messages: "dosbox.conf line 3".
+struct ConfPlace {
+    std::string file;  // as the list of files names it
+    int line = 0;
+};
+std::string place_text(const ConfPlace&);
+
+// What a line is read against: the file's name for messages, the directory a relative path is
+// taken from, and the home directory "~" stands for (none when HOME is not set).
+struct ConfContext {
+    std::string file;
+    std::string directory;
+    std::optional<std::string> home;
+};
+
+// One understood mount or imgmount line.
+struct ConfCommand {
+    enum class Action {
+        mount_directory,  // mount L DIR: the directory must exist
+        mount_image,      // imgmount L IMAGE... -t iso|cdrom: the first image
+        occupy,           // mounts what volswp cannot read there (a hard-disk or floppy image)
+        no_drive,         // mounts no letter volswp can use and changes none (an overlay, a disk number)
+        unmount,          // mount -u L
+    };
+    Action action = Action::no_drive;
+    char letter = 0;  // A to Z; 0 for a no_drive line without a letter
+    std::string host_path;
+    std::optional<std::string> label;
+    std::string note;  // what --drives says of the line, when it says anything
+    ConfPlace place;
+};
+
+// The reading of one file, a line at a time.
+struct ConfReading {
+    ConfContext context;
+    int line = 0;  // the lines taken so far
+    bool in_autoexec = false;
+    std::vector<ConfCommand> commands;
+    std::optional<std::string> error;  // "dosbox.conf line 3: a quote is never closed"
+};
+
+// The longest line a configuration may hold; a longer one is refused, not read whole.
+inline constexpr std::size_t longest_conf_line = 64 * 1024;
+
+// Takes the file's next line (without its line end). Once there is an error, further lines
+// change nothing.
+void read_conf_line(ConfReading&, std::string_view line);
+// The next line is longer than longest_conf_line: the reading ends with that error.
+void refuse_long_conf_line(ConfReading&);
+// A whole file's lines, for tests.
+ConfReading read_conf_lines(ConfContext, const std::vector<std::string>& lines);
+
+// The drives at the end of the autoexec lines.
+struct ConfDrive {
+    std::string host_path;
+    std::optional<std::string> label;
+    ConfPlace place;
+};
+struct ConfDrives {
+    std::array<std::optional<ConfDrive>, 26> drives;  // A: to Z:
+    std::array<bool, 26> named{};                     // some line mounts or unmounts the letter
+    std::vector<std::string> notes;                   // lines that are no drive, and why
+    std::optional<std::string> problem;               // a stop: the configuration is not used
+};
+
+// Runs the commands in order, as the emulator runs the joined [autoexec] lines of its
+// configuration files: a letter that is mounted keeps its mount until it is unmounted, and Z:
+// is the emulator's own.
+ConfDrives apply_conf_commands(const std::vector<ConfCommand>&);
+
+// VOLSWP_DOSBOX_CONF's files ("dosbox.conf:node1.conf"), each read a line at a time (a line
+// over longest_conf_line is refused, never read whole) against the directory it is in; a file
+// named by a relative path is found from the working directory. A mounted directory must
+// exist. The first fault is the problem, and then no drive is taken from the files.
+ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
+                                     const std::optional<std::string>& home);
+
+}  // namespace dos

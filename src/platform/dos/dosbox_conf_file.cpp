@@ -1,0 +1,104 @@
+// The host's part of reading a DOSBox configuration: the files, a line at a time, and the
+// directories their mount lines name.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dosbox_conf.h"
+#include "platform/os/descriptor.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t block_size = 64 * 1024;
+
+std::string parent_directory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The emulator refuses to mount a directory that is not there; volswp refuses the whole map
+// rather than leave a letter of the board without its drive.
+void check_directory(ConfReading& r, const ConfCommand& c) {
+    const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
+    struct stat st {};
+    if (::stat(c.host_path.c_str(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR) r.error = at + "no such directory: " + c.host_path;
+        else r.error = at + c.host_path + " cannot be looked at: " + std::strerror(e);
+    } else if (!S_ISDIR(st.st_mode)) {
+        r.error = at + c.host_path + " is not a directory";
+    }
+}
+
+void take_line(ConfReading& r, std::string_view line) {
+    const std::size_t before = r.commands.size();
+    read_conf_line(r, line);
+    for (std::size_t i = before; i < r.commands.size() && !r.error; ++i)
+        if (r.commands[i].action == ConfCommand::Action::mount_directory) check_directory(r, r.commands[i]);
+}
+
+void cannot_read(ConfReading& r, bool inside, int error_number) {
+    const std::string where = inside ? place_text({r.context.file, r.line + 1}) : r.context.file;
+    r.error = where + ": cannot be read: " + std::strerror(error_number);
+}
+
+// In blocks, holding at most one line of at most longest_conf_line bytes besides the block.
+void read_file(ConfReading& r, const std::string& host_path) {
+    const Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.is_open()) return cannot_read(r, false, errno);
+    std::string block(block_size, '\0');
+    std::string line;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return cannot_read(r, r.line > 0 || !line.empty(), errno);
+        if (got == 0) break;
+        std::string_view rest(block.data(), static_cast<std::size_t>(got));
+        while (!rest.empty() && !r.error) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view piece = rest.substr(0, end);
+            if (line.size() + piece.size() > longest_conf_line) return refuse_long_conf_line(r);
+            line.append(piece);
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+            take_line(r, line);
+            line.clear();
+        }
+        if (r.error) return;
+    }
+    if (!line.empty()) take_line(r, line);
+}
+
+}  // namespace
+
+ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
+                                     const std::optional<std::string>& home) {
+    std::vector<ConfCommand> commands;
+    while (!files.empty()) {
+        const std::size_t colon = files.find(':');
+        const std::string named(files.substr(0, colon));
+        files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
+        if (named.empty()) continue;
+        const bool relative = named.front() != '/' && !working_directory.empty();
+        const std::string host_path = relative ? working_directory + "/" + named : named;
+        ConfReading r;
+        r.context = {named, parent_directory(host_path), home};
+        read_file(r, host_path);
+        if (r.error) {
+            ConfDrives refused;
+            refused.problem = std::move(r.error);
+            return refused;
+        }
+        for (ConfCommand& c : r.commands) commands.push_back(std::move(c));
+    }
+    return apply_conf_commands(commands);
+}
+
+}  // namespace dos

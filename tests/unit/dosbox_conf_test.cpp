@@ -1,0 +1,258 @@
+// The drive map from DOSBox configuration files: the mount and imgmount lines as the emulator
+// takes them, the lines that are no drive, the faults that stop a run with their place, and
+// how the files' drives meet the drive variables.
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/dos/dosbox_conf.h"
+#include "platform/dos/drive_map.h"
+#include "platform_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const dos::ConfContext context{"dosbox.conf", "/conf", "/home/sysop"};
+
+// "C=/srv/bbs@2 E=/cd[LABEL]@3": every drive with its label and the line that mounts it.
+std::string map_text(const dos::ConfDrives& drives) {
+    std::string text;
+    for (std::size_t i = 0; i < drives.drives.size(); ++i) {
+        const auto& d = drives.drives[i];
+        if (!d) continue;
+        if (!text.empty()) text += ' ';
+        text += std::string(1, static_cast<char>('A' + i)) + "=" + d->host_path;
+        if (d->label) text += "[" + *d->label + "]";
+        text += "@" + std::to_string(d->place.line);
+    }
+    return text;
+}
+
+dos::ConfDrives drives_of(const std::vector<std::string>& lines, const dos::ConfContext& c = context) {
+    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    EXPECT_EQ(r.error, std::nullopt);
+    return dos::apply_conf_commands(r.commands);
+}
+
+TEST(DosboxConf, EachFormOfMountAndImgmountGivesItsDrive) {
+    const struct {
+        const char* form;
+        std::vector<std::string> lines;  // after "[autoexec]", which is line 1
+        const char* map;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"mount with its switches, in any case",
+         {"mount c /srv/bbs", "MOUNT E /media/cdrom0 -t cdrom -label Simtel95 -usecd 0 -ioctl",
+          "Mount f: /media/cdrom1 -T DIR -freesize 1024 -Label lower -nocachedir", "mount -t floppy a /srv/floppy"},
+         "A=/srv/floppy@5 C=/srv/bbs@2 E=/media/cdrom0[Simtel95]@3 F=/media/cdrom1[LOWER]@4",
+         {}},
+        {"labels as the emulator keeps them: 11 characters, capitals but on a CD drive",
+         {"mount e /e -label longer-than-eleven", "mount f /f -t cdrom -label \"Two Words And More\"",
+          "mount g /g -label \"\""},
+         "E=/e[LONGER-THAN]@2 F=/f[Two Words A]@3 G=/g@4",
+         {}},
+        {"@, Z:\\ and .COM in front",
+         {"@mount c /a", "Z:\\MOUNT.COM e /b", "@ z:\\imgmount f /c.iso -t iso", "z:/mount g /d",
+          "@IMGMOUNT.COM h /h.iso -t iso"},
+         "C=/a@2 E=/b@3 F=/c.iso@4 G=/d@5 H=/h.iso@6",
+         {}},
+        {"quotes and the shell's redirections",
+         {"mount c \"/srv/my bbs\"", "mount e \"/cds/disk one\" > nul", "mount f /cds/\"x y\"/z>>c:\\log.txt",
+          "mount g /g <nul", "mount h /h | more"},
+         "C=/srv/my bbs@2 E=/cds/disk one@3 F=/cds/x y/z@4 G=/g@5 H=/h@6",
+         {}},
+        {"the home directory and paths from the file's directory",
+         {"mount c ~", "mount e ~/cds/e", "mount f cds/f", "imgmount g ./g.iso -t iso"},
+         "C=/home/sysop@2 E=/home/sysop/cds/e@3 F=/conf/cds/f@4 G=/conf/./g.iso@5",
+         {}},
+        {"imgmount of CD images, and the disk changer's first image",
+         {"imgmount e disk.iso -t iso", "imgmount f /i/f.iso -t cdrom", "IMGMOUNT G /i/g.iso -FS ISO",
+          "imgmount h /i/1.iso \"/i/two.iso\" /i/3.iso -t iso"},
+         "E=/conf/disk.iso@2 F=/i/f.iso@3 G=/i/g.iso@4 H=/i/1.iso@5",
+         {"dosbox.conf line 5: imgmount H: the emulator's disk changer of 3 images: the drive is the first"}},
+        {"hard-disk and floppy images, a boot disk number and an overlay are no drives",
+         {"mount c /srv", "imgmount d /i/hd.img -t hdd", "imgmount a /i/fl.img -t floppy",
+          "imgmount 2 /i/boot.img -t hdd -size 512,63,16,142", "imgmount e /i/plain.img", "mount -t overlay c /ov",
+          "mount d /srv/d"},
+         "C=/srv@2",
+         {"dosbox.conf line 3: imgmount D: a hard-disk image is not a drive",
+          "dosbox.conf line 4: imgmount A: a floppy image is not a drive",
+          "dosbox.conf line 5: imgmount disk 2: a hard-disk image is not a drive",
+          "dosbox.conf line 6: imgmount E: a hard-disk image is not a drive",
+          "dosbox.conf line 7: mount C: an overlay mount is not a drive; C: stays as it was",
+          "dosbox.conf line 8: D: is mounted by dosbox.conf line 3; the emulator refuses this mount"}},
+        {"a mounted letter keeps its mount until mount -u; Z: is the emulator's",
+         {"mount e /a", "mount e /b", "mount -u e", "imgmount e /c.iso -t iso", "mount -U F", "imgmount -u e",
+          "mount e: /d", "mount z /z"},
+         "E=/d@8",
+         {"dosbox.conf line 3: E: is mounted by dosbox.conf line 2; the emulator refuses this mount",
+          "dosbox.conf line 9: Z: is the emulator's own drive; the emulator refuses this mount"}},
+        {"only [autoexec] lines count; comments and other commands are passed over",
+         {"[sdl]", "mount e /in-sdl", "[ AutoExec ]", "  # mount f /comment", "% mount f /comment", "mount f /taken",
+          "echo mount g \"/not", "mountx g /g", "mount", "mount -cd", "c:", "cd \\ra", "[serial]", "mount g /after",
+          "[autoexec", "mount h /still-serial"},
+         "F=/taken@7",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::vector<std::string> lines{"[autoexec]"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const dos::ConfDrives drives = drives_of(lines);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.notes, c.notes);
+    }
+}
+
+TEST(DosboxConf, ALetterNamedOnlyByANonDriveOrAnUnmountIsStillNamed) {
+    const dos::ConfDrives drives =
+        drives_of({"[autoexec]", "imgmount c /i/hd.img -t hdd", "mount d /d", "mount -u d", "mount -t overlay e /o"});
+    EXPECT_TRUE(drives.named['C' - 'A']);
+    EXPECT_TRUE(drives.named['D' - 'A']);
+    EXPECT_FALSE(drives.named['E' - 'A']);
+    EXPECT_EQ(map_text(drives), "");
+}
+
+TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
+    const std::string at = "dosbox.conf line 3: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"mount e \"/cds/e", "mount: a quote is never closed"},
+        {std::string("mount e /cds\0e", 14), "a NUL byte in the line"},
+        {std::string("# a comment\0", 12), "a NUL byte in the line"},
+        {"mount 1 /x", "mount: \"1\" is no drive letter (A to Z)"},
+        {"mount ee /x", "mount: \"ee\" is no drive letter (A to Z)"},
+        {"imgmount [ /x.iso -t iso", "imgmount: \"[\" is no drive letter (A to Z)"},
+        {"imgmount 7 /x.img -t hdd", "imgmount: \"7\" is no drive letter (A to Z)"},
+        {"mount -u 1", "mount -u: \"1\" is no drive letter (A to Z)"},
+        {"mount -u", "mount -u: no drive letter"},
+        {"mount c ..", "mount C: \"..\": a path with \"..\" in it is not taken (name the directory itself)"},
+        {"mount c /srv/../etc",
+         "mount C: \"/srv/../etc\": a path with \"..\" in it is not taken (name the directory itself)"},
+        {"imgmount e /ok.iso ../up.iso -t iso",
+         "imgmount E: \"../up.iso\": a path with \"..\" in it is not taken (name the directory itself)"},
+        {"mount c ~bob/bbs", "mount C: \"~bob/bbs\": of paths from a home directory only ~/ is taken"},
+        {"mount e", "mount E: no directory"},
+        {"mount e /my cds", "mount E: more than a drive letter and a directory (a path with blanks goes in quotes)"},
+        {"mount e \"\"", "mount E: an empty path"},
+        {"mount e /x -t iso", "mount E: \"-t iso\" is no kind of mount (dir, cdrom, floppy, overlay)"},
+        {"imgmount e /x.zip -t zip", "imgmount: \"-t zip\" is no kind of image (iso, cdrom, hdd, floppy)"},
+        {"imgmount e -t iso", "imgmount E: no image"},
+        {"mount e /x -t", "mount: -t without its value"},
+        {"mount e %CDROM%", "mount: a %variable%, which the emulator's shell would expand and volswp does not"},
+        {std::string(dos::longest_conf_line + 1, '#'),
+         "the line is longer than 65536 bytes, too long for a configuration"},
+    };
+    for (const auto& [line, cause] : cases) {
+        SCOPED_TRACE(line.substr(0, 40));
+        // The fault stops the reading: the good line after it is not taken.
+        const dos::ConfReading r = dos::read_conf_lines(context, {"[autoexec]", "mount c /srv", line, "mount d /d"});
+        EXPECT_EQ(r.error, at + cause);
+        EXPECT_EQ(r.commands.size(), 1U);
+    }
+    const dos::ConfReading at_limit =
+        dos::read_conf_lines(context, {"[autoexec]", std::string(dos::longest_conf_line, '#')});
+    EXPECT_EQ(at_limit.error, std::nullopt);
+    const dos::ConfContext homeless{"dosbox.conf", "/conf", std::nullopt};
+    EXPECT_EQ(dos::read_conf_lines(homeless, {"[autoexec]", "mount c ~/bbs"}).error,
+              "dosbox.conf line 2: mount C: \"~/bbs\": ~ stands for the home directory, and HOME is not set");
+}
+
+class DosboxConfFiles : public platform_test::TempTree {
+protected:
+    std::string path(const std::string& relative) const { return (root / relative).string(); }
+
+    dos::ConfDrives configuration(const std::string& files) {
+        return dos::read_dosbox_configuration(files, root.string(), std::string("/home/sysop"));
+    }
+};
+
+TEST_F(DosboxConfFiles, SeveralFilesRunTheirLinesInOrderFromTheirOwnDirectories) {
+    dir("bbs");
+    dir("node1/cds/one");
+    dir("node1/cds/two");
+    file("base.conf", "[autoexec]\r\nmount c bbs\r\nmount e node1/cds/one\r\nmount f " + path("bbs") + "\r\n");
+    // The second file's relative paths are from its own directory; its last line has no line end.
+    file("node1/node.conf", "[dos]\nxms=true\n[autoexec]\nmount -u e\nmount e cds/two\nmount f cds/one");
+    const dos::ConfDrives drives = configuration("base.conf::node1/node.conf");
+    ASSERT_EQ(drives.problem, std::nullopt);
+    EXPECT_EQ(map_text(drives), "C=" + path("bbs") + "@2 E=" + path("node1") + "/cds/two@5 F=" + path("bbs") + "@4");
+    EXPECT_EQ(drives.notes, std::vector<std::string>{"node1/node.conf line 6: F: is mounted by base.conf line 4; "
+                                                     "the emulator refuses this mount"});
+    EXPECT_EQ(drives.drives['E' - 'A']->place.file, "node1/node.conf");
+}
+
+TEST_F(DosboxConfFiles, TheFirstFaultOfAnyFileIsTheProblemAndNoDriveIsTaken) {
+    dir("bbs");
+    file("file", "not a directory");
+    file("good.conf", "[autoexec]\nmount c " + path("bbs") + "\n");
+    file("gone.conf", "[autoexec]\nmount c " + path("bbs") + "\n\nmount e " + path("nothere") + "\n");
+    file("plain.conf", "[autoexec]\nmount e " + path("file") + "\n");
+    file("long.conf", "[autoexec]\nmount c " + path("bbs") + "\nmount e /" + std::string(1 << 20, 'x') + "\n");
+    file("after.conf", "[autoexec]\nmount e " + path("nothere") + "\nmount f \"open\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"good.conf:gone.conf", "gone.conf line 4: mount E: no such directory: " + path("nothere")},
+        {"plain.conf", "plain.conf line 2: mount E: " + path("file") + " is not a directory"},
+        {"long.conf", "long.conf line 3: the line is longer than 65536 bytes, too long for a configuration"},
+        {"after.conf", "after.conf line 2: mount E: no such directory: " + path("nothere")},
+        {"good.conf:missing.conf", "missing.conf: cannot be read: No such file or directory"},
+        {path("bbs"), path("bbs") + ": cannot be read: Is a directory"},
+    };
+    for (const auto& [files, problem] : cases) {
+        SCOPED_TRACE(files);
+        const dos::ConfDrives drives = configuration(files);
+        EXPECT_EQ(drives.problem, problem);
+        EXPECT_EQ(map_text(drives), "");
+    }
+}
+
+// Each drive as --drives shows it: "E: <host path> <source> <label>".
+std::vector<std::string> map_lines(const dos::Host& host) {
+    std::vector<std::string> lines;
+    for (const dos::DriveStatus& s : dos::drive_map(host))
+        lines.push_back(std::string(1, s.letter) + ": " + s.host_path + " " + s.source + " " +
+                        s.label.value_or("(none)"));
+    return lines;
+}
+
+TEST_F(DosboxConfFiles, AVariableWinsForItsLetterAndCIsTheHostRootOnlyWhenNothingNamesIt) {
+    dir("bbs");
+    dir("cd1");
+    dir("cd2");
+    file("dosbox.conf", "[autoexec]\nmount c bbs -label board\nmount e cd1 -label one\nmount f cd1 -label two\n");
+    file("hdd.conf", "[autoexec]\nimgmount c hd.img -t hdd\nmount e cd1\n");
+    const std::string conf = "VOLSWP_DOSBOX_CONF=dosbox.conf";
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the configuration alone",
+         {conf},
+         {"C: " + path("bbs") + " dosbox.conf line 2 BOARD", "E: " + path("cd1") + " dosbox.conf line 3 ONE",
+          "F: " + path("cd1") + " dosbox.conf line 4 TWO"}},
+        {"a drive variable takes the letter, label and all; a label variable only the label",
+         {conf, "VOLSWP_DRIVE_E=" + path("cd2"), "VOLSWP_LABEL_F=MINE", "VOLSWP_LABEL_C="},
+         {"C: " + path("bbs") + " dosbox.conf line 2 BOARD", "E: " + path("cd2") + " VOLSWP_DRIVE_E (none)",
+          "F: " + path("cd1") + " dosbox.conf line 4 MINE"}},
+        {"a hard-disk image at C: leaves no C:",
+         {"VOLSWP_DOSBOX_CONF=hdd.conf"},
+         {"E: " + path("cd1") + " hdd.conf line 3 (none)"}},
+        {"no configuration: C: is the host root",
+         {"VOLSWP_DOSBOX_CONF=", "VOLSWP_DRIVE_E=" + path("cd2")},
+         {"C: / the host root: nothing else names C: (none)", "E: " + path("cd2") + " VOLSWP_DRIVE_E (none)"}},
+        {"a faulty configuration gives no drive",
+         {"VOLSWP_DOSBOX_CONF=nothing.conf", "VOLSWP_DRIVE_E=" + path("cd2")},
+         {"C: / the host root: nothing else names C: (none)", "E: " + path("cd2") + " VOLSWP_DRIVE_E (none)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dos::Host host = dos::Host::from_parts(c.environment, root.string());
+        EXPECT_EQ(map_lines(host), c.lines);
+    }
+    const dos::Host faulty = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=nothing.conf"}, root.string());
+    EXPECT_EQ(dos::configuration_problem(faulty), "nothing.conf: cannot be read: No such file or directory");
+    EXPECT_EQ(dos::configuration_problem(dos::Host::from_parts({conf}, root.string())), std::nullopt);
+}
+
+}  // namespace
