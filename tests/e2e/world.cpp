@@ -203,8 +203,9 @@ RunResult World::run(std::vector<std::string> args, std::vector<std::string> key
 
 std::vector<std::string> World::run_environment(const fs::path& log) const {
     std::vector<std::string> envs;
-    for (const auto& [letter, dir] : drives_)
-        envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
+    if (drive_variables)
+        for (const auto& [letter, dir] : drives_)
+            envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
     envs.push_back("VOLSWP_SCREEN_LOG=" + log.string());
     for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
     return envs;

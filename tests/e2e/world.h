@@ -79,6 +79,10 @@ public:
     std::map<std::string, std::string> env;
     // The run's working directory, a DOS path on a mapped drive.
     std::string cwd = "C:\\";
+    // Whether a run is given a VOLSWP_DRIVE_<L> variable for each mapped drive. Without them
+    // the test gives the drive map another way (a DOSBox configuration); the mapped drives
+    // still place the test's DOS paths.
+    bool drive_variables = true;
 
     // Maps drive L: to root/"drive_L" (created) and returns that directory. C: is mapped by
     // the constructor.
@@ -107,7 +111,8 @@ public:
     fs::path screen_log() const { return root / "screen.log"; }
 
 private:
-    // What a run is given: the drive variables, the screen log, then `env`.
+    // What a run is given: the drive variables (unless drive_variables is off), the screen
+    // log, then `env`.
     std::vector<std::string> run_environment(const fs::path& log) const;
     std::map<char, fs::path> drives_;
 };

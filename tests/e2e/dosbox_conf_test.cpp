@@ -1,0 +1,308 @@
+// The drive map from a DOSBox configuration (VOLSWP_DOSBOX_CONF): each form of its mount and
+// imgmount lines gives the run that the equivalent drive variables give, screen for screen and
+// byte for byte; a faulty configuration stops the run, naming the file and line, before it
+// changes anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "iso_authoring.h"
+#include "outputs_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text with every ROOT replaced by the world's root.
+std::string rooted(const World& w, std::string text) {
+    for (std::size_t at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at))
+        text.replace(at, 4, w.root.string());
+    return text;
+}
+
+void write_host_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void make_image(World& w, const std::string& tree, const std::string& image, const std::string& volume_id) {
+    fs::create_directories(w.root / "isos");
+    const std::string failure =
+        media::make_iso_image(w.root / tree, w.root / "isos" / image, volume_id, media::IsoNames::plain);
+    // Without the image the case would compare two runs that see nothing.
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+// The disk in F: replaced by one that no control-file line knows.
+void unknown_disk_in(World& w, char drive) {
+    fs::remove_all(w.drive(drive));
+    w.write(std::string(1, drive) + ":\\OTHER.TXT", "?\r\n");
+}
+
+struct Case {
+    const char* form;
+    std::map<std::string, std::string> files;      // by path from the root, ROOT in the text
+    std::string conf;                              // VOLSWP_DOSBOX_CONF
+    std::map<std::string, std::string> conf_also;  // further variables of the configuration's run
+    std::map<std::string, std::string> variables;  // the equivalent run's variables
+    std::string shown;                             // a row some screen of both runs shows
+    std::function<void(World&)> media = [](World&) {};
+    int keys = 0;
+    std::function<void(World&, int)> before_key = [](World&, int) {};
+};
+
+const std::map<std::string, std::string> three_drives{{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+                                                      {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
+                                                      {"VOLSWP_DRIVE_F", "ROOT/drive_F"}};
+
+struct Outcome {
+    RunResult run;
+    std::map<std::string, std::string> files;
+};
+
+Outcome run_board(const Case& c, bool by_configuration) {
+    World w;
+    outputs::lay_out_small_board(w);
+    c.media(w);
+    for (const auto& [path, text] : c.files) write_host_file(w.root / path, rooted(w, text));
+    w.drive_variables = false;
+    if (by_configuration) {
+        w.env["VOLSWP_DOSBOX_CONF"] = rooted(w, c.conf);
+        for (const auto& [name, value] : c.conf_also) w.env[name] = rooted(w, value);
+    } else {
+        for (const auto& [name, value] : c.variables) w.env[name] = rooted(w, value);
+    }
+    RunOptions o;
+    o.keys.assign(static_cast<std::size_t>(c.keys), "x");
+    o.before_key = [&](int i) { c.before_key(w, i); };
+    Outcome out{w.run(o), w.files()};
+    // The configuration files name the world's own root; they are checked here, unchanged.
+    for (const auto& [path, text] : c.files) {
+        EXPECT_EQ(out.files[path], rooted(w, text)) << path;
+        out.files.erase(path);
+    }
+    return out;
+}
+
+// Only the names of files that differ, not their bytes: board files are long.
+void expect_same_files(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::vector<std::string> differing;
+    for (const auto& [path, bytes] : a)
+        if (!b.contains(path) || b.at(path) != bytes) differing.push_back(path);
+    for (const auto& [path, bytes] : b)
+        if (!a.contains(path)) differing.push_back(path);
+    EXPECT_EQ(differing, std::vector<std::string>{});
+}
+
+bool shows(const RunResult& r, const std::string& row) {
+    for (const Snapshot& s : r.snapshots)
+        for (int line = 1; line <= 25; ++line)
+            if (s.row_text(line).find(row) != std::string::npos) return true;
+    return false;
+}
+
+void expect_same_screens(const RunResult& by_configuration, const RunResult& by_variables) {
+    ASSERT_EQ(by_configuration.events(), by_variables.events());
+    for (std::size_t i = 0; i < by_configuration.snapshots.size(); ++i) {
+        const Snapshot& a = by_configuration.snapshots[i];
+        const Snapshot& b = by_variables.snapshots[i];
+        EXPECT_EQ(a.picture(), b.picture());
+        EXPECT_EQ(a.attributes, b.attributes) << a.picture();
+    }
+}
+
+TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
+    const std::string fourth_line_on = "c:\ncd \\RA\nra.bat\n";
+    const Case cases[] = {
+        {"mount lines of directories",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E\nmount f ROOT/drive_F\n" + fourth_line_on}},
+         "ROOT/dosbox.conf",
+         {},
+         three_drives,
+         "CD-Rom in drive F: is UTILS 2"},
+        {"keywords in any case, @, Z:\\, quotes, switches, ~, and relative paths from a file named from the "
+         "working directory",
+         {{"dosbox.conf",
+           "[AutoExec]\r\n@MOUNT C \"drive_C\" -freesize 2048\r\n"
+           "Z:\\mount.com e ./drive_E -t cdrom -usecd 0 -ioctl > nul\r\n@z:\\MoUnT f: ~/drive_F -T dir\r\n"}},
+         "../dosbox.conf",
+         {{"HOME", "ROOT"}},
+         three_drives,
+         "CD-Rom in drive F: is UTILS 2"},
+        {"a label on a disk that no control-file line knows",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E\n"
+           "mount f ROOT/drive_F -label \"odd disc\"\n"}},
+         "ROOT/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
+          {"VOLSWP_DRIVE_F", "ROOT/drive_F"},
+          {"VOLSWP_LABEL_F", "ODD DISC"}},
+         "Disk in CD-Rom Drive is ODD DISC",
+         [](World& w) { unknown_disk_in(w, 'F'); },
+         1},
+        {"CD images: -fs iso with the disk changer's first image, and -t cdrom",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/isos/e.iso isos/f.iso -fs iso\n"
+           "IMGMOUNT F \"isos/f.iso\" -T CDROM\n"}},
+         "ROOT/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/isos/e.iso"},
+          {"VOLSWP_DRIVE_F", "ROOT/isos/f.iso"}},
+         "CD-Rom in drive F: is UTILS 2",
+         [](World& w) {
+             make_image(w, "drive_E", "e.iso", "GAMES_1");
+             make_image(w, "drive_F", "f.iso", "UTILS_2");
+         }},
+        {"an imgmount whose image is missing is an empty drive until the link names one",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/changer/e.iso -t iso\n"
+           "mount f ROOT/drive_F\n"}},
+         "ROOT/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/changer/e.iso"},
+          {"VOLSWP_DRIVE_F", "ROOT/drive_F"}},
+         "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY",
+         [](World& w) {
+             make_image(w, "drive_E", "e.iso", "GAMES_1");
+             fs::create_directories(w.root / "changer");
+             fs::create_symlink(w.root / "isos/not_there.iso", w.root / "changer/e.iso");
+         },
+         1,
+         [](World& w, int) {
+             fs::remove(w.root / "changer/e.iso");
+             fs::create_symlink(w.root / "isos/e.iso", w.root / "changer/e.iso");
+         }},
+        {"two files: mount -u frees a letter, and a mounted letter keeps its first mount",
+         {{"base.conf", "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_F\nmount f ROOT/drive_F\n"},
+          {"node/node.conf", "[autoexec]\nmount -u e\nmount e ROOT/drive_E\nmount f ROOT/drive_E\n"}},
+         "ROOT/base.conf:ROOT/node/node.conf",
+         {},
+         three_drives,
+         "CD-Rom in drive F: is UTILS 2"},
+        {"lines that are no drive, other sections and other commands",
+         {{"dosbox.conf",
+           "[sdl]\nmount e ROOT/drive_F\n[autoexec]\n# mount f ROOT/drive_E\n"
+           "imgmount d ROOT/hd.img -t hdd\nimgmount a ROOT/floppy.img -t floppy\n"
+           "imgmount 2 ROOT/hd.img -t hdd -size 512,63,16,142\nmount c ROOT/drive_C\n"
+           "mount e ROOT/drive_E\nmount -t overlay e ROOT/overlay\nmount f ROOT/drive_F\n" +
+               fourth_line_on + "[serial]\nmount f ROOT/drive_E\n"}},
+         "ROOT/dosbox.conf",
+         {},
+         three_drives,
+         "CD-Rom in drive F: is UTILS 2"},
+        {"a drive variable and a label variable win over the configuration's lines",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_F -label WRONG\n"
+           "mount f ROOT/drive_F -label CONF\n"}},
+         "ROOT/dosbox.conf",
+         {{"VOLSWP_DRIVE_E", "ROOT/drive_E"}, {"VOLSWP_LABEL_F", "VARIABLE"}},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
+          {"VOLSWP_DRIVE_F", "ROOT/drive_F"},
+          {"VOLSWP_LABEL_F", "VARIABLE"}},
+         "Disk in CD-Rom Drive is VARIABLE",
+         [](World& w) { unknown_disk_in(w, 'F'); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Outcome by_configuration = run_board(c, true);
+        const Outcome by_variables = run_board(c, false);
+        ASSERT_FALSE(by_configuration.run.timed_out);
+        EXPECT_EQ(by_configuration.run.exit_code, 0);
+        EXPECT_TRUE(shows(by_configuration.run, c.shown)) << by_configuration.run.last().picture();
+        expect_same_screens(by_configuration.run, by_variables.run);
+        EXPECT_EQ(by_configuration.run.err, by_variables.run.err);
+        expect_same_files(by_configuration.files, by_variables.files);
+    }
+}
+
+TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNothingChanges) {
+    const std::string good = "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E\n";
+    const struct {
+        const char* what;
+        std::string text;  // of ROOT/dosbox.conf
+        std::string conf;
+        std::string stop;
+    } cases[] = {
+        {"a 1 MB line", good + "mount f /" + std::string(1 << 20, 'x') + "\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: the line is longer than 65536 bytes, too long for a configuration"},
+        {"a NUL byte", "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E" + std::string(1, '\0') + "\n",
+         "ROOT/dosbox.conf", "ROOT/dosbox.conf line 3: a NUL byte in the line"},
+        {"a quote never closed", good + "mount f \"ROOT/drive_F\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: mount: a quote is never closed"},
+        {"a mount of ..", "[autoexec]\nmount c ..\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 2: mount C: \"..\": a path with \"..\" in it is not taken (name the directory "
+         "itself)"},
+        {"a letter outside A to Z", good + "mount 6 ROOT/drive_F\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: mount: \"6\" is no drive letter (A to Z)"},
+        {"a directory that does not exist", good + "\nmount f ROOT/drive_G\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 5: mount F: no such directory: ROOT/drive_G"},
+        {"a fault in the second file", "[autoexec]\nmount f \"open\n", "ROOT/good.conf:ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 2: mount: a quote is never closed"},
+        {"a file that is missing", good, "ROOT/good.conf:ROOT/missing.conf",
+         "ROOT/missing.conf: cannot be read: No such file or directory"},
+        {"a directory for a file", good, "ROOT/drive_E", "ROOT/drive_E: cannot be read: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        outputs::lay_out_small_board(w);
+        write_host_file(w.root / "dosbox.conf", rooted(w, c.text));
+        write_host_file(w.root / "good.conf", rooted(w, good));
+        w.drive_variables = false;
+        w.env["VOLSWP_DOSBOX_CONF"] = rooted(w, c.conf);
+        const auto before = w.files();
+
+        const RunResult r = w.run();
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string stop = rooted(w, c.stop);
+        EXPECT_EQ(r.err, "volswp: " + stop + "\n");
+        EXPECT_EQ(event_names(r), "beep key exit");
+        // The box holds what of the message fits in it.
+        EXPECT_NE(r.last().row_text(5).find(stop.substr(0, 76)), std::string::npos) << r.last().picture();
+        EXPECT_TRUE(w.files() == before);
+
+        const RunResult report = w.run({"--drives"});
+        EXPECT_EQ(report.exit_code, 1);
+        EXPECT_NE(report.out.find("warning: " + stop + ": a run stops on this"), std::string::npos) << report.out;
+    }
+}
+
+TEST(DosboxConfiguration, TheDriveReportNamesWhereEachDriveCameFromAndTheLinesThatAreNoDrive) {
+    World w;
+    outputs::lay_out_small_board(w);
+    write_host_file(w.root / "dosbox.conf", rooted(w,
+                                                   "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E\n"
+                                                   "imgmount d ROOT/hd.img -t hdd\nmount e ROOT/drive_F\n"));
+    w.drive_variables = false;
+    w.env["VOLSWP_DOSBOX_CONF"] = (w.root / "dosbox.conf").string();
+    w.env["VOLSWP_DRIVE_F"] = (w.root / "drive_F").string();
+    const RunResult r = w.run({"--drives"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const char* line : {
+             "C:  ROOT/drive_C  directory  ready  label (none)  serial ",
+             "  from ROOT/dosbox.conf line 2\n",
+             "  from ROOT/dosbox.conf line 3\n",
+             "  from VOLSWP_DRIVE_F\n",
+             "warning: ROOT/dosbox.conf line 4: imgmount D: a hard-disk image is not a drive\n",
+             "warning: ROOT/dosbox.conf line 5: E: is mounted by ROOT/dosbox.conf line 3; the emulator refuses this "
+             "mount\n",
+             "CD drive 2 (F:): ready",
+         })
+        EXPECT_NE(r.out.find(rooted(w, line)), std::string::npos) << line << "\n" << r.out;
+}
+
+}  // namespace
+}  // namespace e2e
