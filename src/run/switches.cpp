@@ -32,6 +32,8 @@ std::string usage_text() {
            "  VOLSWP_DRIVE_<L>   the host path drive L: stands for: a directory, an ISO image\n"
            "                     or an optical device (C: is / unless set)\n"
            "  VOLSWP_LABEL_<L>   the volume label of drive L: when its disk has none\n"
+           "  VOLSWP_DOSBOX_CONF the board's DOSBox configuration files (a.conf:b.conf): the\n"
+           "                     drives their [autoexec] mounts give; the variables above win\n"
            "  VOLSWP_SCREEN_LOG  a file every screen is appended to\n"
            "  VOLSWP_LOCK_WAIT   seconds to wait for another run to end (default 600)\n"
            "  COMSPEC            a command interpreter program instead of the built-in one\n"
