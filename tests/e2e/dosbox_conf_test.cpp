@@ -151,7 +151,7 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
         {"CD images: -fs iso with the disk changer's first image, and -t cdrom",
          {{"dosbox.conf",
            "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/isos/e.iso isos/f.iso -fs iso\n"
-           "IMGMOUNT F \"isos/f.iso\" -T CDROM\n"}},
+           "IMGMOUNT F \"isos/f.iso\" -T cdrom\n"}},
          "ROOT/dosbox.conf",
          {},
          {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},

@@ -35,8 +35,9 @@ struct Words {
 };
 
 // The words of a command as the emulator's shell gives them to the program: blanks separate
-// them, quotes keep blanks inside a word and are taken out, and a redirection (`> nul`) with
-// its file is the shell's, not the program's; after a `|` the line is another program's.
+// them; a quote at the start of a word runs to the next quote, which ends the word, and the
+// quotes are taken out (a quote inside a word is a character of it); a redirection (`> nul`)
+// with its file is the shell's, not the program's; after a `|` the line is another program's.
 Words split_words(std::string_view text) {
     Words out;
     std::string word;
@@ -53,10 +54,12 @@ Words split_words(std::string_view text) {
             out.fault = "a %variable%, which the emulator's shell would expand and volswp does not";
             return out;
         }
-        if (quoted) {
-            if (c == '"') quoted = false;
-            else word += c;
-        } else if (c == '"') {
+        if (quoted && c != '"') {
+            word += c;
+        } else if (quoted) {
+            quoted = false;
+            finish();
+        } else if (c == '"' && !in_word) {
             quoted = in_word = true;
         } else if (blank(c) || c == '>' || c == '<' || c == '|') {
             finish();
@@ -120,8 +123,9 @@ Arguments sort_arguments(const std::vector<std::string>& words) {
             return a;
         }
         const std::string& value = words[++i];
-        if (option == "-t") a.type = lower(value);
-        else if (option == "-fs") a.file_system = lower(value);
+        // The emulator takes a switch in any case, but its value only in small letters.
+        if (option == "-t") a.type = value;
+        else if (option == "-fs") a.file_system = value;
         else if (option == "-label") a.label = value;
     }
     return a;
@@ -203,7 +207,8 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
         return r.commands.push_back({ConfCommand::Action::no_drive, *letter, {}, std::nullopt, note, place});
     }
     if (type != "dir" && type != "cdrom" && type != "floppy")
-        return fail(r, place, name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy, overlay)");
+        return fail(r, place,
+                    name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy, overlay, in small letters)");
     if (a.positional.size() < 2) return fail(r, place, name + " no directory");
     if (a.positional.size() > 2)
         return fail(r, place, name + " more than a drive letter and a directory (a path with blanks goes in quotes)");
@@ -221,7 +226,8 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
 // 3) for booting, and volswp cannot read it.
 void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& type) {
     if (type != "hdd" && type != "floppy")
-        return fail(r, place, "imgmount: \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy)");
+        return fail(r, place,
+                    "imgmount: \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy, in small letters)");
     const std::string& at = a.positional.front();
     const std::string kind = type == "hdd" ? " a hard-disk image is not a drive" : " a floppy image is not a drive";
     if (const std::optional<char> letter = drive_letter(at)) {
@@ -237,6 +243,10 @@ void read_imgmount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (a.unmount) return read_unmount(r, a, place, "imgmount");
     if (a.positional.empty()) return;
     const std::string type = a.type.value_or("hdd");  // the emulator's own default
+    const std::string file_system = a.file_system.value_or("fat");
+    if (file_system != "fat" && file_system != "iso" && file_system != "none")
+        return fail(r, place,
+                    "imgmount: \"-fs " + file_system + "\" is no file system (fat, iso, none, in small letters)");
     if (type != "iso" && type != "cdrom" && a.file_system != "iso") return read_disk_image(r, a, place, type);
     const std::optional<char> letter = drive_letter(a.positional.front());
     if (!letter) return fail(r, place, no_letter("imgmount", a.positional.front()));
