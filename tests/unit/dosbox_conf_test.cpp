@@ -206,6 +206,7 @@ TEST_F(DosboxConfFiles, TheFirstFaultOfAnyFileIsTheProblemAndNoDriveIsTaken) {
         {"after.conf", "after.conf line 2: mount E: no such directory: " + path("nothere")},
         {"good.conf:missing.conf", "missing.conf: cannot be read: No such file or directory"},
         {path("bbs"), path("bbs") + ": cannot be read: Is a directory"},
+        {"/dev/null", "/dev/null: cannot be read: not a regular file"},
     };
     for (const auto& [files, problem] : cases) {
         SCOPED_TRACE(files);

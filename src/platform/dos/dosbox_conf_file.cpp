@@ -51,8 +51,16 @@ void cannot_read(ConfReading& r, bool inside, int error_number) {
 
 // In blocks, holding at most one line of at most longest_conf_line bytes besides the block.
 void read_file(ConfReading& r, const std::string& host_path) {
-    const Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not held up by a pipe that nobody writes, and nothing but a file is taken for one.
+    const Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.is_open()) return cannot_read(r, false, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return cannot_read(r, false, errno);
+    if (S_ISDIR(st.st_mode)) return cannot_read(r, false, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        r.error = r.context.file + ": cannot be read: not a regular file";
+        return;
+    }
     std::string block(block_size, '\0');
     std::string line;
     for (;;) {
