@@ -336,7 +336,12 @@ ConfDrives apply_conf_commands(const std::vector<ConfCommand>& commands) {
         if (mounted[i].holder != Holder::none) {
             const std::string by = mounted[i].holder == Holder::emulator ? std::string("the emulator's own drive")
                                                                          : "mounted by " + place_text(mounted[i].place);
-            out.notes.push_back(at + std::string(1, c.letter) + ": is " + by + "; the emulator refuses this mount");
+            std::string note = at;
+            note += c.letter;
+            note += ": is ";
+            note += by;
+            note += "; the emulator refuses this mount";
+            out.notes.push_back(std::move(note));
             continue;
         }
         if (c.action == ConfCommand::Action::occupy) {

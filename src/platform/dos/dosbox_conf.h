@@ -56,7 +56,7 @@ struct ConfReading {
 };
 
 // The longest line a configuration may hold; a longer one is refused, not read whole.
-inline constexpr std::size_t longest_conf_line = 64 * 1024;
+inline constexpr std::size_t longest_conf_line = std::size_t{64} * 1024;
 
 // Takes the file's next line (without its line end). Once there is an error, further lines
 // change nothing.

@@ -15,7 +15,7 @@ namespace dos {
 
 namespace {
 
-constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t block_size = std::size_t{64} * 1024;
 
 std::string parent_directory(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -95,7 +95,8 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
         files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
         if (named.empty()) continue;
         const bool relative = named.front() != '/' && !working_directory.empty();
-        const std::string host_path = relative ? working_directory + "/" + named : named;
+        std::string host_path = relative ? working_directory + "/" : std::string();
+        host_path += named;
         ConfReading r;
         r.context = {named, parent_directory(host_path), home};
         read_file(r, host_path);

@@ -46,7 +46,7 @@ std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environm
     if (auto path = lookup(environment, drive_name)) return DriveChoice{std::move(*path), std::move(label), drive_name};
     const auto slot = static_cast<std::size_t>(letter - 'A');
     if (const std::optional<ConfDrive>& line = conf.drives[slot])
-        return DriveChoice{line->host_path, label ? std::move(label) : line->label, place_text(line->place)};
+        return DriveChoice{line->host_path, label ? label : line->label, place_text(line->place)};
     if (letter == 'C' && !conf.named[slot])
         return DriveChoice{default_c_drive, std::move(label), "the host root: nothing else names C:"};
     return std::nullopt;
