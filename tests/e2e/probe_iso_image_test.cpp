@@ -1,5 +1,6 @@
-// CD drives that are ISO images: disks recognised in images, probe names as DOS gives them,
-// the volume label of an image, and images that are missing, swapped or damaged.
+// CD drives that are ISO images: disks recognised in images, probe names as DOS gives them
+// (plain ISO 9660 names and long ones), the volume label of an image, and images that are
+// missing, swapped or damaged.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,6 +120,49 @@ TEST(IsoImageDrives, ProbePathsFindNamesWhateverTheirCaseVersionSuffixOrLength) 
             EXPECT_EQ(found_disks(r), std::vector<std::string>{"CD-Rom in drive E: is THE DISK"}) << r.events();
         } else {
             EXPECT_EQ(label_text(r), "Disk in CD-Rom Drive is LABEL");
+        }
+    }
+}
+
+// One file in two directories of long names, and the plain ISO 9660 names genisoimage gives
+// them (as DOS under an emulator lists the disk): COLLECTI\INDEX_19\COLLECTI.TXT. A second
+// directory beside them (OTHER_FI) leaves the Joliet tree's directories to be paired by the
+// files beneath them.
+TEST(IsoImageDrives, ProbePathsInPlainLongOrMixedNamesRecogniseTheirDisk) {
+    const struct {
+        const char* form;
+        std::string probe;
+        bool needs_long_names;  // found only on an image that records them
+    } paths[] = {
+        {"plain 8.3 names", "COLLECTI\\INDEX_19\\COLLECTI.TXT", false},
+        {"plain names in mixed case, a version suffix", "Collecti\\index_19\\CoLLecti.Txt;1", false},
+        {"long names", "COLLECTIONS\\INDEX-1995\\COLLECTION-INDEX-1995.TXT", true},
+        {"long names in mixed case", "Collections\\index-1995\\COLLECTION-Index-1995.txt", true},
+        {"plain directory names, a long file name", "COLLECTI\\INDEX_19\\COLLECTION-INDEX-1995.TXT", true},
+        {"long directory names, a plain file name", "COLLECTIONS\\INDEX-1995\\COLLECTI.TXT", true},
+        {"a long directory name inside a plain one", "COLLECTI\\INDEX-1995\\COLLECTI.TXT", true},
+    };
+    const std::pair<const char*, IsoNames> images[] = {{"plain", IsoNames::plain},
+                                                       {"Rock Ridge", IsoNames::rock_ridge},
+                                                       {"Joliet", IsoNames::joliet}};
+    for (const auto& [image_kind, names] : images) {
+        for (const auto& path : paths) {
+            SCOPED_TRACE(std::string(image_kind) + " image, " + path.form);
+            World w;
+            Board b;
+            b.areas = {{5, "On the disk"}};
+            b.control_file = control_for({{5, path.probe, "THE DISK"}}, 1);
+            lay_out(w, b);
+            w.map_drive('E', disk_image(w, "disk", "LABEL", names,
+                                        {{"Collections/Index-1995/Collection-Index-1995.txt", "probe\r\n"},
+                                         {"Other Files/Index-1995.txt", "other\r\n"}}));
+
+            const RunResult r = run_to_end(w, one_key());
+            if (!path.needs_long_names || names != IsoNames::plain) {
+                EXPECT_EQ(found_disks(r), std::vector<std::string>{"CD-Rom in drive E: is THE DISK"}) << r.events();
+            } else {
+                EXPECT_EQ(label_text(r), "Disk in CD-Rom Drive is LABEL");
+            }
         }
     }
 }

@@ -71,6 +71,10 @@ protected:
         file("tree/share/index.txt", "index\r\n");
         file("tree/README", "no extension\r\n");
         file("tree/Collection-Index-2024.txt", "long\r\n");
+        // Their plain names are INDEX_OF.TXT and INDEX000.TXT: the first one's plain name is the
+        // second one's long name.
+        file("tree/Index-Of-Everything.txt", "plain name\r\n");
+        file("tree/index_of.txt", "long name\r\n");
         file("tree/share/deep/er/file.dat", std::string(2040, ' ') + "across two blocks\r\n");
         dir("c/bbs");
         dir("cd");
@@ -128,7 +132,13 @@ TEST_F(IsoDrives, NamesOpenWhateverTheirCaseVersionSuffixOrExtension) {
         {"F:\\COLLECTION-INDEX-2024.TXT", "long|"},
         {"J:\\Collection-Index-2024.txt", "long|"},
         {"J:\\collection-index-2024.txt;1", "long|"},
+        {"J:\\COLLECTI.TXT", "long|"},
         {"L:\\share\\index.txt", "index|"},
+        // A long name wins over another entry's plain name; without long names the plain one opens.
+        {"E:\\INDEX_OF.TXT", "plain name|"},
+        {"F:\\INDEX_OF.TXT", "long name|"},
+        {"J:\\index_of.txt", "long name|"},
+        {"J:\\INDEX000.TXT", "long name|"},
     };
     for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
@@ -136,9 +146,9 @@ TEST_F(IsoDrives, NamesOpenWhateverTheirCaseVersionSuffixOrExtension) {
         EXPECT_EQ(error_of([&] { got = whole(path); }), 0);
         EXPECT_EQ(got, text);
     }
-    // The plain ISO names are what a disk without Joliet shows; with Joliet, its long names.
-    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "E:\\COLLECTI.TXT"); }), 0);
-    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "J:\\COLLECTI.TXT"); }), dos::error::file_not_found);
+    // Long names are only where the disk records them.
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "E:\\Collection-Index-2024.txt"); }),
+              dos::error::file_not_found);
 }
 
 TEST_F(IsoDrives, MissingNamesDirectoriesAndWritesGiveTheirErrors) {
@@ -231,14 +241,18 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
     EXPECT_EQ(listing[6].substr(0, 26), "INDEX    TXT             7");
     EXPECT_EQ(listing[7], "        2 file(s)              7 bytes");
     EXPECT_EQ(listing[8], "                                0 bytes free");
+    // A Joliet disk lists the plain names, as DOS shows it.
     const auto joliet = output_of("DIR J:\\*.TXT");
-    ASSERT_EQ(joliet.size(), 8u) << ::testing::PrintToString(joliet);
-    EXPECT_EQ(joliet[5].substr(0, 26), "COLLEC~1 TXT             6");
+    ASSERT_EQ(joliet.size(), 10u) << ::testing::PrintToString(joliet);
+    EXPECT_EQ(joliet[5].substr(0, 26), "COLLECTI TXT             6");
+    EXPECT_EQ(joliet[6].substr(0, 26), "INDEX000 TXT            11");
+    EXPECT_EQ(joliet[7].substr(0, 26), "INDEX_OF TXT            12");
 
     EXPECT_EQ(output_of("attrib E:\\file.dat/s"),
               std::vector<std::string>{"A      R     E:\\SHARE\\DEEP\\ER\\FILE.DAT"});
     EXPECT_EQ(output_of("attrib F:\\*.*"),
-              (std::vector<std::string>{"A      R     F:\\COLLECTION-INDEX-2024.TXT", "A      R     F:\\README"}));
+              (std::vector<std::string>{"A      R     F:\\COLLECTI.TXT", "A      R     F:\\INDEX000.TXT",
+                                        "A      R     F:\\INDEX_OF.TXT", "A      R     F:\\README"}));
 
     // An image inside drive C:'s tree is still no substitute for a directory of C:.
     file("c/cds/inside.iso", read("cd/plain.iso"));

@@ -1,0 +1,316 @@
+// The ISO 9660 reader on disks built block by block: damaged and hostile records, Rock Ridge
+// names in continuation areas, the pairing of a Joliet disk's two trees where the files beneath
+// do not tell, and the volume label.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+
+#include "platform/drives/iso9660_tree.h"
+#include "platform/os/error_numbers.h"
+
+namespace {
+
+using namespace dos::iso9660;
+using Bytes = std::string;
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// One directory record: its length byte first, the extent and size little-endian (the
+// big-endian halves are not read), the name padded to an even length, then the system use area.
+Bytes record(std::string_view name, std::uint32_t extent, std::uint32_t size, bool directory,
+             std::string_view system_use = "") {
+    const std::size_t pad = name.size() % 2 == 0 ? 1 : 0;
+    Bytes r(33 + name.size() + pad + system_use.size(), '\0');
+    r[0] = static_cast<char>(r.size());
+    put32(r, 2, extent);
+    put32(r, 10, size);
+    r[18] = 99;  // 1999-01-02 03:04:05 GMT
+    r[19] = 1;
+    r[20] = 2;
+    r[21] = 3;
+    r[22] = 4;
+    r[23] = 5;
+    r[25] = directory ? 2 : 0;
+    r[32] = static_cast<char>(name.size());
+    r.replace(33, name.size(), name);
+    r.replace(33 + name.size() + pad, system_use.size(), system_use);
+    return r;
+}
+
+Bytes dots(std::uint32_t self, std::string_view system_use = "") {
+    return record(std::string(1, '\0'), self, 2048, true, system_use) + record("\x01", 16, 2048, true);
+}
+
+Bytes nm(std::string_view name, bool continues = false) {
+    return Bytes("NM") + static_cast<char>(5 + name.size()) + '\x01' + (continues ? '\x01' : '\0') + Bytes(name);
+}
+
+Bytes ce(std::uint32_t block, std::uint32_t offset, std::uint32_t length) {
+    Bytes e(28, '\0');
+    e.replace(0, 4, "CE\x1C\x01");
+    put32(e, 4, block);
+    put32(e, 12, offset);
+    put32(e, 20, length);
+    return e;
+}
+
+const Bytes sp = Bytes("SP\x07\x01\xBE\xEF", 6) + '\0';
+
+Bytes ucs2(std::string_view ascii) {
+    Bytes out;
+    for (char c : ascii) out += Bytes(1, '\0') + c;
+    return out;
+}
+
+// A disk of whole blocks; a block not put is past its end. The primary root is at block 20.
+struct TestDisk {
+    std::map<std::uint64_t, Bytes> blocks;
+
+    void put(std::uint64_t block, const Bytes& bytes) {
+        for (std::size_t at = 0; at < bytes.size() || at == 0; at += 2048, ++block) {
+            Bytes b = bytes.substr(at, 2048);
+            b.resize(2048, '\0');
+            blocks[block] = b;
+        }
+    }
+
+    // The volume descriptors: primary (root at 20, `root_size` bytes), then a Joliet one with
+    // its root at 30 when `joliet`, then the terminator.
+    void descriptors(std::uint32_t root_size = 2048, bool joliet = false) {
+        Bytes pvd(2048, '\0');
+        pvd.replace(0, 6,
+                    "\x01"
+                    "CD001");
+        pvd.replace(40, 32, "DISK" + Bytes(28, ' '));
+        pvd.replace(156, 34, record(std::string(1, '\0'), 20, root_size, true));
+        put(16, pvd);
+        Bytes svd = pvd;
+        svd[0] = 2;
+        svd.replace(88, 3, "%/E");
+        svd.replace(156, 34, record(std::string(1, '\0'), 30, 2048, true));
+        if (joliet) put(17, svd);
+        put(joliet ? 18 : 17, Bytes("\xFF"
+                                    "CD001",
+                                    6));
+    }
+
+    ReadBlocks reader() const {
+        return [this](std::uint64_t first, std::size_t count, std::uint8_t* into) {
+            std::size_t n = 0;
+            for (; n < count; ++n) {
+                const auto b = blocks.find(first + n);
+                if (b == blocks.end()) break;
+                std::memcpy(into + n * 2048, b->second.data(), 2048);
+            }
+            return n;
+        };
+    }
+
+    DiskTree tree() const {
+        auto volume = read_volume(reader());
+        if (!volume) throw std::runtime_error("no volume");
+        return DiskTree(reader(), *volume);
+    }
+};
+
+// "NAME" or "NAME=long name" for each record the root lists.
+std::vector<std::string> listed(const DiskTree& tree, const DirectoryPair& directory) {
+    std::vector<std::string> out;
+    tree.for_each(directory,
+                  [&](const Record& r) { out.push_back(r.long_name.empty() ? r.name : r.name + "=" + r.long_name); });
+    return out;
+}
+
+// What follows "." and ".." in the root: the records, then blanks to the end of the block.
+Bytes to_block_end(const Bytes& records) { return records + Bytes(2048 - 68 - records.size() % 2048, '\0'); }
+
+TEST(Iso9660Records, DamagedRecordsAreLeftOutWithoutReadingPastTheirBlock) {
+    const Bytes good = record("GOOD.TXT;1", 40, 5, false);
+    const Bytes next_block = record("NEXT.TXT;1", 40, 5, false);
+    Bytes fillers;  // seven records of 255 bytes, so that the next one begins 195 bytes before the block's end
+    for (char i = '0'; i < '7'; ++i) fillers += record(Bytes("F") + i + ".TXT;1", 40, 5, false, Bytes(213, 'x'));
+    Bytes past_block = record("PAST.TXT;1", 40, 5, false);
+    past_block[0] = static_cast<char>(255);
+    Bytes name_past_record = record("NAME.TXT;1", 40, 5, false);
+    name_past_record[32] = 100;
+    Bytes associated = record("GOOD.TXT;1", 41, 5, false);
+    associated[25] = 4;
+    const std::vector<std::string> filler_names = {"F0.TXT", "F1.TXT", "F2.TXT", "F3.TXT",
+                                                   "F4.TXT", "F5.TXT", "F6.TXT"};
+    auto with_next = [](std::vector<std::string> names) {
+        names.push_back("NEXT.TXT");
+        return names;
+    };
+    const struct {
+        const char* what;
+        Bytes root;  // after "." and ".."
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a record of length 0 pads the rest of its block",
+         to_block_end(good + Bytes(1, '\0') + record("LOST.TXT;1", 40, 5, false)) + next_block,
+         {"GOOD.TXT", "NEXT.TXT"}},
+        {"a record longer than what is left of its block", to_block_end(fillers + past_block) + next_block,
+         with_next(filler_names)},
+        {"a record shorter than its fixed part",
+         to_block_end(Bytes(1, '\x10') + Bytes(15, 'x') + good) + next_block,
+         {"NEXT.TXT"}},
+        {"a name longer than its record", to_block_end(name_past_record + good) + next_block, {"GOOD.TXT", "NEXT.TXT"}},
+        {"a NUL in a name",
+         to_block_end(record(Bytes("BAD\0.TXT;1", 10), 40, 5, false) + good) + next_block,
+         {"GOOD.TXT", "NEXT.TXT"}},
+        {"a name of nothing but its version",
+         to_block_end(record(";1", 40, 5, false) + good) + next_block,
+         {"GOOD.TXT", "NEXT.TXT"}},
+        {"an associated file", to_block_end(associated + good) + next_block, {"GOOD.TXT", "NEXT.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDisk disk;
+        disk.descriptors(4096);
+        disk.put(20, dots(20) + c.root);
+        EXPECT_EQ(listed(disk.tree(), disk.tree().root()), c.names);
+    }
+}
+
+TEST(Iso9660Records, ADirectoryThatIsTooLargeOrPastTheDiskCannotBeRead) {
+    for (const std::uint32_t size : {0xFFFFF800u, 3u * 2048}) {  // blocks 20 and 21 only are there
+        SCOPED_TRACE(size);
+        TestDisk disk;
+        disk.descriptors(size);
+        disk.put(20, dots(20) + record("A.TXT;1", 40, 5, false));
+        disk.put(21, "");
+        try {
+            listed(disk.tree(), disk.tree().root());
+            ADD_FAILURE() << "listed";
+        } catch (const dos::DosError& e) {
+            EXPECT_EQ(e.number, dos::error::device_error);
+        }
+    }
+    TestDisk no_root;
+    no_root.descriptors();
+    EXPECT_FALSE(read_volume(no_root.reader()));
+}
+
+TEST(Iso9660Records, RockRidgeNamesAreFollowedIntoContinuationAreasAndLoopsEnd) {
+    const struct {
+        const char* what;
+        Bytes system_use;
+        Bytes block_50;
+        std::string listed;
+    } cases[] = {
+        {"one NM entry", nm("Index-1995.txt"), "", "INDEX.TXT=Index-1995.txt"},
+        {"split over two", nm("Index-", true) + nm("1995.txt"), "", "INDEX.TXT=Index-1995.txt"},
+        {"continued in a CE area", nm("Index-", true) + ce(50, 100, 13), Bytes(100, 'x') + nm("1995.txt"),
+         "INDEX.TXT=Index-1995.txt"},
+        {"a CE area that names itself", nm("Index-", true) + ce(50, 0, 28), ce(50, 0, 28), "INDEX.TXT"},
+        {"a CE area past its block", nm("Index-", true) + ce(50, 2000, 100), "", "INDEX.TXT"},
+        {"a CE area past the disk", nm("Index-", true) + ce(90, 0, 100), "", "INDEX.TXT"},
+        {"an entry longer than the area",
+         Bytes("NM\x40\x01\x00"
+               "abc",
+               8),
+         "", "INDEX.TXT"},
+        {"a NUL in the name", nm(Bytes("Ind\0ex", 6)), "", "INDEX.TXT"},
+        {"a name of 2003 bytes", ce(50, 0, 2048),
+         [] {
+             Bytes parts;
+             for (int i = 0; i < 8; ++i) parts += nm(Bytes(250, 'n'), true);
+             return parts + nm("end");
+         }(),
+         "INDEX.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDisk disk;
+        disk.descriptors();
+        disk.put(20, dots(20, sp) + record("INDEX.TXT;1", 40, 5, false, c.system_use));
+        if (!c.block_50.empty()) disk.put(50, c.block_50);
+        EXPECT_EQ(listed(disk.tree(), disk.tree().root()), std::vector<std::string>{c.listed});
+    }
+    // Without the root's SP entry a disk has no Rock Ridge names to read.
+    TestDisk plain;
+    plain.descriptors();
+    plain.put(20, dots(20) + record("INDEX.TXT;1", 40, 5, false, nm("Index-1995.txt")));
+    EXPECT_EQ(listed(plain.tree(), plain.tree().root()), std::vector<std::string>{"INDEX.TXT"});
+}
+
+// A Joliet disk whose directories hold no files with bytes, so that only their names or their
+// being the last ones left can pair them; the first holds the directory EMPTY ("Empty Box").
+TEST(Iso9660Tree, DirectoriesWithoutFilesArePairedByNameOrAsTheLastLeft) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> directories;  // plain, Joliet
+        bool paired;  // the first directory's file is reached by its Joliet directory's name
+    } cases[] = {
+        {"the same name in another case", {{"SHARE", "share"}, {"OTHER", "Other Things"}}, true},
+        {"the only one left", {{"LONGDIRE", "Long Directory"}}, true},
+        {"two left with other names", {{"LONGDIRE", "Long Directory"}, {"OTHERDIR", "Other Directory"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDisk disk;
+        disk.descriptors(2048, true);
+        Bytes primary_root = dots(20);
+        Bytes joliet_root = dots(30);
+        for (std::uint32_t i = 0; i < c.directories.size(); ++i) {
+            primary_root += record(c.directories[i].first, 21 + i, 2048, true);
+            joliet_root += record(ucs2(c.directories[i].second), 31 + i, 2048, true);
+            disk.put(21 + i, dots(21 + i) + (i == 0 ? record("EMPTY", 25, 2048, true) : ""));
+            disk.put(31 + i, dots(31 + i) + (i == 0 ? record(ucs2("Empty Box"), 35, 2048, true) : ""));
+        }
+        disk.put(20, primary_root);
+        disk.put(30, joliet_root);
+        disk.put(25, dots(25) + record("A.TXT;1", 40, 0, false));  // no bytes: no help in pairing
+        disk.put(35, dots(35) + record(ucs2("A.TXT;1"), 40, 0, false));
+        const DiskTree tree = disk.tree();
+        const auto first = tree.find(tree.root(), c.directories[0].second);
+        ASSERT_TRUE(first);
+        const DirectoryPair inside = tree.inside(*first);
+        EXPECT_EQ(inside.primary.has_value(), c.paired);
+        // The plain name of the directory below is on the primary side, known once paired.
+        EXPECT_EQ(tree.find(inside, "EMPTY").has_value(), c.paired);
+        EXPECT_EQ(tree.find(inside, "empty box").has_value(), true);
+        EXPECT_EQ(listed(tree, inside), std::vector<std::string>{c.paired ? "EMPTY" : "Empty Box"});
+    }
+}
+
+TEST(Iso9660Label, TheJolietIdentifierUnlessItIsBlankOrBeginsThePrimaryOne) {
+    const auto descriptor = [](const Bytes& id) {
+        Bytes d(2048, '\0');
+        d.replace(40, 32, (id + Bytes(32, ' ')).substr(0, 32));
+        return d;
+    };
+    const auto svd = [&](const Bytes& units) { return descriptor(units + ucs2(Bytes(16, ' '))); };
+    const auto label = [](const Bytes& pvd, const Bytes& joliet) {
+        const auto bytes = [](const Bytes& b) {
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+        };
+        return volume_label(bytes(pvd), bytes(joliet)).value_or("(none)");
+    };
+    const struct {
+        const char* what;
+        Bytes primary;
+        Bytes joliet;  // its 16 units, blanks added; "" for no Joliet descriptor
+        std::string label;
+    } cases[] = {
+        {"no Joliet", "CD ONE", "", "CD ONE"},
+        {"Joliet's 16 characters begin the primary's", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ucs2("ABCDEFGHIJKLMNOP"),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"a shorter Joliet identifier", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ucs2("ABCDEF"), "ABCDEF"},
+        {"Joliet in lower case", "ABCDEF", ucs2("abcdef"), "abcdef"},
+        {"a blank Joliet identifier", "PVD", ucs2(""), "PVD"},
+        {"a Joliet identifier beside a blank primary one", "", ucs2("JOL"), "JOL"},
+        {"a surrogate in Joliet", "PVDNAME", Bytes("\x00J\xD8\x00\x00L", 6), "PVDNAME"},
+        {"a NUL ends Joliet's", "PVD", Bytes("\x00J\x00\x00\x00L", 6), "J"},
+        {"a NUL ends the primary's", Bytes("AB \0CD", 6), "", "AB"},
+        {"both blank", "", ucs2(""), "(none)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(label(descriptor(c.primary), c.joliet.empty() ? Bytes() : svd(c.joliet)), c.label) << c.what;
+}
+
+}  // namespace
