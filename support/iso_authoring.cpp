@@ -77,6 +77,36 @@ std::string make_iso_image(const fs::path& tree, const fs::path& image, const st
     return run_tool("genisoimage", args, image);
 }
 
+std::string make_cue_sheet(const fs::path& cue, const std::string& bin_name, TrackMode mode) {
+    std::ofstream out(cue, std::ios::binary);
+    out << "FILE \"" << bin_name << "\" BINARY\r\n"
+        << "  TRACK 01 " << (mode == TrackMode::mode1_2048 ? "MODE1/2048" : "MODE1/2352") << "\r\n"
+        << "    INDEX 01 00:00:00\r\n";
+    out.close();
+    return out ? "" : "cannot write " + cue.string();
+}
+
+std::string make_raw_bin(const fs::path& iso, const fs::path& bin) {
+    constexpr std::size_t block = 2048;
+    constexpr int frames_per_second = 75;
+    constexpr int lead_in_frames = 150;
+    std::ifstream in(iso, std::ios::binary);
+    std::ofstream out(bin, std::ios::binary);
+    const auto bcd = [](int n) { return static_cast<char>((n / 10) << 4 | n % 10); };
+    std::string data(block, '\0');
+    for (int lba = 0; in.read(data.data(), block); ++lba) {
+        const int address = lba + lead_in_frames;
+        std::string sector = std::string(1, '\0') + std::string(10, '\xFF') + std::string(1, '\0');
+        sector += bcd(address / (frames_per_second * 60));
+        sector += bcd(address / frames_per_second % 60);
+        sector += bcd(address % frames_per_second);
+        sector += '\x01';
+        out << sector << data << std::string(288, '\0');
+    }
+    out.close();
+    return in.eof() && in.gcount() == 0 && out ? "" : "cannot wrap " + iso.string() + " into " + bin.string();
+}
+
 std::string make_ext2_medium(const fs::path& tree, const fs::path& medium) {
     return run_tool("e2fsprogs", {"mke2fs", "-q", "-t", "ext2", "-d", tree.string(), medium.string(), "1M"}, medium);
 }

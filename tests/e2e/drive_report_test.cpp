@@ -44,6 +44,24 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
          },
          0,
          {"F:  ROOT/two.iso  ISO image  ready  label CD_TWO  serial ", "CD drive 2 (F:): ready"}},
+        {"a ready CUE/BIN image, the BIN named",
+         [](World& w) {
+             ASSERT_EQ(media::make_iso_image(w.root / "drive_F", w.root / "two.iso", "CD_TWO", media::IsoNames::plain),
+                       "");
+             ASSERT_EQ(media::make_raw_bin(w.root / "two.iso", w.root / "two.bin"), "");
+             ASSERT_EQ(media::make_cue_sheet(w.root / "two.cue", "two.bin", media::TrackMode::mode1_2352), "");
+             w.map_drive('F', w.root / "two.bin");
+         },
+         0,
+         {"F:  ROOT/two.bin  CUE/BIN image  ready  label CD_TWO  serial ", "CD drive 2 (F:): ready"}},
+        {"a CUE sheet whose BIN is missing",
+         [](World& w) {
+             ASSERT_EQ(media::make_cue_sheet(w.root / "two.cue", "two.bin", media::TrackMode::mode1_2048), "");
+             w.map_drive('F', w.root / "two.cue");
+         },
+         1,
+         {"F:  ROOT/two.cue  CUE/BIN image  not ready: BIN file missing, or sheet or BIN damaged or unreadable",
+          "warning: CD drive 2 (F:) is not ready: BIN file missing"}},
         {"a dangling link",
          [](World& w) {
              fs::create_symlink(w.root / "images/gone.iso", w.root / "drive-f.iso");

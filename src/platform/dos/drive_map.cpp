@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos/host_impl.h"
+#include "platform/drives/cue_sheet.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -25,7 +26,7 @@ std::string kind_of(const std::string& host_path) {
         return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
     }
     if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return "ISO image";
+    if (S_ISREG(st.st_mode)) return cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
     if (S_ISBLK(st.st_mode)) return "optical device";
     return "not a drive";
 }
@@ -34,6 +35,7 @@ std::string kind_of(const std::string& host_path) {
 std::string not_ready_reason(const std::string& kind) {
     if (kind == "directory") return "not ready: directory cannot be read";
     if (kind == "ISO image") return "not ready: damaged or unreadable image";
+    if (kind == "CUE/BIN image") return "not ready: BIN file missing, or sheet or BIN damaged or unreadable";
     if (kind == "optical device") return "not ready: no medium, tray open or not mounted";
     return "not ready: missing";
 }

@@ -1,11 +1,12 @@
 // The drive of a drive variable. What its host path names is looked at each time the drive is
-// used: a directory, an ISO image file or an optical device, following links, so that the
-// sysop can point a link at another image while the program waits for a key.
+// used: a directory, an ISO image file, a CUE/BIN image or an optical device, following links,
+// so that the sysop can point a link at another image while the program waits for a key.
 
 #include <sys/stat.h>
 
 #include <utility>
 
+#include "platform/drives/cue_sheet.h"
 #include "platform/drives/forwarding_drive.h"
 #include "platform/drives/medium_drives.h"
 #include "platform/os/error_numbers.h"
@@ -39,23 +40,35 @@ private:
     char letter_;
 };
 
-// What the host path names at one look. An image is known by its file and its last change, so
-// an image rewritten in place is read afresh; a directory is followed by its path alone.
-struct PathTarget {
-    enum class Kind { nothing, directory, image, device } kind = Kind::nothing;
+// A file as one look at it finds it: another file at the path, or the same one rewritten in
+// place (its last change also when a copy keeps the old modification time), is another medium.
+struct FileState {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
-    struct timespec changed {};  // also when a copy keeps the old modification time
+    struct timespec changed {};
 
-    friend bool operator==(const PathTarget& a, const PathTarget& b) {
+    static FileState of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+    friend bool operator==(const FileState& a, const FileState& b) {
         const auto same = [](const timespec& x, const timespec& y) {
             return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
         };
-        return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               same(a.modified, b.modified) && same(a.changed, b.changed);
+        return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified) &&
+               same(a.changed, b.changed);
     }
+};
+
+// What the host path names at one look. An image is known by its file, a CUE/BIN image by its
+// sheet and the BIN it names; a directory is followed by its path alone.
+struct PathTarget {
+    enum class Kind { nothing, directory, image, cue_bin, device } kind = Kind::nothing;
+    FileState file;     // the image, or the CUE sheet
+    FileState bin;      // of a CUE sheet; all 0 while it is missing
+    std::string sheet;  // the CUE sheet's path
+    dev_t device = 0;   // of an optical device
+    friend bool operator==(const PathTarget&, const PathTarget&) = default;
 };
 
 PathTarget target_of(const std::string& path) {
@@ -65,7 +78,15 @@ PathTarget target_of(const std::string& path) {
     if (S_ISDIR(st.st_mode)) {
         now.kind = PathTarget::Kind::directory;
     } else if (S_ISREG(st.st_mode)) {
-        now = {PathTarget::Kind::image, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        now.kind = PathTarget::Kind::image;
+        now.file = FileState::of(st);
+        if (auto sheet = cue_sheet_of(path); sheet && ::stat(sheet->c_str(), &st) == 0) {
+            now.kind = PathTarget::Kind::cue_bin;
+            now.file = FileState::of(st);
+            now.sheet = std::move(*sheet);
+            if (const auto image = cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
+                now.bin = FileState::of(st);
+        }
     } else if (S_ISBLK(st.st_mode)) {
         now.kind = PathTarget::Kind::device;
         now.device = st.st_rdev;
@@ -87,6 +108,7 @@ protected:
         switch (now.kind) {
         case PathTarget::Kind::directory: medium_ = make_directory_drive(letter(), path_, label_); break;
         case PathTarget::Kind::image: medium_ = make_iso_image_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::cue_bin: medium_ = make_cue_bin_drive(letter(), now.sheet, label_); break;
         case PathTarget::Kind::device: medium_ = make_optical_drive(letter(), path_, label_); break;
         case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }

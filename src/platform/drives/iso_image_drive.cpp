@@ -1,4 +1,4 @@
-// A drive that is a CD image: an ISO 9660 image file.
+// A drive that is a CD image: an ISO 9660 image file, or the first track of a CUE/BIN pair.
 // Its file tree is read from the image's logical blocks (see iso9660_tree.h for the names it
 // matches and lists), never written.
 
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/drives/cue_sheet.h"
 #include "platform/drives/iso9660_tree.h"
 #include "platform/drives/medium_drives.h"
 #include "platform/os/error_numbers.h"
@@ -200,6 +201,12 @@ private:
 std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
                                             std::optional<std::string> label) {
     return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, SectorLayout{}), std::move(label));
+}
+
+std::unique_ptr<Drive> make_cue_bin_drive(char letter, const std::string& cue_path, std::optional<std::string> label) {
+    const auto image = cue_image(cue_path);
+    auto disk = image ? open_disk(image->bin, image->layout) : nullptr;
+    return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }
 
 }  // namespace dos
