@@ -145,10 +145,16 @@ TEST_F(DosFiles, BusyFileGives70) {
 }
 
 TEST_F(DosFiles, DiskFullGives61) {
-    dos::Host h = make_host({"VOLSWP_DRIVE_D=/dev"});
-    auto f = dos::BlockFile::open(h, "D:\\full", dos::BlockFile::Access::update);
-    const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
-    EXPECT_EQ(error_of([&] { f.write(0, bytes); }), dos::error::disk_full);
+    const path small = dir("full");
+    const int number = in_own_mount_namespace([&] {
+        if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0) return no_mount_namespace;
+        dos::Host h = make_host({"VOLSWP_DRIVE_S=" + small.string()});
+        auto f = dos::BlockFile::open(h, "S:\\FILES.RA", dos::BlockFile::Access::update);
+        const std::vector<std::uint8_t> bytes(std::size_t{1} << 20, 1);
+        return error_of([&] { f.write(0, bytes); });
+    });
+    if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
+    EXPECT_EQ(number, dos::error::disk_full);
 }
 
 TEST_F(DosFiles, ReadOnlyFileSystemGives70) {

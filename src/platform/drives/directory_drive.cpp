@@ -21,6 +21,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/fnv_hash.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/host_files.h"
 #include "platform/os/mapped_stores.h"
 
 namespace dos {
@@ -114,13 +115,13 @@ DriveEntry entry_at(int dir_fd, const char* name, struct stat st) {
     return entry;
 }
 
-int open_flags(OpenFor purpose) {
+int access_flags(OpenFor purpose) {
     switch (purpose) {
-    case OpenFor::reading: return O_CLOEXEC | O_RDONLY;
-    case OpenFor::update: return O_CLOEXEC | O_RDWR | O_CREAT;
-    case OpenFor::append_or_create: return O_CLOEXEC | O_WRONLY | O_APPEND | O_CREAT;
+    case OpenFor::reading: return O_RDONLY;
+    case OpenFor::update: return O_RDWR;
+    case OpenFor::append_or_create: return O_WRONLY | O_APPEND;
     }
-    return O_CLOEXEC | O_RDONLY;
+    return O_RDONLY;
 }
 
 class DirectoryDrive final : public Drive {
@@ -209,12 +210,9 @@ public:
     }
 
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
-        Descriptor fd(::open(host_path(path).c_str(), open_flags(purpose), new_file_mode));
-        if (!fd.is_open()) throw_host_error(errno);
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) throw_host_error(errno);
-        if (S_ISDIR(st.st_mode)) throw DosError{error::path_file_access_error};
-        return std::make_unique<HostFile>(std::move(fd));
+        const MissingFile missing = purpose == OpenFor::reading ? MissingFile::fails : MissingFile::is_created;
+        return std::make_unique<HostFile>(
+            open_regular_file(host_path(path), access_flags(purpose), missing, new_file_mode));
     }
 
     void remove(const Names& path) override {

@@ -12,6 +12,7 @@
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/host_files.h"
 
 namespace dos {
 
@@ -108,6 +109,7 @@ private:
 
 std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
                                                          std::string target_name) {
+    check_replaceable(directory.get(), target_name);
     return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path), std::move(target_name));
 }
 
