@@ -1,5 +1,8 @@
 #include "run/run_sequence.h"
 
+#include <cerrno>
+#include <new>
+
 #include "board/update_passes.h"
 #include "model/disk_state.h"
 #include "model/recovery.h"
@@ -136,6 +139,18 @@ void run(RunState& rs) {
     }
 }
 
+// What no recovery point takes ends the run with the fatal-error message, memory running out
+// anywhere included: the sysop gets a screen and a stop line, never an abort.
+void run_or_stop(RunState& rs) {
+    try {
+        run(rs);
+    } catch (const dos::DosError& e) {
+        fatal_error(rs.ui, e);
+    } catch (const std::bad_alloc&) {
+        fatal_error(rs.ui, dos::DosError{dos::error::internal_error, 0, ENOMEM});
+    }
+}
+
 }  // namespace
 
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
@@ -149,9 +164,11 @@ int run_volswp(RunState& rs) {
     if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
     std::string stop_line;
     try {
-        run(rs);
+        run_or_stop(rs);
     } catch (model::EndOfProgram& end) {
         stop_line = std::move(end.stop_line);
+    } catch (const std::bad_alloc&) {
+        stop_line = dos::describe_stop(dos::DosError{dos::error::internal_error, 0, ENOMEM});  // even for the message
     }
     screen::finish(rs.ui.display);
     // In a batch log the line follows the plain picture, after the interpreter's messages.

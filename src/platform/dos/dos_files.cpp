@@ -1,6 +1,8 @@
 #include "platform/dos/dos_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <vector>
 
 #include "platform/dos/host_impl.h"
@@ -15,6 +17,8 @@ constexpr std::uint8_t end_of_text = 26;
 // Runs an operation on a file of `drive`; a failure that does not yet name its drive names it,
 // and one that does not yet say what was being done is given `context()`, which is made only
 // then: the stop line names the file a run stopped on.
+// Memory running out on the way (a file's line, a directory's names) is no fault of the file,
+// but the file is what the stop line names: it ends the run as 51.
 template <class Operation, class Context>
 decltype(auto) on_drive(char drive, Context&& context, Operation&& operation) {
     try {
@@ -23,6 +27,10 @@ decltype(auto) on_drive(char drive, Context&& context, Operation&& operation) {
         if (e.drive == 0) e.drive = drive;
         if (e.context.empty()) e.context = context();
         throw;
+    } catch (const std::bad_alloc&) {
+        DosError e{error::internal_error, drive, ENOMEM};
+        e.context = context();
+        throw e;
     }
 }
 
@@ -93,6 +101,12 @@ auto doing_on(const std::string& name, std::string_view action) {
 }
 
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
+
+[[noreturn]] void line_too_long() {
+    DosError e{error::internal_error};
+    e.reason = "a line longer than " + std::to_string(longest_text_line / mebibyte) + " MiB";
+    throw e;
+}
 
 }  // namespace
 
@@ -173,8 +187,11 @@ std::string TextInput::read_line_here() {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             break;
         }
+        // One more than the longest line: room for the CR of a CR LF.
+        if (line.size() > longest_text_line) line_too_long();
         line += static_cast<char>(c);
     }
+    if (line.size() > longest_text_line) line_too_long();
     return line;
 }
 
@@ -188,6 +205,7 @@ std::string TextInput::read_number_field_here() {
     if (in.peek() < 0) throw DosError{error::input_past_end};
     std::string text;
     for (int c = in.peek(); !is_number_end(c); c = in.peek()) {
+        if (text.size() == longest_text_line) line_too_long();
         text += static_cast<char>(c);
         in.advance();
     }

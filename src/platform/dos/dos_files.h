@@ -20,6 +20,11 @@ namespace dos {
 
 // A text file opened for input (sequential, read in blocks). The text ends at the end of
 // the file or at the first byte 26. A line ends at CR LF or a lone LF; neither is part of it.
+// A line (or a number's text) longer than longest_text_line throws internal_error (51), so
+// that no file can make the run hold more than that of it.
+inline constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
+inline constexpr std::size_t longest_text_line = 16 * mebibyte;
+
 class TextInput {
 public:
     static TextInput open(Host&, std::string_view path);
