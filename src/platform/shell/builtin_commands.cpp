@@ -16,7 +16,9 @@ void set_command(const Host& host, const CommandText& command, CommandOutput& ou
         message(out, "Syntax error");
         return;
     }
-    for (const auto& entry : host.environment()) line(out, entry);
+    // A DOS environment holds no line ends: a value with one would read as more variables.
+    for (const auto& entry : host.environment())
+        if (entry.find_first_of("\r\n") == std::string::npos) line(out, entry);
 }
 
 void cd_command(const Host& host, const CommandText& command, CommandOutput& out) {
