@@ -27,12 +27,6 @@ int drawn_width(int inner_width) { return std::clamp(inner_width, 0, widest_box)
 
 void use_screen_colours(Display& d) { set_colours(d, black, light_grey); }
 
-void discard_waiting_keys(Display& d) {
-    if (!d.console) return;
-    while (d.console->key_waiting())
-        if (!d.console->read_key()) return;
-}
-
 }  // namespace
 
 int box_left_column(int inner_width) {
@@ -110,7 +104,7 @@ void title_header(Display& d, std::string_view title, std::string_view header_li
 bool key_wait(Display& d) {
     text_box(d, {key_wait_row, key_wait_width}, {key_wait_text});
     // Keys typed before the wait began do not end it.
-    discard_waiting_keys(d);
+    if (d.console) d.console->discard_waiting_keys();
     record(d, Event::key);
     return d.console && d.console->read_key();
 }

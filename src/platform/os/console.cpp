@@ -30,6 +30,8 @@ constexpr char escape = 0x1b;
 constexpr int key_rest_milliseconds = 40;
 // Longer runs of bytes that never complete a sequence are taken whole as one key.
 constexpr std::size_t longest_key = 32;
+// More than a typist gets ahead by, and little enough to throw away at once.
+constexpr std::size_t most_keys_discarded = 4096;
 
 // The terminal's modes as they were before the keyboard was made raw. A signal handler can
 // reach nothing but globals, so the saved modes live here for the whole process; only one
@@ -287,7 +289,14 @@ void Console::bell() {
     if (impl_->output_terminal) write_best_effort(output_fd, "\a");
 }
 
-bool Console::key_waiting() { return !impl_->pending.empty() || impl_->fill(0); }
+void Console::discard_waiting_keys() {
+    std::size_t discarded = impl_->pending.size();
+    impl_->pending.clear();
+    while (discarded < most_keys_discarded && impl_->fill(0)) {
+        discarded += impl_->pending.size();
+        impl_->pending.clear();
+    }
+}
 
 std::optional<std::string> Console::read_key() {
     if (impl_->pending.empty() && !impl_->fill(-1)) return std::nullopt;

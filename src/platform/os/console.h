@@ -39,8 +39,9 @@ public:
     // The console bell; only a terminal gets it (a batch log would only collect a byte 7).
     void bell();
 
-    // True when a key can be read without blocking (false once the input has ended).
-    bool key_waiting();
+    // Throws away the keys typed before now: what can be read without blocking, but never more
+    // than a few KiB, so that input which never runs dry (/dev/zero) leaves a key to take.
+    void discard_waiting_keys();
     // Waits for one key (a whole escape sequence from a terminal counts as one; otherwise one
     // byte). Returns nothing at the end of input.
     std::optional<std::string> read_key();
