@@ -38,7 +38,9 @@ std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
 std::optional<std::string> read_volume_label(dos::Host& host, const std::string& drive_root) {
     try {
         return volume_label(dos::capture_command(host, "vol " + rules::drive_part(drive_root), model::scratch_file));
-    } catch (const dos::DosError&) {
+    } catch (const dos::DosError& e) {
+        // Too many open files says nothing of the disk: it ends the run as anywhere else.
+        if (e.number == dos::error::too_many_files) throw;
         return std::nullopt;  // a capture that cannot be read holds no label either
     }
 }

@@ -9,7 +9,8 @@ std::optional<DirectoryLock> open_directory_lock(const Host& host, std::string_v
     ResolvedPath found;
     try {
         found = resolve(host, dos_path);
-    } catch (const DosError&) {
+    } catch (const DosError& e) {
+        if (e.number == error::too_many_files) throw;
         return std::nullopt;
     }
     if (found.kind != EntryKind::directory) return std::nullopt;

@@ -19,6 +19,7 @@ struct DirectoryLock {
 // Nothing when the path leads to no host directory that can be opened: a bad or missing
 // path, a drive that is not ready, a directory on an ISO image. Nothing that another run could
 // change lies there, and whatever the run then does with that path fails as it always did.
+// Too many open files throws its DosError (67).
 std::optional<DirectoryLock> open_directory_lock(const Host&, std::string_view dos_path);
 
 }  // namespace dos

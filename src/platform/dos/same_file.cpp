@@ -26,7 +26,8 @@ std::optional<DirectoryAndName> directory_and_name_of(const Host& host, std::str
         const auto identity = resolved.drive->directory_identity(directory);
         if (!identity) return std::nullopt;
         return DirectoryAndName{*identity, resolved.names.back()};
-    } catch (const DosError&) {
+    } catch (const DosError& e) {
+        if (e.number == error::too_many_files) throw;  // the process's trouble: nothing is known of the file
         return std::nullopt;
     }
 }

@@ -10,10 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/host_errors.h"
+
 namespace dos {
 
 std::optional<HostDirectoryLock> HostDirectoryLock::open(const std::string& host_path) {
     Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.is_open() && (errno == EMFILE || errno == ENFILE)) throw_host_error(errno);
     if (!fd.is_open()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::nullopt;

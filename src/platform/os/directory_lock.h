@@ -14,7 +14,8 @@ namespace dos {
 class HostDirectoryLock {
 public:
     // Opens the directory (close-on-exec, so a program the run starts never holds it); nothing
-    // when it cannot be opened for reading.
+    // when it cannot be opened for reading. Too many open files throws its DosError (67): the
+    // run must not go on unlocked for want of a descriptor.
     static std::optional<HostDirectoryLock> open(const std::string& host_path);
 
     enum class Attempt {

@@ -74,7 +74,9 @@ struct AttribWalk {
         std::vector<DriveEntry> entries;
         try {
             entries = drive.list(directory);
-        } catch (const DosError&) {
+        } catch (const DosError& e) {
+            // Too many open files is the process's trouble, not the directory's.
+            if (e.number == error::too_many_files) throw;
             entries.clear();  // a directory that cannot be read is passed over
         }
         walk(directory, entries);

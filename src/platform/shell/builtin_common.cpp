@@ -27,6 +27,7 @@ void message(CommandOutput& out, std::string_view text) {
 void line(CommandOutput& out, std::string_view text) { out.text(std::string(text) + line_end); }
 
 void report_error(CommandOutput& out, const DosError& e, char drive) {
+    if (e.number == error::too_many_files) throw e;
     switch (e.number) {
     case error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
     case error::path_not_found: message(out, "Path not found"); break;

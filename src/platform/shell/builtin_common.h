@@ -16,7 +16,8 @@ namespace dos::built_in {
 void message(CommandOutput&, std::string_view text);
 // A line of the output file, ended by CR LF.
 void line(CommandOutput&, std::string_view text);
-// DOS's words for a failed path, by error number.
+// DOS's words for a failed path, by error number. Too many open files is the process's trouble,
+// not the path's: it is thrown on, so that the command fails with it.
 void report_error(CommandOutput&, const DosError&, char drive);
 
 std::string right_aligned(std::string text, int width);

@@ -66,15 +66,27 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     }
 }
 
+// Runs the command; a failure it does not report itself (too many open files) is returned.
+std::optional<DosError> run_built_in(Host& host, std::string_view text, const CommandText& command,
+                                     CommandOutput& out) {
+    std::optional<DosError> failure;
+    try {
+        dispatch_built_in_command(host, command, out);
+    } catch (DosError& e) {
+        if (e.context.empty()) e.context = "running " + std::string(text);
+        failure = std::move(e);
+    }
+    to_standard_error(host, out.messages);
+    return failure;
+}
+
 // The built-in interpreter: the command runs with its output going to standard output, or,
-// after a '>', to the output file. Returns the failure of the output file.
+// after a '>', to the output file. Returns the failure of the output file or of the command.
 std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
-        dispatch_built_in_command(host, command, out);
-        to_standard_error(host, out.messages);
-        return std::nullopt;
+        return run_built_in(host, text, command, out);
     }
     // As DOS does, the output file is made before the command runs: a command that fails
     // leaves it empty. The text then goes to its replacement as it comes, so a long listing
@@ -100,8 +112,7 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
                           }
                       },
                       {}};
-    dispatch_built_in_command(host, command, out);
-    to_standard_error(host, out.messages);
+    if (auto own = run_built_in(host, text, command, out)) return own;
     try {
         if (any_text && !failure) file->finish();
     } catch (const DosError& e) {

@@ -19,7 +19,8 @@ inline constexpr std::size_t max_command_length = 124;
 // Returns the failure to make or write the output file of the built-in interpreter (61 for a
 // full disk, 70, 75, 76, ...), which it also reports as "File creation error" on standard
 // error as DOS does; a COMSPEC program's output file is that program's business, so nothing
-// is known of it here.
+// is known of it here. A built-in command that runs out of descriptors returns 67 the same way:
+// its listing is not to be taken for what the drive holds.
 std::optional<DosError> run_command(Host&, std::string_view text);
 
 }  // namespace dos
