@@ -237,11 +237,21 @@ void delete_file(Host& host, std::string_view path) {
     });
 }
 
-void replace_file(Host& host, std::string_view path, std::string_view bytes) {
+namespace {
+
+std::unique_ptr<DriveReplacement> begin_on(Drive& drive, const Names& names, Readers readers) {
+    return readers == Readers::owner_only ? drive.begin_owner_only_replace(names) : drive.begin_replace(names);
+}
+
+}  // namespace
+
+void replace_file(Host& host, std::string_view path, std::string_view bytes, Readers readers) {
     on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath where = resolve(host, path);
         if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
-        where.drive->replace(where.names, bytes);
+        const auto replacement = begin_on(*where.drive, where.names, readers);
+        replacement->write(bytes);
+        replacement->commit();
     });
 }
 
@@ -250,6 +260,7 @@ void replace_file(Host& host, std::string_view path, std::string_view bytes) {
 struct FileReplacement::Impl {
     Drive* drive = nullptr;
     Names names;
+    Readers readers = Readers::as_before;
     std::unique_ptr<DriveReplacement> file;  // opened with the first full block
     std::string pending;
 
@@ -258,7 +269,7 @@ struct FileReplacement::Impl {
     }
 
     void write_pending() {
-        if (!file) file = drive->begin_replace(names);
+        if (!file) file = begin_on(*drive, names, readers);
         file->write(pending);
         pending.clear();
     }
@@ -269,7 +280,7 @@ FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
 FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
 FileReplacement::~FileReplacement() = default;
 
-FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
+FileReplacement FileReplacement::begin(Host& host, std::string_view path, Readers readers) {
     ResolvedPath where = on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath found = resolve(host, path);
         if (found.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
@@ -278,6 +289,7 @@ FileReplacement FileReplacement::begin(Host& host, std::string_view path) {
     auto impl = std::make_unique<Impl>();
     impl->drive = where.drive;
     impl->names = std::move(where.names);
+    impl->readers = readers;
     impl->pending.reserve(text_block_size);
     return FileReplacement(std::move(impl));
 }

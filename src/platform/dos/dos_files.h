@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/host.h"
+#include "platform/drives/drive.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/mapped_stores.h"
 
@@ -67,14 +68,14 @@ void delete_file(Host&, std::string_view path);
 
 // Replace a file's contents whole: the bytes go to a new file beside it, which then takes the
 // old one's place, so a failure leaves the old file as it was.
-void replace_file(Host&, std::string_view path, std::string_view bytes);
+void replace_file(Host&, std::string_view path, std::string_view bytes, Readers = Readers::as_before);
 
 // The same for contents that come in pieces: they are gathered in blocks and written to the
 // file beside the target as each block fills, so memory does not grow with the contents.
 // finish() puts them in the target's place; dropped unfinished, the target stays as it was.
 class FileReplacement {
 public:
-    static FileReplacement begin(Host&, std::string_view path);
+    static FileReplacement begin(Host&, std::string_view path, Readers = Readers::as_before);
     FileReplacement(FileReplacement&&) noexcept;
     FileReplacement& operator=(FileReplacement&&) noexcept;
     ~FileReplacement();

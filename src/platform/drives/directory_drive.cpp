@@ -220,14 +220,22 @@ public:
     }
 
     std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
+        return replacement(path, Readers::as_before);
+    }
+
+    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override {
+        return replacement(path, Readers::owner_only);
+    }
+
+private:
+    std::unique_ptr<DriveReplacement> replacement(const Names& path, Readers readers) const {
         if (path.empty()) throw DosError{error::path_file_access_error};  // the root is no file
         const Names parent(path.begin(), path.end() - 1);
         Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir_fd.is_open()) throw_host_error(errno, MissingMeans::path);
-        return begin_host_replacement(std::move(dir_fd), host_path(path), path.back());
+        return begin_host_replacement(std::move(dir_fd), host_path(path), path.back(), readers);
     }
 
-private:
     std::string host_path(const Names& names) const {
         std::string p = root_;
         for (const auto& n : names) {

@@ -65,6 +65,11 @@ public:
     virtual void commit() = 0;
 };
 
+// Who may read the file a replacement leaves: whoever could read the old one (a file made
+// new is as any new host file), or its owner alone, whatever stood there before (the
+// program's scratch files, which hold the environment).
+enum class Readers { as_before, owner_only };
+
 enum class OpenFor {
     reading,          // a present file
     update,           // reading and writing; a missing file is created empty
@@ -113,6 +118,11 @@ public:
     // target's, so an interrupted replacement leaves at most one such file, which the next
     // replacement of the same file takes over.
     virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path) = 0;
+    // The same, for contents only the owner may read. A drive that keeps no permissions (an
+    // image, which refuses any write) replaces as begin_replace does.
+    virtual std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) {
+        return begin_replace(path);
+    }
     // The file gets exactly these bytes, or keeps its old contents when that fails.
     void replace(const Names& path, std::string_view bytes);
 };

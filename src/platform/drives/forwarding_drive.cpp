@@ -33,4 +33,8 @@ std::unique_ptr<DriveReplacement> ForwardingDrive::begin_replace(const Names& pa
     return medium()->begin_replace(path);
 }
 
+std::unique_ptr<DriveReplacement> ForwardingDrive::begin_owner_only_replace(const Names& path) {
+    return medium()->begin_owner_only_replace(path);
+}
+
 }  // namespace dos

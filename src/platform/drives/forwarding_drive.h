@@ -27,6 +27,7 @@ public:
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override;
     void remove(const Names& path) override;
     std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override;
+    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override;
 
 protected:
     // The drive to use now. Each call holds it for its whole duration, so one made afresh

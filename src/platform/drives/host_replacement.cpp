@@ -19,6 +19,7 @@ namespace dos {
 namespace {
 
 constexpr mode_t new_file_mode = 0666;  // narrowed by the umask, as for any new host file
+constexpr mode_t owner_only_mode = 0600;
 constexpr std::string_view replacement_suffix = ".volswp-new";
 constexpr std::size_t longest_host_name = NAME_MAX;
 constexpr int replacement_attempts = 100;
@@ -47,10 +48,10 @@ void lock_exclusively(int fd) {
 // replace the same file at once take turns instead of writing into one file. Whatever else
 // stands at that name (a link, a device, a file with other names, one another run has just
 // put in place) is not written through: the name is made afresh.
-Descriptor open_replacement(int dir_fd, const std::string& name) {
+Descriptor open_replacement(int dir_fd, const std::string& name, Readers readers) {
+    const mode_t mode = readers == Readers::owner_only ? owner_only_mode : new_file_mode;
     for (int attempt = 0; attempt < replacement_attempts; ++attempt) {
-        Descriptor fd(
-            ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, new_file_mode));
+        Descriptor fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
         if (!fd.is_open()) {
             if (errno != ELOOP && errno != ENXIO) throw_host_error(errno);
             ::unlinkat(dir_fd, name.c_str(), 0);
@@ -68,6 +69,8 @@ Descriptor open_replacement(int dir_fd, const std::string& name) {
             continue;
         }
         if (::ftruncate(fd.get(), 0) != 0) throw_host_error(errno);
+        // One an interrupted run left keeps the mode it was made with.
+        if (readers == Readers::owner_only && ::fchmod(fd.get(), owner_only_mode) != 0) throw_host_error(errno);
         return fd;
     }
     throw DosError{error::path_file_access_error};
@@ -75,9 +78,10 @@ Descriptor open_replacement(int dir_fd, const std::string& name) {
 
 class HostReplacement final : public DriveReplacement {
 public:
-    HostReplacement(Descriptor dir_fd, std::string target, std::string target_name)
+    HostReplacement(Descriptor dir_fd, std::string target, std::string target_name, Readers readers)
         : dir_fd_(std::move(dir_fd)), target_(std::move(target)), target_name_(std::move(target_name)),
-          name_(replacement_name(target_name_)), fd_(open_replacement(dir_fd_.get(), name_)) {}
+          name_(replacement_name(target_name_)), readers_(readers),
+          fd_(open_replacement(dir_fd_.get(), name_, readers)) {}
     HostReplacement(const HostReplacement&) = delete;
     HostReplacement& operator=(const HostReplacement&) = delete;
 
@@ -89,7 +93,8 @@ public:
 
     void commit() override {
         struct stat old {};
-        if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd_.get(), old.st_mode & 07777);
+        if (readers_ == Readers::as_before && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd_.get(), old.st_mode & 07777);
         if (::fsync(fd_.get()) != 0) throw_host_error(errno);
         if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0) throw_host_error(errno);
         committed_ = true;
@@ -101,6 +106,7 @@ private:
     std::string target_;       // host path
     std::string target_name_;  // in dir_fd_
     std::string name_;         // of the replacement file, in dir_fd_
+    Readers readers_;
     Descriptor fd_;
     bool committed_ = false;
 };
@@ -108,9 +114,10 @@ private:
 }  // namespace
 
 std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
-                                                         std::string target_name) {
+                                                         std::string target_name, Readers readers) {
     check_replaceable(directory.get(), target_name);
-    return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path), std::move(target_name));
+    return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path), std::move(target_name),
+                                             readers);
 }
 
 }  // namespace dos

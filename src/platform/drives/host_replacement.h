@@ -11,9 +11,10 @@
 namespace dos {
 
 // The hidden file beside `target_name` in `directory`, opened empty; `target_host_path` is
-// the target's whole host path, whose permissions the new contents take over at the commit. A
-// target that is, links followed, no regular file, or a link to nothing, is refused with 75.
+// the target's whole host path, whose permissions the new contents take over at the commit
+// unless only the owner is to read them. A target that is, links followed, no regular file, or
+// a link to nothing, is refused with 75.
 std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
-                                                         std::string target_name);
+                                                         std::string target_name, Readers);
 
 }  // namespace dos

@@ -90,12 +90,12 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     }
     // As DOS does, the output file is made before the command runs: a command that fails
     // leaves it empty. The text then goes to its replacement as it comes, so a long listing
-    // is never held whole.
+    // is never held whole. Only the owner may read it: `set` puts the whole environment there.
     std::optional<FileReplacement> file;
     try {
         if (command.output_file->empty()) throw DosError{error::bad_file_name};
-        replace_file(host, *command.output_file, {});
-        file.emplace(FileReplacement::begin(host, *command.output_file));
+        replace_file(host, *command.output_file, {}, Readers::owner_only);
+        file.emplace(FileReplacement::begin(host, *command.output_file, Readers::owner_only));
     } catch (const DosError& e) {
         to_standard_error(host, "File creation error\n");
         return e;
