@@ -1,11 +1,14 @@
 #include "platform/dos/directory_lock.h"
 
+#include "platform/dos/dos_files.h"
 #include "platform/dos/host_impl.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
 
-std::optional<DirectoryLock> open_directory_lock(const Host& host, std::string_view dos_path) {
+namespace {
+
+std::optional<DirectoryLock> open_lock(const Host& host, std::string_view dos_path) {
     ResolvedPath found;
     try {
         found = resolve(host, dos_path);
@@ -20,6 +23,17 @@ std::optional<DirectoryLock> open_directory_lock(const Host& host, std::string_v
     std::optional<HostDirectoryLock> lock = HostDirectoryLock::open(*host_path);
     if (!lock) return std::nullopt;
     return DirectoryLock{full_dos_path(found.drive->letter(), found.names), std::move(*lock)};
+}
+
+}  // namespace
+
+std::optional<DirectoryLock> open_directory_lock(const Host& host, std::string_view dos_path) {
+    try {
+        return open_lock(host, dos_path);
+    } catch (DosError& e) {
+        e.context = "locking " + described_path(host, dos_path);
+        throw;
+    }
 }
 
 }  // namespace dos

@@ -102,6 +102,13 @@ auto doing_on(const std::string& name, std::string_view action) {
 
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
+// As a file opened on the host says it (platform/os/host_files.h).
+[[noreturn]] void directory_is_no_file() {
+    DosError e{error::path_file_access_error};
+    e.reason = "a directory, not a file";
+    throw e;
+}
+
 [[noreturn]] void line_too_long() {
     DosError e{error::internal_error};
     e.reason = "a line longer than " + std::to_string(longest_text_line / mebibyte) + " MiB";
@@ -248,7 +255,7 @@ std::unique_ptr<DriveReplacement> begin_on(Drive& drive, const Names& names, Rea
 void replace_file(Host& host, std::string_view path, std::string_view bytes, Readers readers) {
     on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath where = resolve(host, path);
-        if (where.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+        if (where.kind == EntryKind::directory) directory_is_no_file();
         const auto replacement = begin_on(*where.drive, where.names, readers);
         replacement->write(bytes);
         replacement->commit();
@@ -283,7 +290,7 @@ FileReplacement::~FileReplacement() = default;
 FileReplacement FileReplacement::begin(Host& host, std::string_view path, Readers readers) {
     ResolvedPath where = on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath found = resolve(host, path);
-        if (found.kind == EntryKind::directory) throw DosError{error::path_file_access_error};
+        if (found.kind == EntryKind::directory) directory_is_no_file();
         return found;
     });
     auto impl = std::make_unique<Impl>();
