@@ -228,15 +228,25 @@ RunResult World::run(const RunOptions& o) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in_pipe[0], 0);
+        const int in = o.input_file.empty() ? in_pipe[0] : ::open(o.input_file.c_str(), O_RDONLY);
+        if (in < 0) _exit(124);
+        dup2(in, 0);
+        if (in != in_pipe[0]) close(in);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        // Nothing else of this process's (the test runner's own descriptors): a limit on
+        // descriptors counts the program's alone.
+        ::close_range(3, ~0U, 0);
         // The program starts as from a shell, whatever this process did with SIGPIPE.
         signal(SIGPIPE, SIG_DFL);
         if (o.open_files_limit > 0) {
             const rlimit limit{static_cast<rlim_t>(o.open_files_limit), static_cast<rlim_t>(o.open_files_limit)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+        }
+        if (o.address_space_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(o.address_space_limit), static_cast<rlim_t>(o.address_space_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
         }
         if (chdir(work.c_str()) != 0) _exit(126);
         std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};

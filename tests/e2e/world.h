@@ -63,6 +63,10 @@ struct RunOptions {
     double timeout_seconds = 60;
     // The most descriptors the program may hold open (RLIMIT_NOFILE); 0: as this process has.
     int open_files_limit = 0;
+    // The most bytes of address space the program may have (RLIMIT_AS); 0: as this process has.
+    std::size_t address_space_limit = 0;
+    // Standard input from this host file instead of the keys above ("/dev/zero").
+    std::string input_file;
     // Standard output a pipe whose reader has gone before the program starts.
     bool output_unread = false;
 };

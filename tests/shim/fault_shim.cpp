@@ -8,6 +8,8 @@
 //   VOLSWP_SHIM_COUNT=PATH         writes the number of operations to PATH when the program ends;
 //   VOLSWP_SHIM_ENOSPC=TEXT        writes to files whose host path contains TEXT fail with ENOSPC;
 //   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES;
+//   VOLSWP_SHIM_EMFILE=TEXT        opens of paths that end in TEXT fail with EMFILE, as when the
+//                                  process has no descriptor left;
 //   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
 //                                  their pages in a map cannot be read (SIGBUS when touched, as a
 //                                  page the kernel fails to read gives).
@@ -37,6 +39,7 @@ int signal_number = SIGKILL;
 const char* count_path = nullptr;
 const char* enospc_text = nullptr;
 const char* eacces_text = nullptr;
+const char* emfile_text = nullptr;
 const char* eio_text = nullptr;
 bool configured = false;
 
@@ -55,6 +58,7 @@ void configure() {
     count_path = getenv("VOLSWP_SHIM_COUNT");
     enospc_text = getenv("VOLSWP_SHIM_ENOSPC");
     eacces_text = getenv("VOLSWP_SHIM_EACCES");
+    emfile_text = getenv("VOLSWP_SHIM_EMFILE");
     eio_text = getenv("VOLSWP_SHIM_EIO");
 }
 
@@ -84,6 +88,13 @@ bool fd_path_contains(int fd, const char* text) {
 bool refused_open(const char* path) {
     configure();
     return eacces_text && *eacces_text && path && strstr(path, eacces_text) != nullptr;
+}
+
+bool out_of_descriptors(const char* path) {
+    configure();
+    if (!emfile_text || !*emfile_text || !path) return false;
+    const size_t n = strlen(path), m = strlen(emfile_text);
+    return n >= m && strcmp(path + n - m, emfile_text) == 0;
 }
 
 // Counts a write to a regular file; true when it must fail with ENOSPC.
@@ -198,6 +209,7 @@ int open(const char* path, int flags, ...) {
         va_end(ap);
     }
     if (refused_open(path)) return errno = EACCES, -1;
+    if (out_of_descriptors(path)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(path, flags, mode);
 }
@@ -212,6 +224,7 @@ int open64(const char* path, int flags, ...) {
         va_end(ap);
     }
     if (refused_open(path)) return errno = EACCES, -1;
+    if (out_of_descriptors(path)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(path, flags, mode);
 }
@@ -226,6 +239,7 @@ int openat(int dir, const char* path, int flags, ...) {
         va_end(ap);
     }
     if (refused_open(path)) return errno = EACCES, -1;
+    if (out_of_descriptors(path)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(dir, path, flags, mode);
 }
@@ -240,6 +254,7 @@ int openat64(int dir, const char* path, int flags, ...) {
         va_end(ap);
     }
     if (refused_open(path)) return errno = EACCES, -1;
+    if (out_of_descriptors(path)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(dir, path, flags, mode);
 }
@@ -268,6 +283,7 @@ void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off_t offse
 DIR* opendir(const char* path) {
     static auto real = next<DIR* (*)(const char*)>("opendir");
     if (refused_open(path)) return errno = EACCES, nullptr;
+    if (out_of_descriptors(path)) return errno = EMFILE, nullptr;
     return real(path);
 }
 
