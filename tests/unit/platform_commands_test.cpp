@@ -77,6 +77,22 @@ TEST_F(Commands, SetListsTheEnvironmentInOrder) {
     EXPECT_EQ(lines.front(), "PATH=/usr/bin:/bin");
 }
 
+// No DOS environment holds a line end: a variable with one would read as several lines, and
+// its value could pose as RA= or VOLSWP=. The listing, which holds the whole environment, is
+// for the owner's eyes only, even where an older file of that name was not.
+TEST_F(Commands, SetLeavesOutLineEndsAndOnlyItsOwnerMayReadIt) {
+    dos::Host h = make_host({"CALLER=Jo\nVOLSWP=C:\\ELSEWHERE", "X\nRA=C:\\ELSEWHERE", "CR=Jo\r", "LAST=x"}, "c/bbs");
+    file("c/bbs/x.lax", "an older listing\r\n");
+    ::chmod((root / "c/bbs/x.lax").c_str(), 0644);
+    run("set>x.lax", &h);
+    std::vector<std::string> expected = host->environment();
+    expected.push_back("LAST=x");
+    EXPECT_EQ(dos_lines(read("c/bbs/x.lax")), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "c/bbs/x.lax").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST_F(Commands, CdShowsTheCurrentDriveAndDirectoryUpperCase) {
     const struct {
         const char* cwd;
