@@ -86,6 +86,9 @@ Outcome run_board(const Case& c, bool by_configuration) {
         EXPECT_EQ(out.files[path], rooted(w, text)) << path;
         out.files.erase(path);
     }
+    // The images are the case's own media, made afresh for each run: genisoimage stamps them
+    // with the second they were made, so two runs' images may differ in their dates alone.
+    std::erase_if(out.files, [](const auto& file) { return file.first.ends_with(".iso"); });
     return out;
 }
 
