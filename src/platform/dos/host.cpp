@@ -113,12 +113,13 @@ struct MatchedName {
 };
 
 // Follows one name in a directory: the exact name when present, else the first in byte order
-// that differs only in case. The directory is listed only when the exact name is missing.
+// that differs only in case. The drive is asked for another case only when the exact name is
+// missing.
 std::optional<MatchedName> match_name(const Drive& drive, const Names& directory, const std::string& wanted) {
     Names path = directory;
     path.push_back(wanted);
     if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return MatchedName{wanted, kind};
-    const std::optional<std::string> other_case = choose_name(wanted, drive.names(directory));
+    const std::optional<std::string> other_case = drive.name_ignoring_case(directory, wanted);
     if (!other_case) return std::nullopt;
     path.back() = *other_case;
     return MatchedName{*other_case, drive.kind(path)};

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/drives/directory_indexes.h"
 #include "platform/drives/drive.h"
 #include "platform/drives/host_replacement.h"
 #include "platform/os/descriptor.h"
@@ -265,8 +266,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label) {
-    return std::make_unique<DirectoryDrive>(letter, std::move(host_directory), std::move(label));
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label,
+                                            std::size_t index_limit) {
+    return with_name_indexes(std::make_shared<DirectoryDrive>(letter, std::move(host_directory), std::move(label)),
+                             index_limit);
 }
 
 }  // namespace dos

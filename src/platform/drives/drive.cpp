@@ -97,6 +97,10 @@ std::vector<DriveEntry> Drive::list(const Names& directory) const {
     return out;
 }
 
+std::optional<std::string> Drive::name_ignoring_case(const Names& directory, std::string_view wanted) const {
+    return choose_name(wanted, names(directory));
+}
+
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
 void Drive::replace(const Names& path, std::string_view bytes) {

@@ -102,6 +102,11 @@ public:
     virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The entries of a directory in byte order of their names, "." and ".." left out.
     std::vector<DriveEntry> list(const Names& directory) const;
+    // The name to open for `wanted` in a directory: the exact name when present, else the
+    // first name in byte order that differs from it only in case (choose_name's rule); nothing
+    // when there is none. This one lists the directory each time; a drive that can answer
+    // sooner does.
+    virtual std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const;
     // The drive to use for one DOS operation (a path's lookup and what is done with it): this
     // drive, or the one its host path names at this moment, held while the operation needs it,
     // so that one operation looks at what stands behind the letter once.
@@ -127,7 +132,12 @@ public:
     void replace(const Names& path, std::string_view bytes);
 };
 
+// Case-insensitive lookups in a host directory keep its names while they take at most this
+// many bytes, else only a hash of each name.
+inline constexpr std::size_t name_index_limit = std::size_t{4} * 1024 * 1024;
+
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label);
+std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label,
+                                            std::size_t index_limit = name_index_limit);
 
 }  // namespace dos

@@ -15,6 +15,10 @@ void ForwardingDrive::for_each_entry(const Names& directory,
     medium()->for_each_entry(directory, visit);
 }
 
+std::optional<std::string> ForwardingDrive::name_ignoring_case(const Names& directory, std::string_view wanted) const {
+    return medium()->name_ignoring_case(directory, wanted);
+}
+
 bool ForwardingDrive::is_pseudo_directory(const Names& directory) const {
     return medium()->is_pseudo_directory(directory);
 }

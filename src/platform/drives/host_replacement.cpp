@@ -120,4 +120,6 @@ std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, s
                                              readers);
 }
 
+std::string replacement_file_name(std::string_view target_name) { return replacement_name(target_name); }
+
 }  // namespace dos

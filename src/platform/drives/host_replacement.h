@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/drives/drive.h"
 #include "platform/os/descriptor.h"
@@ -16,5 +17,8 @@ namespace dos {
 // a link to nothing, is refused with 75.
 std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
                                                          std::string target_name, Readers);
+
+// The name of the hidden file that a replacement of `target_name` writes.
+std::string replacement_file_name(std::string_view target_name);
 
 }  // namespace dos

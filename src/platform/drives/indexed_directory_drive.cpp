@@ -1,0 +1,99 @@
+// A host directory drive whose lookups of a name in another case are answered from indexes of
+// the directories' names (directory_indexes.h), and whose own creates, replacements and
+// deletions keep those indexes in step. Everything else is the plain directory drive's.
+
+#include <utility>
+
+#include "platform/drives/directory_indexes.h"
+#include "platform/drives/forwarding_drive.h"
+#include "platform/drives/host_replacement.h"
+
+namespace dos {
+
+namespace {
+
+// A replacement's hidden file comes at its start, and at its commit takes the target's name;
+// dropped uncommitted, it goes.
+class IndexedReplacement final : public DriveReplacement {
+public:
+    IndexedReplacement(std::shared_ptr<DirectoryIndexes> indexes, std::string directory, std::vector<std::string> names,
+                       std::unique_ptr<DriveReplacement> plain)
+        : indexes_(std::move(indexes)), directory_(std::move(directory)), names_(std::move(names)),
+          plain_(std::move(plain)) {}
+    IndexedReplacement(const IndexedReplacement&) = delete;
+    IndexedReplacement& operator=(const IndexedReplacement&) = delete;
+
+    ~IndexedReplacement() override {
+        if (committed_) return;
+        indexes_->changing(directory_, names_, [this] { plain_.reset(); });
+    }
+
+    void write(std::string_view bytes) override { plain_->write(bytes); }
+
+    void commit() override {
+        indexes_->changing(directory_, names_, [this] { plain_->commit(); });
+        committed_ = true;
+    }
+
+private:
+    std::shared_ptr<DirectoryIndexes> indexes_;  // outlives the drive while this is in hand
+    std::string directory_;
+    std::vector<std::string> names_;  // the target's and the hidden file's
+    std::unique_ptr<DriveReplacement> plain_;
+    bool committed_ = false;
+};
+
+class IndexedDirectoryDrive final : public ForwardingDrive {
+public:
+    IndexedDirectoryDrive(std::shared_ptr<Drive> plain, std::size_t name_limit)
+        : ForwardingDrive(plain->letter()), plain_(std::move(plain)), root_(plain_->host_directory().value_or("/")),
+          indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
+
+    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
+        return indexes_->name_ignoring_case(host_path(directory), wanted);
+    }
+
+    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
+        if (purpose == OpenFor::reading || path.empty()) return plain_->open(path, purpose);
+        return indexes_->changing(parent_of(path), {path.back()}, [&] { return plain_->open(path, purpose); });
+    }
+
+    void remove(const Names& path) override {
+        if (path.empty()) return plain_->remove(path);
+        indexes_->changing(parent_of(path), {path.back()}, [&] { plain_->remove(path); });
+    }
+
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
+        if (path.empty()) return plain_->begin_replace(path);
+        std::vector<std::string> names = {path.back(), replacement_file_name(path.back())};
+        std::string directory = parent_of(path);
+        auto plain = indexes_->changing(directory, names, [&] { return plain_->begin_replace(path); });
+        return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
+    }
+
+protected:
+    std::shared_ptr<Drive> medium() const override { return plain_; }
+
+private:
+    std::string host_path(const Names& names) const {
+        std::string p = root_;
+        for (const auto& n : names) {
+            if (p.empty() || p.back() != '/') p += '/';
+            p += n;
+        }
+        return p;
+    }
+    std::string parent_of(const Names& path) const { return host_path(Names(path.begin(), path.end() - 1)); }
+
+    std::shared_ptr<Drive> plain_;
+    std::string root_;
+    std::shared_ptr<DirectoryIndexes> indexes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> with_name_indexes(std::shared_ptr<Drive> plain, std::size_t name_limit) {
+    return std::make_unique<IndexedDirectoryDrive>(std::move(plain), name_limit);
+}
+
+}  // namespace dos
