@@ -15,8 +15,9 @@ namespace model {
 
 // The board and the program's files as set-up finds them; fixed from then on.
 struct Installation {
-    std::string system_directory;  // RA=
-    std::string home_directory;    // VOLSWP=, may be empty
+    std::string system_directory;        // RA=
+    std::string home_directory;          // VOLSWP=, may be empty
+    std::string control_file_by_search;  // the control file's path when the drive's search found it
     ControlFile control;
     std::string text_directory;      // from CONFIG.RA, on the system directory's drive
     std::string header_file_prefix;  // the header directory followed by "\FDB"

@@ -46,8 +46,9 @@ void set_up(RunState& rs) {
         board.system_directory = directories.system;
         if (!board.system_directory.empty()) model::take_turn(rs.host, rs.ui, rs.locks, board.system_directory);
         board.home_directory = directories.home;
-        const std::string control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
-        board.control = setup::load_control_file(rs.host, rs.ui, control_file);
+        const setup::FoundControlFile control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
+        if (control_file.by_search) board.control_file_by_search = control_file.path;
+        board.control = setup::load_control_file(rs.host, rs.ui, control_file.path);
         const setup::BoardSetUp found =
             setup::read_board_configuration(rs.host, rs.ui, board.system_directory, board.control.hdrpath);
         board.text_directory = found.text_directory;
@@ -173,6 +174,8 @@ int run_volswp(RunState& rs) {
     screen::finish(rs.ui.display);
     // In a batch log the line follows the plain picture, after the interpreter's messages.
     std::string after = rs.host.release_messages();
+    if (const std::string& found = rs.installation.control_file_by_search; !found.empty())
+        after += "volswp: " + setup::found_by_search_line(found) + "\n";
     if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
     dos::write_standard_error(after);
     return 0;

@@ -69,12 +69,13 @@ Directories capture_environment(dos::Host& host) {
 // file fewer. A file that counts as missing but is kept (its text ends at a byte 26 at once), or
 // a listing that keeps printing a path that is not there, would come back every time: each path
 // found empty is passed over, and the search goes on to the next file of that name.
-std::string find_control_file(dos::Host& host, model::Ui& ui, const std::string& home_directory) {
+FoundControlFile find_control_file(dos::Host& host, model::Ui& ui, const std::string& home_directory) {
     std::string path(control_file_name_written);
     if (!home_directory.empty()) path = home_directory + "\\" + path;
 
     const std::string first = path;
     std::set<std::string> found_empty;
+    bool by_search = false;
     while (!dos::file_exists(host, path)) {
         found_empty.insert(path);
         std::string drive;
@@ -85,8 +86,13 @@ std::string find_control_file(dos::Host& host, model::Ui& ui, const std::string&
                                    drive + " (an empty one counts as none)");
         }
         path = *found;
+        by_search = true;
     }
-    return path;
+    return {path, by_search};
+}
+
+std::string found_by_search_line(const std::string& path) {
+    return "control file found by search: " + path + "; set VOLSWP to its directory";
 }
 
 }  // namespace setup

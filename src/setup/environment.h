@@ -32,8 +32,17 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
 // System and home directory from "set>x.lax".
 Directories capture_environment(dos::Host&);
 
+struct FoundControlFile {
+    std::string path;
+    bool by_search = false;  // the search of the drive found it, not the home or current directory
+};
+
 // The control file in the home or current directory, else the first one "attrib
 // ...\volswp.ctl/s" finds on the current drive; none at all ends the run with a message box.
-std::string find_control_file(dos::Host&, model::Ui&, const std::string& home_directory);
+FoundControlFile find_control_file(dos::Host&, model::Ui&, const std::string& home_directory);
+
+// The line, for standard error at the end of the run, that tells the sysop which control file
+// the search found and that VOLSWP saves the search.
+std::string found_by_search_line(const std::string& path);
 
 }  // namespace setup

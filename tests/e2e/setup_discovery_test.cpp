@@ -125,10 +125,58 @@ TEST(SetUpControlFile, FoundBySearchingTheCurrentDrive) {
         w.cwd = c.cwd;
         const RunResult r = w.run();
         expect_set_up_passed(r);
+        EXPECT_EQ(r.err,
+                  "volswp: control file found by search: C:\\BBS\\CD\\VOLSWP.CTL; set VOLSWP to its directory\n");
         for (const char* scratch : {"x.lax", "drv", "where.ctl"})
             EXPECT_FALSE(fs::exists(w.host(c.cwd) / scratch)) << scratch;
         EXPECT_FALSE(w.exists("C:\\UTIL\\volswp.ctl"));  // the existence test's empty file is gone
     }
+}
+
+// Anybody may put a file into a directory everybody may write (a callers' upload directory):
+// the search believes nothing in one, nor below it. The file it does take is named once at the
+// end of the run, so that the sysop sets VOLSWP.
+TEST(SetUpControlFile, SearchPassesOverDirectoriesEverybodyMayWrite) {
+    struct Case {
+        const char* what;
+        const char* file;  // below C:\BBS\UPLOAD
+        fs::perms upload;
+        bool used;
+    };
+    using fs::perms;
+    const perms normal =
+        perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
+    const std::vector<Case> cases = {
+        {"everybody may write", "VOLSWP.CTL", perms::all, false},
+        {"sticky, as /tmp is", "VOLSWP.CTL", perms::all | perms::sticky_bit, false},
+        {"below a directory everybody may write", "MINE\\VOLSWP.CTL", perms::all, false},
+        {"a group may write", "VOLSWP.CTL", normal | perms::group_write, true},
+        {"only its owner may write", "VOLSWP.CTL", normal, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        lay_out_good_board(w);
+        fs::remove(w.host("C:\\VOLSWP\\VOLSWP.CTL"));
+        const std::string path = std::string("C:\\BBS\\UPLOAD\\") + c.file;
+        w.write(path, good_control_file());
+        fs::permissions(w.host("C:\\BBS\\UPLOAD"), c.upload);
+        const RunResult r = w.run();
+        if (c.used) {
+            expect_set_up_passed(r);
+            EXPECT_EQ(r.err, "volswp: control file found by search: " + path + "; set VOLSWP to its directory\n");
+        } else {
+            expect_message_box(r, 28, "VOLSWP.CTL FILE MISSING");
+            EXPECT_EQ(r.err.find("found by search"), std::string::npos) << r.err;
+        }
+    }
+
+    // From the home directory the control file needs no word.
+    World w;
+    lay_out_good_board(w);
+    const RunResult r = w.run();
+    expect_set_up_passed(r);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(SetUpControlFile, SearchLooksOnlyAtTheCurrentDrive) {

@@ -148,6 +148,32 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
         run("attrib C:\\volswp.ctl/s>where.ctl");
         EXPECT_EQ(read("c/bbs/where.ctl").find("CLOSED"), std::string::npos);
     }
+    // Directories everybody may write, sticky or not, with all below them, and a drive whose
+    // root everybody may write; a directory its group may write is walked.
+    const struct {
+        const char* directory;
+        mode_t mode;
+        bool listed;
+    } cases[] = {{"c/upload", 0777, false}, {"c/tmp", 01777, false}, {"c/group", 0775, true}};
+    for (const auto& c : cases) {
+        file(std::string(c.directory) + "/volswp.ctl", "x");
+        file(std::string(c.directory) + "/deep/volswp.ctl", "x");
+        ::chmod((root / c.directory).c_str(), c.mode);
+    }
+    run("attrib C:\\volswp.ctl/s>where.ctl");
+    const std::string listed = read("c/bbs/where.ctl");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const std::string shown = "C:\\" + dos::upper_case(std::string(c.directory).substr(2));
+        EXPECT_EQ(listed.find(shown + "\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
+        EXPECT_EQ(listed.find(shown + "\\DEEP\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
+    }
+    EXPECT_NE(listed.find("C:\\BBS\\VOLSWP.CTL\r\n"), std::string::npos) << listed;
+    ::chmod((root / "c/srv").c_str(), 0777);
+    file("c/srv/volswp.ctl", "x");
+    EXPECT_NE(run("attrib G:\\volswp.ctl/s>where.ctl").find("File not found"), std::string::npos);
+    EXPECT_EQ(read("c/bbs/where.ctl"), "");
+
     // The kernel's pseudo file systems on a drive that is the host root.
     dos::Host h = make_host({"VOLSWP_DRIVE_R=/"}, "c");
     const dos::Drive* r = h.impl().drive('R');

@@ -204,6 +204,11 @@ public:
                pseudo_file_systems.end();
     }
 
+    bool is_writable_by_everyone(const Names& directory) const override {
+        struct stat st {};
+        return ::stat(host_path(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0;
+    }
+
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
         struct stat st {};
         if (::stat(host_path(directory).c_str(), &st) != 0) return std::nullopt;

@@ -101,6 +101,8 @@ std::optional<std::string> Drive::name_ignoring_case(const Names& directory, std
     return choose_name(wanted, names(directory));
 }
 
+bool Drive::is_writable_by_everyone(const Names&) const { return false; }
+
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
 void Drive::replace(const Names& path, std::string_view bytes) {

@@ -113,6 +113,9 @@ public:
     virtual std::shared_ptr<Drive> for_one_operation();
     // A walk of the whole drive passes over these directories (kernel pseudo file systems).
     virtual bool is_pseudo_directory(const Names& directory) const = 0;
+    // Whether everybody may change what the directory holds (after links; sticky or not): what
+    // a search finds there may have been put there by anyone. This one: never.
+    virtual bool is_writable_by_everyone(const Names& directory) const;
     // For walks that must not go round in a circle, and for telling whether two paths lead to
     // one file. Nothing when the directory is missing or cannot be looked at.
     virtual std::optional<DirectoryIdentity> directory_identity(const Names& directory) const = 0;

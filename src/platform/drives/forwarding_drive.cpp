@@ -23,6 +23,10 @@ bool ForwardingDrive::is_pseudo_directory(const Names& directory) const {
     return medium()->is_pseudo_directory(directory);
 }
 
+bool ForwardingDrive::is_writable_by_everyone(const Names& directory) const {
+    return medium()->is_writable_by_everyone(directory);
+}
+
 std::optional<DirectoryIdentity> ForwardingDrive::directory_identity(const Names& directory) const {
     return medium()->directory_identity(directory);
 }

@@ -24,6 +24,7 @@ public:
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override;
     std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override;
     bool is_pseudo_directory(const Names& directory) const override;
+    bool is_writable_by_everyone(const Names& directory) const override;
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override;
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override;
     void remove(const Names& path) override;

@@ -67,8 +67,14 @@ struct AttribWalk {
         }
     }
 
+    // What anybody may write, anybody may have put there: a walk believes nothing it would
+    // find in such a directory or below it.
+    bool passed_over(const Names& directory) const {
+        return drive.is_pseudo_directory(directory) || drive.is_writable_by_everyone(directory);
+    }
+
     void enter(Names& directory) {
-        if (drive.is_pseudo_directory(directory)) return;
+        if (passed_over(directory)) return;
         const auto identity = drive.directory_identity(directory);
         if (!identity || !open_directories.insert(*identity).second) return;  // a mount loop
         std::vector<DriveEntry> entries;
@@ -115,7 +121,7 @@ void attrib_command(const Host& host, const CommandText& command, CommandOutput&
         if (start.kind != EntryKind::directory) throw DosError{error::path_not_found};
         AttribWalk walk{*drive, split.name_pattern, *subdirectories, out, {}, false};
         if (const auto identity = drive->directory_identity(start.names)) walk.open_directories.insert(*identity);
-        walk.walk(start.names, drive->list(start.names));
+        if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, drive->list(start.names));
         if (!walk.any) message(out, "File not found - " + upper_case(argument));
     } catch (const DosError& e) {
         report_error(out, e, drive->letter());
