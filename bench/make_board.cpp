@@ -8,11 +8,18 @@
 // every other disk's areas start online (0); every drive letter starts as 'D'.
 //
 //   make_board --out DIR [--areas N] [--records M] [--disks D] [--drive1 A] [--drive2 B]
+//              [--local-percent P] [--index-files] [--lower-case]
+//
+// --index-files puts FDB<area>.IDX and FDB<area>.TXT beside each header file, as the board
+// software keeps them; --lower-case names the header directory's files in lower case
+// (fdb1.hdr), as a board copied from DOS often has them, so that every lookup of a header
+// file by its DOS name differs from the host's name in case.
 //
 // Everything is derived from a fixed pseudo-random stream, so two boards of one size are
 // byte-identical.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +52,8 @@ struct Options {
     int drive1 = 1;
     int drive2 = 2;
     int local_percent = 10;
+    bool index_files = false;
+    bool lower_case = false;
 };
 
 // splitmix64: small, fast and the same on every machine.
@@ -207,6 +216,22 @@ std::string crlf(const std::vector<std::string>& lines) {
     return s;
 }
 
+std::string header_directory_name(const Options& o, int area, std::string_view extension) {
+    std::string name = "FDB" + std::to_string(area) + "." + std::string(extension);
+    if (o.lower_case)
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The header file of an area, and with --index-files its index and description files (their
+// contents are never read by volswp).
+void write_header_files(const Options& o, const fs::path& hdr, int area, std::string_view records) {
+    write_file(hdr / header_directory_name(o, area, "HDR"), records);
+    if (!o.index_files) return;
+    write_file(hdr / header_directory_name(o, area, "IDX"), std::string(16, '\0'));
+    write_file(hdr / header_directory_name(o, area, "TXT"), "description\r\n");
+}
+
 std::string probe_path(int disk) { return "CDROM\\DISK" + two_digits(disk) + ".ID"; }
 fs::path disk_directory(const Options& o, int disk) { return o.out / "cd" / ("DISK" + two_digits(disk)); }
 
@@ -238,7 +263,7 @@ void lay_out(const Options& o) {
             std::uint8_t value = d == 0 ? static_cast<std::uint8_t>(rnd.below(3) == 0 ? 2 : 0) : attribute;
             block += header_record(k, value, rnd);
         }
-        write_file(hdr / ("FDB" + std::to_string(a) + ".HDR"), block);
+        write_header_files(o, hdr, a, block);
         written += count[static_cast<std::size_t>(a)];
     }
 
@@ -276,7 +301,7 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--help") {
             std::cout << "make_board --out DIR [--areas N] [--records M] [--disks D] [--drive1 A] [--drive2 B]"
-                         " [--local-percent P]\n";
+                         " [--local-percent P] [--index-files] [--lower-case]\n";
             std::exit(0);
         }
         if (a == "--out") o.out = value();
@@ -286,6 +311,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--drive1") o.drive1 = std::stoi(value());
         else if (a == "--drive2") o.drive2 = std::stoi(value());
         else if (a == "--local-percent") o.local_percent = std::stoi(value());
+        else if (a == "--index-files") o.index_files = true;
+        else if (a == "--lower-case") o.lower_case = true;
         else throw std::runtime_error("unknown option " + a);
     }
     if (o.out.empty()) throw std::runtime_error("--out DIR is needed");
