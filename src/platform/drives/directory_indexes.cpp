@@ -62,6 +62,22 @@ const char* next_name(DIR* d) {
     }
 }
 
+std::string lower_case(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// When only one name of the directory has the wanted one's hash, a name that differs from the
+// wanted one only in case and is there is that one: the wanted name as written, all in lower
+// case and all in upper case are tried before the directory is read.
+std::optional<std::string> one_of_the_usual_cases(const std::string& directory, std::string_view wanted) {
+    for (std::string name : {std::string(wanted), lower_case(wanted), upper_case(wanted)})
+        if (has_entry(directory, name)) return name;
+    return std::nullopt;
+}
+
 // choose_name's rule by one pass over the directory, holding no more than the best name yet.
 std::optional<std::string> scan_for(const std::string& directory, std::string_view wanted) {
     const DirectoryStream d = open_directory(directory);
@@ -131,6 +147,8 @@ std::optional<std::string> DirectoryIndexes::name_ignoring_case(const std::strin
     case IndexAnswer::Kind::found: return std::move(answer.name);
     case IndexAnswer::Kind::maybe: break;
     }
+    if (answer.alone)
+        if (auto name = one_of_the_usual_cases(directory, wanted)) return name;
     return scan_for(directory, wanted);
 }
 

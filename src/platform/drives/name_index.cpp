@@ -109,8 +109,9 @@ void NameIndex::erase(std::string_view name) {
 IndexAnswer NameIndex::find(std::string_view wanted) const {
     const std::uint64_t key = name_key(wanted);
     if (!keeps_names_) {
-        const bool hashed = std::binary_search(keys_.begin(), keys_.end(), key);
-        return {hashed ? IndexAnswer::Kind::maybe : IndexAnswer::Kind::none, {}};
+        const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key);
+        if (first == last) return {};
+        return {IndexAnswer::Kind::maybe, {}, last - first == 1};
     }
     const auto first =
         std::lower_bound(slots_.begin(), slots_.end(), key, [](const Slot& s, std::uint64_t k) { return s.key < k; });

@@ -21,6 +21,7 @@ struct IndexAnswer {
         maybe   // some name has the wanted one's hash: only the directory can tell
     } kind = Kind::none;
     std::string name;
+    bool alone = false;  // maybe: just one name has that hash, so a name of the wanted one's is it
 };
 
 class NameIndex {
