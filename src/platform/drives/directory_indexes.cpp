@@ -73,7 +73,7 @@ std::string lower_case(std::string_view name) {
 // wanted one only in case and is there is that one: the wanted name as written, all in lower
 // case and all in upper case are tried before the directory is read.
 std::optional<std::string> one_of_the_usual_cases(const std::string& directory, std::string_view wanted) {
-    for (std::string name : {std::string(wanted), lower_case(wanted), upper_case(wanted)})
+    for (const std::string& name : {std::string(wanted), lower_case(wanted), upper_case(wanted)})
         if (has_entry(directory, name)) return name;
     return std::nullopt;
 }
@@ -109,7 +109,12 @@ void DirectoryIndexes::forget(const DirectoryIdentity& identity) noexcept {
 // directory's index. The stamp is taken before the reading, so a change meanwhile makes the
 // next lookup build the index again.
 DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, const DirectoryIdentity& identity) {
-    forget(identity);  // the old index goes before the new one takes its room
+    forget(identity);  // an old index goes before the new one takes its room
+    if (held_.size() >= most_directories) {
+        const auto oldest = std::min_element(held_.begin(), held_.end(),
+                                             [](const Held& a, const Held& b) { return a.last_use < b.last_use; });
+        held_.erase(oldest);
+    }
     const DirectoryStream d = open_directory(directory);
     struct stat st {};
     if (::fstat(::dirfd(d.get()), &st) != 0) throw_host_error(errno, MissingMeans::path);
@@ -123,12 +128,6 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
     NameIndex index(names, bytes, name_limit_);
     while (const char* n = next_name(d.get())) index.add(n);
     index.seal();
-
-    if (held_.size() >= most_directories) {
-        const auto oldest = std::min_element(held_.begin(), held_.end(),
-                                             [](const Held& a, const Held& b) { return a.last_use < b.last_use; });
-        held_.erase(oldest);
-    }
     held_.push_back({stamp_from(st), std::move(index), 0});
     return held_.back();
 }
@@ -139,7 +138,7 @@ std::optional<std::string> DirectoryIndexes::name_ignoring_case(const std::strin
     if (!S_ISDIR(st.st_mode)) throw_host_error(ENOTDIR, MissingMeans::path);
     const DirectoryStamp now = stamp_from(st);
     Held* h = held(now.identity);
-    if (!h || !(h->stamp == now)) h = &build(directory, now.identity);
+    if (!h || h->stamp != now) h = &build(directory, now.identity);
     h->last_use = ++uses_;
     IndexAnswer answer = h->index.find(wanted);
     switch (answer.kind) {
@@ -160,7 +159,7 @@ DirectoryIndexes::Change DirectoryIndexes::before_change(const std::string& dire
         const auto stamp = stamp_of(directory);
         if (!stamp) return change;
         const Held* h = held(stamp->identity);
-        if (!h || !(h->stamp == *stamp)) return change;  // none, or one the next lookup builds again
+        if (!h || h->stamp != *stamp) return change;  // none, or one the next lookup builds again
         for (const auto& name : names) {
             const std::optional<bool> known = h->index.has(name);
             change.names.emplace_back(name, known ? *known : has_entry(directory, name));
@@ -178,9 +177,9 @@ void DirectoryIndexes::after_change(const Change& change) noexcept {
     const DirectoryIdentity identity = change.before->identity;
     try {
         Held* h = held(identity);
-        if (!h || !(h->stamp == *change.before)) return;  // built again or given up meanwhile
+        if (!h || h->stamp != *change.before) return;  // built again or given up meanwhile
         const auto now = stamp_of(change.directory);
-        if (!now || !(now->identity == identity)) return forget(identity);
+        if (!now || now->identity != identity) return forget(identity);
         if (*now == *change.before) return;  // nothing changed
         for (const auto& [name, was_there] : change.names) {
             const bool is_there = has_entry(change.directory, name);

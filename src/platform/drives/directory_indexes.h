@@ -3,7 +3,9 @@
 // name was wanted in another case, so that such lookups cost about what exact ones do. Each
 // is known by its directory's identity and trusted while the directory's modification time
 // (with nanoseconds), change time, size and link count stay as they were when it was made;
-// the run's own changes are put into it as they happen. Only drives/ includes this.
+// the run's own changes are put into it as they happen. What another program changes in the
+// directory while the run itself changes it there goes unseen until the directory changes
+// again; so it would with any listing taken before a change. Only drives/ includes this.
 
 #include <cstddef>
 #include <cstdint>
