@@ -128,7 +128,7 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
     NameIndex index(names, bytes, name_limit_);
     while (const char* n = next_name(d.get())) index.add(n);
     index.seal();
-    held_.push_back({stamp_from(st), std::move(index), 0});
+    held_.push_back({stamp_from(st), std::move(index), 0, directory});
     return held_.back();
 }
 
@@ -155,7 +155,9 @@ DirectoryIndexes::Change DirectoryIndexes::before_change(const std::string& dire
                                                          const std::vector<std::string>& names) noexcept {
     try {
         Change change{directory, std::nullopt, {}};
-        if (held_.empty()) return change;
+        // Most changes are in directories without an index, and cost no look at the directory.
+        // One with an index reached by another path is indexed again at its next lookup.
+        if (std::none_of(held_.begin(), held_.end(), [&](const Held& h) { return h.path == directory; })) return change;
         const auto stamp = stamp_of(directory);
         if (!stamp) return change;
         const Held* h = held(stamp->identity);

@@ -72,6 +72,7 @@ private:
         DirectoryStamp stamp;
         NameIndex index;
         std::uint64_t last_use = 0;
+        std::string path;  // the host path it was read by
     };
     Held* held(const DirectoryIdentity&);
     void forget(const DirectoryIdentity&) noexcept;
