@@ -64,17 +64,27 @@ public:
     }
 
     std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
-        if (path.empty()) return plain_->begin_replace(path);
-        std::vector<std::string> names = {path.back(), replacement_file_name(path.back())};
-        std::string directory = parent_of(path);
-        auto plain = indexes_->changing(directory, names, [&] { return plain_->begin_replace(path); });
-        return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
+        return replacing(path, [&] { return plain_->begin_replace(path); });
+    }
+
+    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override {
+        return replacing(path, [&] { return plain_->begin_owner_only_replace(path); });
     }
 
 protected:
     std::shared_ptr<Drive> medium() const override { return plain_; }
 
 private:
+    // A replacement makes its hidden file beside the target and, at its commit, the target.
+    template <typename Begin>
+    std::unique_ptr<DriveReplacement> replacing(const Names& path, const Begin& begin) {
+        if (path.empty()) return begin();
+        std::vector<std::string> names = {path.back(), replacement_file_name(path.back())};
+        std::string directory = parent_of(path);
+        auto plain = indexes_->changing(directory, names, begin);
+        return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
+    }
+
     std::string host_path(const Names& names) const {
         std::string p = root_;
         for (const auto& n : names) {
