@@ -16,6 +16,7 @@
 
 #include "iso_authoring.h"
 #include "platform/dos/dos_files.h"
+#include "platform/drives/medium_drives.h"
 #include "platform/drives/medium_names.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"
@@ -199,6 +200,11 @@ TEST_F(IsoDrives, ADamagedOrUnreadableImageIsADriveThatIsNotReady) {
         fs::remove(root / "cd/current.iso");
         fs::create_symlink(root / "cd/damaged.iso", root / "cd/current.iso");
         EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\SHARE\\INDEX.TXT"); }), dos::error::device_error);
+        // Listed with no lookup before: the listing itself finds that there is no disk.
+        const auto drive = dos::make_iso_image_drive('L', (root / "cd/damaged.iso").string(), std::nullopt);
+        EXPECT_EQ(error_of([&] { drive->names({}); }), dos::error::device_error);
+        EXPECT_EQ(error_of([&] { drive->for_each_entry({}, [](const dos::DriveEntry&) {}); }),
+                  dos::error::device_error);
     }
 }
 

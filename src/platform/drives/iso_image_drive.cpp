@@ -117,7 +117,9 @@ public:
 
     std::vector<std::string> names(const Names& directory) const override {
         std::vector<std::string> out;
-        disk_->for_each(directory_at(directory), [&](const iso9660::Record& r) { out.push_back(r.name); });
+        // The directory first: on a drive that is not ready it throws, and there is no disk to call.
+        const DirectoryPair listed = directory_at(directory);
+        disk_->for_each(listed, [&](const iso9660::Record& r) { out.push_back(r.name); });
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -125,7 +127,8 @@ public:
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
         DriveEntry shown;
         shown.read_only = true;
-        disk_->for_each(directory_at(directory), [&](const iso9660::Record& r) {
+        const DirectoryPair listed = directory_at(directory);
+        disk_->for_each(listed, [&](const iso9660::Record& r) {
             shown.name = r.name;
             shown.directory = r.directory;
             shown.size = r.directory ? 0 : r.data.size;
