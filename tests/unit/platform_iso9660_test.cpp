@@ -70,6 +70,7 @@ Bytes ucs2(std::string_view ascii) {
 // A disk of whole blocks; a block not put is past its end. The primary root is at block 20.
 struct TestDisk {
     std::map<std::uint64_t, Bytes> blocks;
+    mutable std::size_t reads = 0;  // blocks read so far
 
     void put(std::uint64_t block, const Bytes& bytes) {
         for (std::size_t at = 0; at < bytes.size() || at == 0; at += 2048, ++block) {
@@ -80,7 +81,7 @@ struct TestDisk {
     }
 
     // The volume descriptors: primary (root at 20, `root_size` bytes), then a Joliet one with
-    // its root at 30 when `joliet`, then the terminator.
+    // its root at 30 when `joliet` (of the same size), then the terminator.
     void descriptors(std::uint32_t root_size = 2048, bool joliet = false) {
         Bytes pvd(2048, '\0');
         pvd.replace(0, 6,
@@ -92,7 +93,7 @@ struct TestDisk {
         Bytes svd = pvd;
         svd[0] = 2;
         svd.replace(88, 3, "%/E");
-        svd.replace(156, 34, record(std::string(1, '\0'), 30, 2048, true));
+        svd.replace(156, 34, record(std::string(1, '\0'), 30, root_size, true));
         if (joliet) put(17, svd);
         put(joliet ? 18 : 17, Bytes("\xFF"
                                     "CD001",
@@ -106,6 +107,7 @@ struct TestDisk {
                 const auto b = blocks.find(first + n);
                 if (b == blocks.end()) break;
                 std::memcpy(into + n * 2048, b->second.data(), 2048);
+                if (++reads > 1'000'000) throw std::runtime_error("the disk is read over and over");
             }
             return n;
         };
@@ -277,6 +279,36 @@ TEST(Iso9660Tree, DirectoriesWithoutFilesArePairedByNameOrAsTheLastLeft) {
         EXPECT_EQ(tree.find(inside, "empty box").has_value(), true);
         EXPECT_EQ(listed(tree, inside), std::vector<std::string>{c.paired ? "EMPTY" : "Empty Box"});
     }
+}
+
+// A hostile Joliet disk: each root fills 256 blocks with some 13,000 directories that are each
+// that root again, the Joliet names the plain ones in small letters. Looking for the files
+// beneath them once read 64 directories below each (hundreds of millions of blocks in all), and
+// pairing them tried each against each.
+TEST(Iso9660Tree, ADirectoryOfDirectoriesLeadingBackToItIsPairedWithoutReadingTheDiskOverAndOver) {
+    constexpr std::uint32_t root_blocks = 256;
+    constexpr std::uint32_t root_size = root_blocks * 2048;
+    TestDisk disk;
+    disk.descriptors(root_size, true);
+    for (const auto& [self, joliet] : {std::pair{20u, false}, std::pair{30u, true}}) {
+        Bytes root = dots(self);
+        for (int i = 0;; ++i) {
+            const std::string name = (joliet ? "d" : "D") + std::to_string(i);
+            const Bytes r = record(joliet ? ucs2(name) : name, self, root_size, true);
+            if (root.size() % 2048 + r.size() > 2048) root.resize((root.size() / 2048 + 1) * 2048, '\0');
+            if (root.size() + r.size() > root_size) break;
+            root += r;
+        }
+        disk.put(self, root);
+    }
+    const DiskTree tree = disk.tree();
+    const auto entry = tree.find(tree.root(), "D7000");
+    ASSERT_TRUE(entry);
+    disk.reads = 0;
+    const DirectoryPair inside = tree.inside(*entry);
+    EXPECT_EQ(inside.primary, Extent({20, root_size}));
+    EXPECT_EQ(inside.joliet, Extent({30, root_size}));
+    EXPECT_LT(disk.reads, 40'000u);
 }
 
 TEST(Iso9660Label, TheJolietIdentifierUnlessItIsBlankOrBeginsThePrimaryOne) {

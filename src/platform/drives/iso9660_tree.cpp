@@ -1,6 +1,7 @@
 #include "platform/drives/iso9660_tree.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/drives/medium_names.h"
 #include "platform/drives/names.h"
@@ -11,9 +12,12 @@ namespace dos::iso9660 {
 namespace {
 
 // How deep below a directory its files are looked for, and how many directories that may
-// read, when pairing: enough for the layouts of real disks, bounded on a damaged one.
+// read, when pairing: enough for the layouts of real disks, bounded on a damaged one. All the
+// signatures of one pairing together read at most `signature_blocks` blocks of each tree (16
+// MiB); a directory looked at after that has none, and is paired by its name.
 constexpr int signature_depth = 8;
 constexpr int signature_directories = 64;
+constexpr std::uint64_t signature_blocks = 8192;
 constexpr std::size_t most_pairings_kept = 256;
 
 struct Sibling {
@@ -22,23 +26,40 @@ struct Sibling {
     bool paired = false;
 };
 
-template <typename T>
-std::size_t count_equal(const std::vector<Sibling>& siblings, const T& same) {
-    return static_cast<std::size_t>(std::count_if(siblings.begin(), siblings.end(), same));
-}
-
-// Pairs a with b when each is the only one of its side left that `same` accepts.
-template <typename Same>
-void pair_unique(std::vector<Sibling>& primary, std::vector<Sibling>& joliet, const Same& same,
+// Pairs each directory of the primary tree with the Joliet one of the same key, where that key
+// is the only one of its kind among the directories of each side not yet paired. Keys are
+// compared as values, so the pairs do not depend on the order they are tried in, and the cost
+// stays near linear on a disk of thousands of directories.
+template <typename KeyOf>
+void pair_by_key(std::vector<Sibling>& primary, std::vector<Sibling>& joliet, const KeyOf& key_of,
                  std::vector<std::pair<Extent, Extent>>& pairs) {
-    for (Sibling& a : primary) {
-        if (a.paired) continue;
-        const auto match_a = [&](const Sibling& b) { return !b.paired && same(a, b); };
-        const auto b = std::find_if(joliet.begin(), joliet.end(), match_a);
-        if (b == joliet.end() || count_equal(joliet, match_a) != 1) continue;
-        if (count_equal(primary, [&](const Sibling& other) { return !other.paired && same(other, *b); }) != 1) continue;
-        a.paired = b->paired = true;
-        pairs.emplace_back(a.record.data, b->record.data);
+    using Key = typename std::invoke_result_t<KeyOf, const Sibling&>::value_type;
+    struct Seen {
+        std::size_t primary = 0, joliet = 0;  // how many of each side have the key
+        std::size_t joliet_at = 0;            // the last Joliet one
+    };
+    std::map<Key, Seen> seen;
+    std::vector<std::optional<Key>> primary_keys;
+    primary_keys.reserve(primary.size());
+    for (const Sibling& a : primary) {
+        primary_keys.push_back(a.paired ? std::nullopt : key_of(a));
+        if (primary_keys.back()) ++seen[*primary_keys.back()].primary;
+    }
+    for (std::size_t i = 0; i < joliet.size(); ++i) {
+        if (joliet[i].paired) continue;
+        const auto key = key_of(joliet[i]);
+        if (!key) continue;
+        Seen& s = seen[*key];
+        ++s.joliet;
+        s.joliet_at = i;
+    }
+    for (std::size_t i = 0; i < primary.size(); ++i) {
+        if (!primary_keys[i]) continue;
+        const Seen& s = seen.at(*primary_keys[i]);
+        if (s.primary != 1 || s.joliet != 1) continue;
+        Sibling& b = joliet[s.joliet_at];
+        primary[i].paired = b.paired = true;
+        pairs.emplace_back(primary[i].record.data, b.record.data);
     }
 }
 
@@ -98,15 +119,18 @@ void DiskTree::for_each(const DirectoryPair& directory, const std::function<void
 }
 
 // The files of the shallowest level below the directory that has any, by their first blocks
-// (files of no bytes may share one); empty when there are none or they lie too deep.
-std::vector<std::uint32_t> DiskTree::signature(Extent directory, Tree tree) const {
+// (files of no bytes may share one); empty when there are none or they lie too deep. Each
+// directory read takes its blocks from `blocks_left`.
+std::vector<std::uint32_t> DiskTree::signature(Extent directory, Tree tree, std::uint64_t& blocks_left) const {
     std::vector<Extent> level = {directory};
     int budget = signature_directories;
     for (int depth = 0; depth < signature_depth && !level.empty(); ++depth) {
         std::vector<std::uint32_t> files;
         std::vector<Extent> below;
         for (const Extent& d : level) {
-            if (budget-- == 0) return {};
+            const std::uint64_t blocks = std::max<std::uint64_t>(1, (std::uint64_t{d.size} + 2047) / 2048);
+            if (budget-- == 0 || blocks > blocks_left) return {};
+            blocks_left -= blocks;
             const bool readable = for_each_record(read_, volume_, d, tree, [&](const Record& r) {
                 if (r.directory) below.push_back(r.data);
                 else if (r.data.size > 0) files.push_back(r.data.block);
@@ -129,21 +153,24 @@ const DiskTree::Pairs& DiskTree::pairs_below(Extent primary, Extent joliet) cons
         std::vector<Sibling> out;
         for (Record& r : records(parent, tree))
             if (r.directory) out.push_back({std::move(r), {}, false});
-        for (Sibling& s : out) s.signature = signature(s.record.data, tree);
+        std::uint64_t blocks_left = signature_blocks;
+        for (Sibling& s : out) s.signature = signature(s.record.data, tree, blocks_left);
         return out;
     };
     std::vector<Sibling> in_primary = siblings(primary, Tree::primary);
     std::vector<Sibling> in_joliet = siblings(joliet, Tree::joliet);
     Pairs pairs;
-    pair_unique(
+    pair_by_key(
         in_primary, in_joliet,
-        [](const Sibling& a, const Sibling& b) { return !a.signature.empty() && a.signature == b.signature; }, pairs);
-    pair_unique(
-        in_primary, in_joliet,
-        [](const Sibling& a, const Sibling& b) { return same_name_ignoring_case(a.record.name, b.record.name); },
+        [](const Sibling& s) {
+            return s.signature.empty() ? std::nullopt : std::optional<std::vector<std::uint32_t>>(s.signature);
+        },
         pairs);
-    pair_unique(
-        in_primary, in_joliet, [](const Sibling&, const Sibling&) { return true; }, pairs);
+    pair_by_key(
+        in_primary, in_joliet, [](const Sibling& s) { return std::optional<std::string>(upper_case(s.record.name)); },
+        pairs);
+    pair_by_key(
+        in_primary, in_joliet, [](const Sibling&) { return std::optional<int>(0); }, pairs);
     if (pairings_.size() >= most_pairings_kept) pairings_.clear();
     return pairings_[key] = std::move(pairs);
 }

@@ -64,7 +64,7 @@ private:
     using Pairs = std::vector<std::pair<Extent, Extent>>;  // (primary, Joliet)
 
     std::vector<Record> records(Extent directory, Tree tree) const;  // throws DosError 57
-    std::vector<std::uint32_t> signature(Extent directory, Tree tree) const;
+    std::vector<std::uint32_t> signature(Extent directory, Tree tree, std::uint64_t& blocks_left) const;
     const Pairs& pairs_below(Extent primary, Extent joliet) const;
 
     ReadBlocks read_;
