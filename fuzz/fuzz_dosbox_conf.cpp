@@ -1,0 +1,69 @@
+// The DOSBox configuration reader: any lines give mount commands or the first fault, each
+// command a letter A to Z (none only for a line that is no drive), a label of at most 11
+// characters and a path from the root with no ".." step. The same bytes read from a file, a
+// block at a time, give the same drives or the same fault, or else stop at a mounted directory
+// that is not there.
+
+#include <string>
+#include <vector>
+
+#include "fuzz_files.h"
+#include "platform/dos/dosbox_conf.h"
+
+namespace {
+
+const std::string home = "/home/sysop";
+
+bool has_parent_step(const std::string& path) {
+    return path == ".." || path.starts_with("../") || path.ends_with("/..") || path.find("/../") != std::string::npos;
+}
+
+void check_command(const dos::ConfCommand& c) {
+    using Action = dos::ConfCommand::Action;
+    if (c.action == Action::no_drive) fuzz::require(c.letter == 0 || (c.letter >= 'A' && c.letter <= 'Z'));
+    else fuzz::require(c.letter >= 'A' && c.letter <= 'Z');
+    if (c.label) fuzz::require(!c.label->empty() && c.label->size() <= 11);
+    if (c.action == Action::mount_directory || c.action == Action::mount_image) {
+        fuzz::require(c.host_path.starts_with('/') && !has_parent_step(c.host_path));
+    }
+}
+
+bool same_place(const dos::ConfPlace& a, const dos::ConfPlace& b) { return a.file == b.file && a.line == b.line; }
+
+bool same_drives(const dos::ConfDrives& a, const dos::ConfDrives& b) {
+    if (a.named != b.named || a.notes != b.notes || a.problem != b.problem) return false;
+    for (std::size_t i = 0; i < a.drives.size(); ++i) {
+        const auto &x = a.drives[i], &y = b.drives[i];
+        if (x.has_value() != y.has_value()) return false;
+        if (x && (x->host_path != y->host_path || x->label != y->label || !same_place(x->place, y->place)))
+            return false;
+    }
+    return true;
+}
+
+bool is_directory_fault(const std::string& problem) {
+    return problem.find(": mount ") != std::string::npos && (problem.find("no such directory") != std::string::npos ||
+                                                             problem.find("is not a directory") != std::string::npos ||
+                                                             problem.find("cannot be looked at") != std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string file = fuzz::temp_folder().write("dosbox.conf", fuzz::text(data, size));
+    const dos::ConfReading r =
+        dos::read_conf_lines({file, fuzz::temp_folder().path(), home}, fuzz::lines(fuzz::text(data, size)));
+    for (const dos::ConfCommand& c : r.commands) check_command(c);
+    const dos::ConfDrives drives = dos::apply_conf_commands(r.commands);
+    for (std::size_t i = 0; i < drives.drives.size(); ++i)
+        if (drives.drives[i]) fuzz::require(drives.named[i]);
+
+    const dos::ConfDrives from_file = dos::read_dosbox_configuration(file, "/", home);
+    if (!from_file.problem) {
+        fuzz::require(!r.error && same_drives(from_file, drives));
+    } else if (*from_file.problem != r.error) {
+        fuzz::require(is_directory_fault(*from_file.problem));
+        for (const auto& d : from_file.drives) fuzz::require(!d);
+    }
+    return 0;
+}
