@@ -30,12 +30,16 @@ void write_host_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void check(const std::string& failure) {
+    // Without its image the case would compare two runs that see nothing.
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
 void make_image(World& w, const std::string& tree, const std::string& image, const std::string& volume_id) {
     fs::create_directories(w.root / "isos");
     const std::string failure =
         media::make_iso_image(w.root / tree, w.root / "isos" / image, volume_id, media::IsoNames::plain);
-    // Without the image the case would compare two runs that see nothing.
-    if (!failure.empty()) throw std::runtime_error(failure);
+    check(failure);
 }
 
 // The disk in F: replaced by one that no control-file line knows.
@@ -87,8 +91,10 @@ Outcome run_board(const Case& c, bool by_configuration) {
         out.files.erase(path);
     }
     // The images are the case's own media, made afresh for each run: genisoimage stamps them
-    // with the second they were made, so two runs' images may differ in their dates alone.
-    std::erase_if(out.files, [](const auto& file) { return file.first.ends_with(".iso"); });
+    // (and the BINs made of them) with the second they were made, so two runs' images may
+    // differ in their dates alone.
+    std::erase_if(out.files,
+                  [](const auto& file) { return file.first.ends_with(".iso") || file.first.ends_with(".bin"); });
     return out;
 }
 
@@ -164,6 +170,23 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
          [](World& w) {
              make_image(w, "drive_E", "e.iso", "GAMES_1");
              make_image(w, "drive_F", "f.iso", "UTILS_2");
+         }},
+        {"CUE/BIN images: a sheet, and a BIN with its sheet beside it",
+         {{"dosbox.conf",
+           "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/isos/e.cue -t cdrom\n"
+           "imgmount f isos/f.bin -t iso\n"}},
+         "ROOT/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/isos/e.cue"},
+          {"VOLSWP_DRIVE_F", "ROOT/isos/f.bin"}},
+         "CD-Rom in drive F: is UTILS 2",
+         [](World& w) {
+             make_image(w, "drive_E", "e.iso", "GAMES_1");
+             make_image(w, "drive_F", "f.iso", "UTILS_2");
+             check(media::make_cue_sheet(w.root / "isos/e.cue", "e.iso", media::TrackMode::mode1_2048));
+             check(media::make_raw_bin(w.root / "isos/f.iso", w.root / "isos/f.bin"));
+             check(media::make_cue_sheet(w.root / "isos/f.cue", "f.bin", media::TrackMode::mode1_2352));
          }},
         {"an imgmount whose image is missing is an empty drive until the link names one",
          {{"dosbox.conf",
