@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board_support.h"
 #include "fault_board.h"
 
 namespace e2e {
@@ -57,14 +58,7 @@ std::string upper(std::string s) {
 // A run that must end by itself, soon, with exit code 0 and its exit snapshot.
 RunResult run_briefly(World& w, RunOptions o = {}) {
     o.timeout_seconds = seconds_to_end;
-    RunResult r = w.run(o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_FALSE(r.snapshots.empty()) << r.err;
-    if (!r.snapshots.empty()) {
-        EXPECT_EQ(r.last().event, "exit");
-    }
-    return r;
+    return run_to_end(w, o);
 }
 
 // --- special files where a file is expected ---

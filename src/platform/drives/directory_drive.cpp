@@ -17,6 +17,7 @@
 
 #include "platform/drives/directory_indexes.h"
 #include "platform/drives/drive.h"
+#include "platform/drives/host_paths.h"
 #include "platform/drives/host_replacement.h"
 #include "platform/os/descriptor.h"
 #include "platform/os/error_numbers.h"
@@ -242,14 +243,7 @@ private:
         return begin_host_replacement(std::move(dir_fd), host_path(path), path.back(), readers);
     }
 
-    std::string host_path(const Names& names) const {
-        std::string p = root_;
-        for (const auto& n : names) {
-            if (p.empty() || p.back() != '/') p += '/';
-            p += n;
-        }
-        return p;
-    }
+    std::string host_path(const Names& names) const { return host_path_below(root_, names); }
 
     DIR* open_directory(const Names& directory) const {
         DIR* d = ::opendir(host_path(directory).c_str());

@@ -6,6 +6,7 @@
 
 #include "platform/drives/directory_indexes.h"
 #include "platform/drives/forwarding_drive.h"
+#include "platform/drives/host_paths.h"
 #include "platform/drives/host_replacement.h"
 
 namespace dos {
@@ -85,14 +86,7 @@ private:
         return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
     }
 
-    std::string host_path(const Names& names) const {
-        std::string p = root_;
-        for (const auto& n : names) {
-            if (p.empty() || p.back() != '/') p += '/';
-            p += n;
-        }
-        return p;
-    }
+    std::string host_path(const Names& names) const { return host_path_below(root_, names); }
     std::string parent_of(const Names& path) const { return host_path(Names(path.begin(), path.end() - 1)); }
 
     std::shared_ptr<Drive> plain_;

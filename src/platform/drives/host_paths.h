@@ -1,0 +1,19 @@
+#pragma once
+// The host path of names below a host directory, as the directory drives spell it.
+
+#include <string>
+
+#include "platform/drives/names.h"
+
+namespace dos {
+
+inline std::string host_path_below(const std::string& root, const Names& names) {
+    std::string p = root;
+    for (const auto& n : names) {
+        if (p.empty() || p.back() != '/') p += '/';
+        p += n;
+    }
+    return p;
+}
+
+}  // namespace dos
