@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/host_impl.h"
+#include "platform/drives/host_paths.h"
 
 namespace dos {
 
@@ -40,12 +41,7 @@ std::string described(const Drive* drive, char letter, const Names& names) {
     std::string text = full_dos_path(letter, names);
     const std::optional<std::string> root = drive ? drive->host_directory() : std::nullopt;
     if (!root) return text;
-    std::string host_path = *root;
-    for (const std::string& name : names) {
-        if (host_path.empty() || host_path.back() != '/') host_path += '/';
-        host_path += name;
-    }
-    return text + " (" + host_path + ")";
+    return text + " (" + host_path_below(*root, names) + ")";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The host path of names below a host directory, as the directory drives spell it.
+// The host path of names below a host directory: as the directory drives open it, and as a
+// failure names it.
 
 #include <string>
 
