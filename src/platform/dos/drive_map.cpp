@@ -4,6 +4,7 @@
 
 #include "platform/dos/host_impl.h"
 #include "platform/drives/cue_sheet.h"
+#include "platform/drives/names.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::string_view drive_prefix = "VOLSWP_DRIVE_";
 constexpr std::string_view label_prefix = "VOLSWP_LABEL_";
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 std::string kind_of(const std::string& host_path) {
     struct stat st {};
@@ -60,7 +55,7 @@ DriveStatus status_of(const Host& host, const Drive& drive) {
 
 // What is wrong with a variable whose name comes close to a drive or label variable's.
 std::optional<std::string> name_fault(std::string_view name) {
-    const std::string shouted = upper(std::string(name));
+    const std::string shouted = upper_case(name);
     for (std::string_view prefix : {drive_prefix, label_prefix}) {
         if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
             const char letter = name.back();
@@ -87,7 +82,7 @@ std::vector<DriveStatus> drive_map(const Host& host) {
 
 std::string current_directory(const Host& host) {
     const Host::Impl& impl = host.impl();
-    return upper(full_dos_path(impl.current_drive, impl.current_directory));
+    return upper_case(full_dos_path(impl.current_drive, impl.current_directory));
 }
 
 std::optional<std::string> configuration_problem(const Host& host) { return host.impl().configuration_problem; }
