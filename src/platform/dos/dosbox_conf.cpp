@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/drives/names.h"
+
 namespace dos {
 
 namespace {
@@ -134,8 +136,7 @@ Arguments sort_arguments(const std::vector<std::string>& words) {
 // "e", "E" or "e:" as the letter E.
 std::optional<char> drive_letter(const std::string& word) {
     if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return std::nullopt;
-    const char c = word.front();
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    const char c = upper(word.front());
     if (c >= 'A' && c <= 'Z') return c;
     return std::nullopt;
 }
@@ -181,11 +182,8 @@ HostPath host_path_of(const ConfContext& context, const std::string& written) {
 // drive.
 std::optional<std::string> emulator_label(const std::optional<std::string>& label, bool cd) {
     if (!label || label->empty()) return std::nullopt;
-    std::string out = label->substr(0, label_length);
-    if (!cd)
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    const std::string out = label->substr(0, label_length);
+    return cd ? out : upper_case(out);
 }
 
 void read_unmount(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& command) {
