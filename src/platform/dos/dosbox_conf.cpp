@@ -20,13 +20,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 void fail(ConfReading& r, const ConfPlace& place, const std::string& cause) {
     r.error = place_text(place) + ": " + cause;
 }
@@ -85,7 +78,7 @@ std::optional<std::string> command_of(std::string_view& rest) {
     while (end < rest.size() && !blank(rest[end]) && rest[end] != '"' && rest[end] != '>' && rest[end] != '<' &&
            rest[end] != '|')
         ++end;
-    std::string name = lower(rest.substr(0, end));
+    std::string name = lower_case(rest.substr(0, end));
     if (name.starts_with("z:\\") || name.starts_with("z:/")) name.erase(0, 3);
     if (name.ends_with(".com")) name.erase(name.size() - 4);
     if (name != "mount" && name != "imgmount") return std::nullopt;
@@ -117,7 +110,7 @@ Arguments sort_arguments(const std::vector<std::string>& words) {
             a.positional.push_back(word);
             continue;
         }
-        const std::string option = lower(word);
+        const std::string option = lower_case(word);
         if (option == "-u") a.unmount = true;
         if (!takes_value(option)) continue;
         if (i + 1 == words.size()) {
@@ -291,7 +284,7 @@ void read_conf_line(ConfReading& r, std::string_view raw) {
     if (line.empty() || line.front() == '#' || line.front() == '%') return;
     if (line.front() == '[') {
         const std::size_t end = line.find(']');
-        if (end != std::string_view::npos) r.in_autoexec = lower(trim(line.substr(1, end - 1))) == "autoexec";
+        if (end != std::string_view::npos) r.in_autoexec = lower_case(trim(line.substr(1, end - 1))) == "autoexec";
         return;
     }
     if (r.in_autoexec) read_autoexec_line(r, line, place);

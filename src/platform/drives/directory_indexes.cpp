@@ -62,13 +62,6 @@ const char* next_name(DIR* d) {
     }
 }
 
-std::string lower_case(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // When only one name of the directory has the wanted one's hash, a name that differs from the
 // wanted one only in case and is there is that one: the wanted name as written, all in lower
 // case and all in upper case are tried before the directory is read.

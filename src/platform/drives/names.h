@@ -13,6 +13,7 @@ using Names = std::vector<std::string>;  // directory names from a drive's root,
 
 char upper(char c);  // letters a to z only
 std::string upper_case(std::string_view);
+std::string lower_case(std::string_view);  // letters A to Z only
 bool same_name_ignoring_case(std::string_view, std::string_view);
 
 // The name a directory entry is opened by: the exact name when present, else the first name in
