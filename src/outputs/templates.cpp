@@ -37,6 +37,13 @@ bool ends_in_drive_macro(std::string_view line) {
     return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2');
 }
 
+// Where the last "@D1" (or "@D2") of the text begins, or npos.
+std::size_t last_drive_macro(std::string_view text, char drive) {
+    for (std::size_t i = text.size(); i-- > 0;)
+        if (is_drive_macro_at(text, i, drive)) return i;
+    return std::string_view::npos;
+}
+
 // Drive 1's description when the text holds "@D1" anywhere, else drive 2's: so "@D2", a bare
 // "@D" and "@Dx" all stand for drive 2.
 std::string_view chosen_description(std::string_view text, std::string_view drive_1, std::string_view drive_2) {
@@ -65,22 +72,25 @@ std::string count_text(double v) {
 // A cursor-forward sequence right behind a replaced macro moves the cursor by as many columns
 // less as the description is longer than the macro, never less than one. The count keeps its
 // number of digits (leading zeros make it up); a count that needs more digits than it had
-// gets them, so that the text behind it still lands in its column.
-void fix_up_cursor_forward(std::string& rest, std::size_t description_length) {
-    if (rest.size() < count_start || rest[0] != escape || rest[1] != '[') return;
+// gets them, so that the text behind it still lands in its column. Returns how many characters
+// of `rest` the corrected sequence stands for (0 when `rest` begins with no such sequence),
+// with the corrected characters in `corrected`.
+std::size_t corrected_cursor_forward(std::string_view rest, std::size_t description_length, std::string& corrected) {
+    if (rest.size() < count_start || rest[0] != escape || rest[1] != '[') return 0;
     std::size_t final = count_start;
-    while (final < rest.size() && !is_final_byte(rest[final])) ++final;
-    if (final == rest.size() || dos::upper(rest[final]) != 'C') return;  // another sequence: a colour, say
-    if (final > last_cursor_forward_index) return;
+    while (final < rest.size() && final <= last_cursor_forward_index && !is_final_byte(rest[final])) ++final;
+    if (final == rest.size() || final > last_cursor_forward_index) return 0;
+    if (dos::upper(rest[final]) != 'C') return 0;  // another sequence: a colour, say
 
     const std::size_t digits = final - count_start;
-    if (digits == 0) return;  // ESC "[C": one column, and no digits to change
-    double v = rules::leading_number(std::string_view(rest).substr(count_start, digits)) -
+    if (digits == 0) return 0;  // ESC "[C": one column, and no digits to change
+    double v = rules::leading_number(rest.substr(count_start, digits)) -
                (static_cast<double>(description_length) - static_cast<double>(macro_length));
     if (v <= 0) v = 1;
     std::string count = count_text(v);
     if (count.size() < digits) count.insert(0, digits - count.size(), '0');
-    rest.replace(count_start, digits, count);
+    corrected = std::string(rest.substr(0, count_start)) + count;
+    return final;
 }
 
 }  // namespace
@@ -98,30 +108,44 @@ std::string plain_line(std::string_view line, std::string_view drive_1, std::str
     return out;
 }
 
-std::string ansi_line(std::string_view template_line, std::string_view drive_1, std::string_view drive_2) {
-    std::string line(template_line);
-    // The next macro is looked for behind the description just put in, so a description that
-    // holds "@D" is never replaced in its turn.
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t p = find_macro(line, from);
-        if (p == std::string::npos) return line;
+std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    // One pass over the template line. What a replacement puts in never holds the next macro
+    // (descriptions are passed over, a corrected count is digits), so every question about
+    // the line from a macro on is a question about the template from that macro on.
+    const std::size_t last_drive_1_macro = last_drive_macro(line, '1');
+    const auto description_at = [&](std::size_t p) {
         // The macros still to come decide which description this one gets.
-        std::string description(chosen_description(std::string_view(line).substr(p), drive_1, drive_2));
+        return last_drive_1_macro != std::string_view::npos && last_drive_1_macro >= p ? drive_1 : drive_2;
+    };
 
-        if (p == 0) {
-            // A line that begins with a macro: no further macro, no cursor fix-up.
-            if (line.size() < macro_length) return description;
-            return description + line.substr(macro_length);
-        }
-        std::string head = line.substr(0, p) + description;
-        if (ends_in_drive_macro(line) || p + macro_length > line.size()) return head;
-
-        std::string rest = line.substr(p + macro_length);
-        fix_up_cursor_forward(rest, description.size());
-        from = head.size();
-        line = std::move(head) + rest;
+    std::size_t p = find_macro(line);
+    if (p == std::string_view::npos) return std::string(line);
+    if (p == 0) {
+        // A line that begins with a macro: no further macro, no cursor fix-up.
+        std::string out(description_at(0));
+        if (line.size() > macro_length) out += line.substr(macro_length);
+        return out;
     }
+    const bool ends_in_macro = ends_in_drive_macro(line);
+    std::string out;
+    out.reserve(line.size());
+    std::size_t copied = 0;  // the template up to here is in `out`
+    std::string corrected;
+    for (; p != std::string_view::npos; p = find_macro(line, copied)) {
+        const std::string_view description = description_at(p);
+        out += line.substr(copied, p - copied);
+        out += description;
+        if (ends_in_macro || p + macro_length > line.size()) return out;
+
+        copied = p + macro_length;
+        const std::size_t replaced = corrected_cursor_forward(line.substr(copied), description.size(), corrected);
+        if (replaced > 0) {
+            out += corrected;
+            copied += replaced;
+        }
+    }
+    out += line.substr(copied);
+    return out;
 }
 
 }  // namespace outputs

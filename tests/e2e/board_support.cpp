@@ -125,7 +125,7 @@ std::vector<std::string> found_disks(const RunResult& r) {
 
 RunResult run_to_end(World& w, const RunOptions& o) {
     RunResult r = w.run(o);
-    EXPECT_FALSE(r.timed_out);
+    EXPECT_FALSE(r.hung);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_FALSE(r.snapshots.empty()) << r.err;
     if (!r.snapshots.empty()) {

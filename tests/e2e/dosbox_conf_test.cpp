@@ -244,7 +244,7 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
         SCOPED_TRACE(c.form);
         const Outcome by_configuration = run_board(c, true);
         const Outcome by_variables = run_board(c, false);
-        ASSERT_FALSE(by_configuration.run.timed_out);
+        ASSERT_FALSE(by_configuration.run.hung);
         EXPECT_EQ(by_configuration.run.exit_code, 0);
         EXPECT_TRUE(shows(by_configuration.run, c.shown)) << by_configuration.run.last().picture();
         expect_same_screens(by_configuration.run, by_variables.run);
@@ -291,7 +291,7 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
         const auto before = w.files();
 
         const RunResult r = w.run();
-        ASSERT_FALSE(r.timed_out);
+        ASSERT_FALSE(r.hung);
         EXPECT_EQ(r.exit_code, 0);
         const std::string stop = rooted(w, c.stop);
         EXPECT_EQ(r.err, "volswp: " + stop + "\n");

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hang_guard.h"
 #include "iso_authoring.h"
 #include "platform/dos/host.h"
 #include "platform/dos/host_impl.h"
@@ -87,7 +88,7 @@ std::string find_on_path(const std::string& program) {
 }
 
 struct EmulatorRun {
-    bool finished = false;  // exited within the time allowed
+    bool finished = false;  // exited before its hang guard
     int exit_code = -1;
     double seconds = 0;
     std::string messages;  // its standard output and error
@@ -175,8 +176,10 @@ protected:
         write_configuration();
 
         fs::create_directories(root / "home");
-        const EmulatorRun run = run_headless(dosbox, conf, root / "home", std::chrono::seconds(30));
-        ASSERT_TRUE(run.finished) << "dosbox did not exit within 30 s; its messages:\n" << run.messages;
+        const EmulatorRun run = run_headless(dosbox, conf, root / "home", hang_guard::emulator_run);
+        ASSERT_TRUE(run.finished) << "dosbox " << hang_guard::message << ": " << hang_guard::emulator_run.count()
+                                  << " s; its messages:\n"
+                                  << run.messages;
         ASSERT_EQ(run.exit_code, 0) << "dosbox failed; its messages:\n" << run.messages;
         emulator_messages = run.messages;
         RecordProperty("dosbox_seconds", std::to_string(run.seconds));

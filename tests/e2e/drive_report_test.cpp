@@ -109,7 +109,7 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
         c.make(w);
         const auto before = w.files();
         const RunResult r = w.run({"--drives"});
-        ASSERT_FALSE(r.timed_out);
+        ASSERT_FALSE(r.hung);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
         for (std::string line : c.lines) {
             if (const auto root = line.find("ROOT"); root != std::string::npos) line.replace(root, 4, w.root.string());

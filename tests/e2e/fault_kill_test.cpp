@@ -92,7 +92,7 @@ void cut_off_and_run_again(const Finished& finished, const Finished& finished_fa
     load_shim(w);
     w.env["VOLSWP_SHIM_SIGNAL_AT"] = std::to_string(n) + ":" + std::to_string(sig);
     const RunResult cut = w.run();
-    ASSERT_FALSE(cut.timed_out) << when;
+    ASSERT_FALSE(cut.hung) << when;
     if (sig == SIGKILL) {
         EXPECT_EQ(cut.exit_code, 128 + SIGKILL) << when;
     }

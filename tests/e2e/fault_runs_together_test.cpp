@@ -36,7 +36,7 @@ void lay_out_for(World& w, const std::vector<std::string>& directories) {
 
 // What a run shows: its exit code, its events and every screen it left in its log.
 std::string shown(const RunResult& r) {
-    std::string s = "exit code " + std::to_string(r.exit_code) + (r.timed_out ? " (timed out)" : "") + "\n";
+    std::string s = "exit code " + std::to_string(r.exit_code) + (r.hung ? " (hung)" : "") + "\n";
     s += r.events() + "\n";
     for (const auto& snapshot : r.snapshots) s += snapshot.picture();
     return s;

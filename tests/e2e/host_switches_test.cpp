@@ -21,7 +21,7 @@ TEST(HostSwitches, HelpAndVersionAnswerAndChangeNoByteOfTheBoard) {
         outputs::lay_out_small_board(w);
         const auto before = w.files();
         const RunResult r = w.run({c.tail});
-        ASSERT_FALSE(r.timed_out);
+        ASSERT_FALSE(r.hung);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");

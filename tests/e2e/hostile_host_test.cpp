@@ -23,7 +23,6 @@ namespace {
 
 using namespace fault;
 
-constexpr double seconds_to_end = 10;
 const std::string fatal_75 = "Fatal error no. 75 has occured";
 // The volume-label step, for a drive whose disk no entry recognises.
 const std::string unknown_disk = "This is not a recognised disk";
@@ -55,11 +54,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-// A run that must end by itself, soon, with exit code 0 and its exit snapshot.
-RunResult run_briefly(World& w, RunOptions o = {}) {
-    o.timeout_seconds = seconds_to_end;
-    return run_to_end(w, o);
-}
+// A run that must end by itself, with exit code 0 and its exit snapshot: one that blocks on a
+// special file meets the hang guard.
+RunResult run_briefly(World& w, RunOptions o = {}) { return run_to_end(w, o); }
 
 // --- special files where a file is expected ---
 
@@ -353,9 +350,8 @@ TEST(TooFewDescriptors, EveryStopForWantOfOneIsError67) {
             b.arrange(w);
             RunOptions o;
             o.open_files_limit = limit;
-            o.timeout_seconds = seconds_to_end;
             const RunResult r = w.run(o);
-            ASSERT_FALSE(r.timed_out);
+            ASSERT_FALSE(r.hung);
             // Too few for the program's libraries, or for its screen log: nothing to look at yet.
             if (!started && r.snapshots.empty()) continue;
             started = true;

@@ -16,7 +16,7 @@ using namespace setup_tests;
 constexpr std::string_view ra_not_set = "RA enviroment not set in AUTOEXEC.BAT file";
 
 void expect_ra_not_set(const RunResult& r) {
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.events(), "exit 10,1");  // no beep, no key wait
     expect_box(r.last(), 4, 18, 44, ra_not_set);
 }
@@ -271,9 +271,7 @@ TEST(SetUpControlFile, ListingThatRepeatsAMissingFileEndsTheSearch) {
                                   "esac\n";
     fs::permissions(interpreter, fs::perms::owner_all);
     w.env["COMSPEC"] = interpreter.string();
-    RunOptions o;
-    o.timeout_seconds = 20;
-    const RunResult r = w.run(o);
+    const RunResult r = w.run();
     expect_message_box(r, 28, "VOLSWP.CTL FILE MISSING");
     EXPECT_FALSE(w.exists("C:\\X\\VOLSWP.CTL"));
 }

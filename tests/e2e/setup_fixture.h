@@ -58,7 +58,7 @@ inline bool shows(const Snapshot& s, std::string_view text) {
 // Set-up passed: no set-up message on any screen, and the last screen carries the header line
 // at row 5 (the default one's box is 25 wide: corner in column 28, text from column 30).
 inline void expect_no_set_up_message(const RunResult& r) {
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     ASSERT_FALSE(r.snapshots.empty()) << r.err;
     for (const auto& s : r.snapshots)
         for (std::string_view text : set_up_texts) ASSERT_FALSE(shows(s, text)) << s.picture();
@@ -84,7 +84,7 @@ inline void expect_box(const Snapshot& s, int top, int left, int width, std::str
 // The message box: text at row 5 in a box at row 4 whose left corner is at `left`, a beep, a
 // key wait, the end.
 inline void expect_message_box(const RunResult& r, int left, std::string_view text) {
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     ASSERT_EQ(r.of("beep").size(), 1u) << r.events();
     ASSERT_EQ(r.of("key").size(), 1u) << r.events();
     EXPECT_LT(r.events().find("beep"), r.events().find("key")) << r.events();

@@ -154,7 +154,7 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
         RunOptions o;
         o.open_files_limit = s.open_files_limit;
         const RunResult r = w.run(o);
-        ASSERT_FALSE(r.timed_out);
+        ASSERT_FALSE(r.hung);
         // The stop line comes last, after any message of the command interpreter, and only once.
         const std::string line = "volswp: " + with_host_paths(s.line, w) + "\n";
         ASSERT_GE(r.err.size(), line.size()) << r.err;

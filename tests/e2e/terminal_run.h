@@ -70,12 +70,16 @@ public:
         close(slave_);
     }
 
-    // Reads what the program drew until `done` holds or 20 seconds pass.
+    // Reads what the program drew until `done` holds; false, with the test failed as a hang,
+    // when the picture has not come by the hang guard.
     template <class Done>
     bool pump_until(Done done) {
         const auto start = Clock::now();
         while (!done()) {
-            if (Clock::now() - start > std::chrono::seconds(20)) return false;
+            if (Clock::now() - start > hang_guard::picture) {
+                ADD_FAILURE() << hang_guard::message << ": " << hang_guard::picture.count() << " s";
+                return false;
+            }
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 20) > 0) {
                 char buffer[4096];

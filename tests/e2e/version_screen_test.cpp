@@ -65,7 +65,7 @@ class VersionScreen : public ::testing::TestWithParam<std::string> {};
 TEST_P(VersionScreen, ShownThenAKeyEndsTheRunWithTheCursorOnRow18) {
     World w;
     const RunResult r = w.run({GetParam()}, {"x"});
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.exit_code, 0);
     ASSERT_EQ(r.events(), "key 22,1, exit 18,1");
     expect_version_screen(r.snapshots[0]);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Tails, VersionScreen, ::testing::Values("/V", "/v", " /
 TEST(VersionScreenKeyWait, EndOfInputEndsTheRunAtTheKeyWait) {
     World w;
     const RunResult r = w.run({"/V"});
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.events(), "key 22,1, exit 22,1");
     expect_version_screen(r.last());
@@ -93,7 +93,7 @@ TEST(VersionScreenKeyWait, KeysAlreadyWaitingAreDiscarded) {
     o.args = {"/V"};
     o.early_input = "xy\x1b[A\r";
     const RunResult r = w.run(o);
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.events(), "key 22,1, exit 22,1");
 }
@@ -123,7 +123,7 @@ class NotTheVersion : public ::testing::TestWithParam<std::vector<std::string>> 
 TEST_P(NotTheVersion, TheRunGoesOnIntoSetUp) {
     World w;
     const RunResult r = w.run(GetParam(), {});
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.exit_code, 0);
     for (const auto& s : r.snapshots)
         for (int row = 1; row <= 25; ++row)

@@ -298,12 +298,12 @@ RunResult World::run(const RunOptions& o) {
             }
         }
         if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!exited && elapsed > o.timeout_seconds) {
+        if (!exited && std::chrono::steady_clock::now() - start > o.hang_guard) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            result.timed_out = true;
+            result.hung = true;
             exited = true;
+            ADD_FAILURE() << hang_guard::message << ": " << o.hang_guard.count() << " s";
         }
     }
     // Drain what is left in the pipes.
@@ -381,10 +381,11 @@ std::vector<RunResult> World::run_together(const std::vector<std::string>& worki
     for (std::size_t i = 0; i < started.size(); ++i) {
         int status = 0;
         while (waitpid(started[i].pid, &status, WNOHANG) != started[i].pid) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
+            if (std::chrono::steady_clock::now() - start > hang_guard::runs_together) {
                 kill(started[i].pid, SIGKILL);
                 waitpid(started[i].pid, &status, 0);
-                results[i].timed_out = true;
+                results[i].hung = true;
+                ADD_FAILURE() << hang_guard::message << ": " << hang_guard::runs_together.count() << " s";
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -4,6 +4,7 @@
 // program asks for them and reads back the screen log.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hang_guard.h"
 
 namespace e2e {
 
@@ -38,7 +41,7 @@ std::vector<Snapshot> read_screen_log(const fs::path& log);
 
 struct RunResult {
     int exit_code = -1;
-    bool timed_out = false;
+    bool hung = false;  // killed at its hang guard
     std::string out;
     std::string err;
     std::vector<Snapshot> snapshots;
@@ -60,7 +63,8 @@ struct RunOptions {
     std::vector<std::string> keys;
     // Called before the key for key wait number i (from 0) is sent.
     std::function<void(int)> before_key;
-    double timeout_seconds = 60;
+    // A run still going then is killed as one that hangs, and the test fails saying so.
+    std::chrono::seconds hang_guard = hang_guard::program_run;
     // The most descriptors the program may hold open (RLIMIT_NOFILE); 0: as this process has.
     int open_files_limit = 0;
     // The most bytes of address space the program may have (RLIMIT_AS); 0: as this process has.

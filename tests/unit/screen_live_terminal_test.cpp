@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hang_guard.h"
 #include "screen/display.h"
 #include "screen/live_terminal.h"
 
@@ -74,8 +75,8 @@ TEST_F(LivePainter, AStreamOfPrintsIsDrawnAtMost60TimesASecondAndItsLastPictureA
     cells[0] = 'Z' | 0x70 << 8;
     live.update(cells, 7, 9);  // the last print of the burst; nothing follows it
 
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (!output_ends_with("Z\x1b[7;9H") && Clock::now() < deadline) {
+    const auto guard = Clock::now() + hang_guard::picture;
+    while (!output_ends_with("Z\x1b[7;9H") && Clock::now() < guard) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         drain();
     }
