@@ -14,7 +14,9 @@ set(man_page_gz ${CMAKE_BINARY_DIR}/volswp.1.gz)
 set(changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
 volswp_gzip(${CMAKE_SOURCE_DIR}/doc/volswp.1 ${man_page_gz})
 volswp_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${changelog_gz})
-add_custom_target(volswp_documents ALL DEPENDS ${man_page_gz} ${changelog_gz})
+add_custom_target(volswp_documents DEPENDS ${man_page_gz} ${changelog_gz})
+# Whatever build made the program (the Quick start's names only volswp) made what an install takes.
+add_dependencies(volswp volswp_documents)
 
 install(TARGETS volswp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
