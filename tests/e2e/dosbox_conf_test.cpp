@@ -267,9 +267,8 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
          "ROOT/dosbox.conf", "ROOT/dosbox.conf line 3: a NUL byte in the line"},
         {"a quote never closed", good + "mount f \"ROOT/drive_F\n", "ROOT/dosbox.conf",
          "ROOT/dosbox.conf line 4: mount: a quote is never closed"},
-        {"a mount of ..", "[autoexec]\nmount c ..\n", "ROOT/dosbox.conf",
-         "ROOT/dosbox.conf line 2: mount C: \"..\": a path with \"..\" in it is not taken (name the directory "
-         "itself)"},
+        {"an image that does not exist", good + "imgmount f ROOT/isos/f.iso -t iso\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: imgmount F: no such image: ROOT/isos/f.iso"},
         {"a letter outside A to Z", good + "mount 6 ROOT/drive_F\n", "ROOT/dosbox.conf",
          "ROOT/dosbox.conf line 4: mount: \"6\" is no drive letter (A to Z)"},
         {"a directory that does not exist", good + "\nmount f ROOT/drive_G\n", "ROOT/dosbox.conf",

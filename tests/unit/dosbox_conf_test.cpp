@@ -53,9 +53,9 @@ TEST(DosboxConf, EachFormOfMountAndImgmountGivesItsDrive) {
          "E=/e[LONGER-THAN]@2 F=/f[Two Words A]@3 G=/g@4",
          {}},
         {"@, Z:\\ and .COM in front",
-         {"@mount c /a", "Z:\\MOUNT.COM e /b", "@ z:\\imgmount f /c.iso -t iso", "z:/mount g /d",
-          "@IMGMOUNT.COM h /h.iso -t iso"},
-         "C=/a@2 E=/b@3 F=/c.iso@4 G=/d@5 H=/h.iso@6",
+         {"@mount c /a", "Z:\\MOUNT.COM e /b", "@ z:\\imgmount f /c.iso -t iso", "z:/mount h /d",
+          "@IMGMOUNT.COM g /g.iso -t iso"},
+         "C=/a@2 E=/b@3 F=/c.iso@4 G=/g.iso@6 H=/d@5",
          {}},
         {"quotes and the shell's redirections",
          {"mount c \"/srv/my bbs\"", "mount e \"/cds/disk one\" > nul", "mount f \"/cds/x y\">>c:\\log.txt",
@@ -114,6 +114,57 @@ TEST(DosboxConf, ALetterNamedOnlyByANonDriveOrAnUnmountIsStillNamed) {
     EXPECT_EQ(map_text(drives), "");
 }
 
+TEST(DosboxConf, LinesTheEmulatorRefusesOrTakesOtherwiseThanWritten) {
+    const struct {
+        const char* form;
+        std::vector<std::string> lines;  // after "[autoexec]", which is line 1
+        const char* map;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"kinds the emulator does not know, and imgmount's switches that are no switches to it",
+         {"mount c /x -t iso", "mount d /x -t CDROM", "imgmount e /x.zip -t zip", "imgmount f /x.iso -t ISO",
+          "imgmount g /x.iso -fs ISO", "imgmount h /x.iso -t iso -label X", "imgmount i /x.iso -t cdrom -ioctl"},
+         "",
+         {"dosbox.conf line 2: mount C: \"-t iso\" is no kind of mount (dir, cdrom, floppy, in small letters): the "
+          "emulator refuses it; no drive",
+          "dosbox.conf line 3: mount D: \"-t CDROM\" is no kind of mount (dir, cdrom, floppy, in small letters): the "
+          "emulator refuses it; no drive",
+          "dosbox.conf line 4: imgmount E: \"-t zip\" is no kind of image (iso, cdrom, hdd, floppy, in small "
+          "letters): the emulator refuses it; no drive",
+          "dosbox.conf line 5: imgmount F: \"-t ISO\" is no kind of image (iso, cdrom, hdd, floppy, in small "
+          "letters): the emulator refuses it; no drive",
+          "dosbox.conf line 6: imgmount G: \"-fs ISO\" is no file system (fat, iso, none, in small letters): the "
+          "emulator refuses it; no drive",
+          "dosbox.conf line 7: imgmount H: imgmount knows no switch -label and takes it for the name of an image, "
+          "which is not there: the emulator refuses it; no drive",
+          "dosbox.conf line 8: imgmount I: imgmount knows no switch -ioctl and takes it for the name of an image, "
+          "which is not there: the emulator refuses it; no drive"}},
+        {"words after the directory, .. steps and a switch without its value",
+         {"mount c /my cds", "mount d ../up -freesize", "imgmount e /ok.iso ../up.iso -t iso", "mount f /x -t"},
+         "C=/my@2 D=/conf/../up@3 E=/ok.iso@4 F=/x@5",
+         {"dosbox.conf line 2: mount C: the emulator passes over the words after the directory (a path with blanks "
+          "goes in quotes)",
+          "dosbox.conf line 4: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
+        {"CD drives in a row: before the first or after the last; only those two come off",
+         {"mount e /e -t cdrom", "imgmount g /g.iso -t iso", "imgmount d /d.iso -t iso", "mount f /f -t cdrom",
+          "mount -u e", "mount g /g2", "mount -u d", "mount -u f", "imgmount d /d2.iso -t iso",
+          "mount f /f2 -t cdrom", "mount h /h -t cdrom"},
+         "D=/d2.iso@10 E=/e@2 F=/f2@11 G=/g2@7",
+         {"dosbox.conf line 3: G: the CD drives take letters in a row (now E:); the emulator refuses this mount",
+          "dosbox.conf line 6: E: is a CD drive between the others (D: to F:); the emulator keeps it mounted",
+          "dosbox.conf line 12: H: the CD drives take letters in a row (now D: to F:); the emulator refuses this "
+          "mount"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::vector<std::string> lines{"[autoexec]"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        const dos::ConfDrives drives = drives_of(lines);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.notes, c.notes);
+    }
+}
+
 TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
     const std::string at = "dosbox.conf line 3: ";
     const std::pair<std::string, std::string> cases[] = {
@@ -126,28 +177,10 @@ TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
         {"imgmount 7 /x.img -t hdd", "imgmount: \"7\" is no drive letter (A to Z)"},
         {"mount -u 1", "mount -u: \"1\" is no drive letter (A to Z)"},
         {"mount -u", "mount -u: no drive letter"},
-        {"mount c ..", "mount C: \"..\": a path with \"..\" in it is not taken (name the directory itself)"},
-        {"mount c /srv/../etc",
-         "mount C: \"/srv/../etc\": a path with \"..\" in it is not taken (name the directory itself)"},
-        {"imgmount e /ok.iso ../up.iso -t iso",
-         "imgmount E: \"../up.iso\": a path with \"..\" in it is not taken (name the directory itself)"},
         {"mount c ~bob/bbs", "mount C: \"~bob/bbs\": of paths from a home directory only ~/ is taken"},
         {"mount e", "mount E: no directory"},
-        {"mount e /my cds", "mount E: more than a drive letter and a directory (a path with blanks goes in quotes)"},
         {"mount e \"\"", "mount E: an empty path"},
-        {"mount e /cds/\"x y\"/z",
-         "mount E: more than a drive letter and a directory (a path with blanks goes in quotes)"},
-        {"mount e /x -t iso",
-         "mount E: \"-t iso\" is no kind of mount (dir, cdrom, floppy, overlay, in small letters)"},
-        {"mount e /x -t CDROM",
-         "mount E: \"-t CDROM\" is no kind of mount (dir, cdrom, floppy, overlay, in small letters)"},
-        {"imgmount e /x.zip -t zip",
-         "imgmount: \"-t zip\" is no kind of image (iso, cdrom, hdd, floppy, in small letters)"},
-        {"imgmount e /x.iso -t ISO",
-         "imgmount: \"-t ISO\" is no kind of image (iso, cdrom, hdd, floppy, in small letters)"},
-        {"imgmount e /x.iso -fs ISO", "imgmount: \"-fs ISO\" is no file system (fat, iso, none, in small letters)"},
         {"imgmount e -t iso", "imgmount E: no image"},
-        {"mount e /x -t", "mount: -t without its value"},
         {"mount e %CDROM%", "mount: a %variable%, which the emulator's shell would expand and volswp does not"},
         {std::string(dos::longest_conf_line + 1, '#'),
          "the line is longer than 65536 bytes, too long for a configuration"},
