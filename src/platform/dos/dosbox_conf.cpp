@@ -10,6 +10,8 @@ namespace {
 
 // DOS labels are 11 characters; the emulator keeps that many.
 constexpr std::size_t label_length = 11;
+// The emulator's CD driver takes no more drives than this.
+constexpr int most_cd_drives = 7;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -350,6 +352,9 @@ void ConfMapper::apply(const ConfCommand& c) {
         return note(at + letter + ": is " + by + "; the emulator refuses this mount");
     }
     if (c.cd) {
+        if (first_cd_ != 0 && last_cd_ - first_cd_ + 1 >= most_cd_drives)
+            return note(at + letter + ": the emulator takes at most " + std::to_string(most_cd_drives) +
+                        " CD drives (now " + cd_range + "); it refuses this mount");
         if (first_cd_ != 0 && c.letter + 1 != first_cd_ && c.letter != last_cd_ + 1)
             return note(at + letter + ": the CD drives take letters in a row (now " + cd_range +
                         "); the emulator refuses this mount");

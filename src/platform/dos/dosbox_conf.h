@@ -89,8 +89,8 @@ inline constexpr std::size_t most_conf_notes = 100;
 
 // Runs the commands one at a time, as the emulator runs the joined [autoexec] lines of its
 // configuration files: a letter that is mounted keeps its mount until it is unmounted, Z: is
-// the emulator's own, and the CD drives take letters in a row (a new one just before the
-// first or just after the last; only the first or the last can be unmounted).
+// the emulator's own, and the CD drives, at most 7, take letters in a row (a new one just
+// before the first or just after the last; only the first or the last can be unmounted).
 class ConfMapper {
 public:
     ConfMapper();
