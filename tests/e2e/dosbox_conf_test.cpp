@@ -196,6 +196,16 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
              check(media::make_raw_bin(w.root / "isos/f.iso", w.root / "isos/f.bin"));
              check(media::make_cue_sheet(w.root / "isos/f.cue", "f.bin", media::TrackMode::mode1_2352));
          }},
+        {".. steps from the configuration's directory",
+         {{"conf/dosbox.conf",
+           "[autoexec]\nmount c ../drive_C\nmount e ../isos/../drive_E\nimgmount f ../isos/f.iso -t iso\n"}},
+         "ROOT/conf/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
+          {"VOLSWP_DRIVE_F", "ROOT/isos/f.iso"}},
+         "CD-Rom in drive F: is UTILS 2",
+         [](World& w) { make_image(w, "drive_F", "f.iso", "UTILS_2"); }},
         {"an imgmount whose image is missing is an empty drive until the link names one",
          {{"dosbox.conf",
            "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/changer/e.iso -t iso\n"
