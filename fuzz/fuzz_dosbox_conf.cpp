@@ -1,8 +1,8 @@
 // The DOSBox configuration reader: any lines give mount commands or the first fault, each
-// command a letter A to Z (none only for a line that is no drive), a label of at most 11
-// characters and a path from the root. The same bytes read from a file, a block at a time,
-// give the same drives or the same fault, or else stop at a mounted directory or image that
-// is not there, or refuse an image for what is there.
+// command a letter A to Z (none only for a line that is no drive or refused, at a disk
+// number), a label of at most 11 characters and a path from the root. The same bytes read
+// from a file, a block at a time, give the same drives or the same fault, or else stop at a
+// mounted directory or image that is not there, or refuse an image for what is there.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,8 @@ const std::string home = "/home/sysop";
 
 void check_command(const dos::ConfCommand& c) {
     using Action = dos::ConfCommand::Action;
-    if (c.action == Action::no_drive) fuzz::require(c.letter == 0 || (c.letter >= 'A' && c.letter <= 'Z'));
+    if (c.action == Action::no_drive || c.action == Action::refused)
+        fuzz::require(c.letter == 0 || (c.letter >= 'A' && c.letter <= 'Z'));
     else fuzz::require(c.letter >= 'A' && c.letter <= 'Z');
     if (c.label) fuzz::require(!c.label->empty() && c.label->size() <= 11);
     if (c.action == Action::mount_directory || c.action == Action::mount_image) {
@@ -38,7 +39,8 @@ bool same_drives(const dos::ConfDrives& a, const dos::ConfDrives& b) {
 }
 
 bool is_directory_fault(const std::string& problem) {
-    const bool mount = problem.find(": mount ") != std::string::npos || problem.find(": imgmount ") != std::string::npos;
+    const bool mount =
+        problem.find(": mount ") != std::string::npos || problem.find(": imgmount ") != std::string::npos;
     return mount && (problem.find("no such directory") != std::string::npos ||
                      problem.find("no such image") != std::string::npos ||
                      problem.find("is not a directory") != std::string::npos ||

@@ -395,8 +395,8 @@ TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) 
     outputs::lay_out_small_board(w);
     // Each round mounts E: twice (the second refused, a note) and unmounts it: the map stays
     // small, the lines and the notes do not.
-    const std::string round = "mount e " + w.drive('E').string() + "\nmount e " + w.drive('E').string() +
-                              "\nmount -u e\n";
+    const std::string round =
+        "mount e " + w.drive('E').string() + "\nmount e " + w.drive('E').string() + "\nmount -u e\n";
     constexpr long most_kib = 16 * 1024;
     for (const std::size_t bytes : {std::size_t{4'800'000}, std::size_t{49'600'000}}) {
         SCOPED_TRACE(bytes);

@@ -89,8 +89,7 @@ protected:
             letters.insert(f.letter);
         }
         text += "c:\n";
-        for (const char letter : letters)
-            text += std::string("dir ") + letter + ":\\ > C:\\" + letter + ".TXT\n";
+        for (const char letter : letters) text += std::string("dir ") + letter + ":\\ > C:\\" + letter + ".TXT\n";
         text += "exit\n";
         write_file(conf, text);
         // A hang guard: the emulator ends within a second or two.
@@ -110,8 +109,9 @@ protected:
         const fs::path conf = root / "conf/dosbox.conf";
         const std::map<char, std::set<std::string>> emulator = emulator_drives(forms, conf);
 
-        const dos::Host host = dos::Host::from_parts(
-            {"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string()}, (root / "conf").string());
+        const dos::Host host =
+            dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string()},
+                                  (root / "conf").string());
         ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
         const std::vector<std::string> notes = dos::configuration_notes(host);
         std::map<char, std::set<std::string>> volswp;
@@ -212,7 +212,8 @@ TEST_F(DosboxForms, CdDrivesTakeLettersInARow) {
 
 TEST_F(DosboxForms, ImgmountLinesTheEmulatorRefuses) {
     expect_same_map({
-        {'E', "imgmount e ROOT/isos/a.iso", "imgmount E: taken by the emulator as a hard-disk image: no drive; add -t iso"},
+        {'E', "imgmount e ROOT/isos/a.iso",
+         "imgmount E: taken by the emulator as a hard-disk image: no drive; add -t iso"},
         {'E', "mount e ROOT/dirs/one"},
         {'F', "imgmount f ROOT/isos/a.iso -t iso -label X",
          "imgmount F: imgmount knows no switch -label and takes it for the name of an image, which is not there: the "

@@ -172,7 +172,6 @@ TEST_F(DosboxListing, AJolietImageHoldsThePlainNamesTheEmulatorListsThere) {
     expect_listed_alike(image_sub);
 }
 
-
 namespace long_names {
 
 // One entry of the emulator's DIR: its DOS name ("COLLEC~1.TXT"), whether it is a directory,
@@ -245,8 +244,9 @@ class DosboxLongNames : public ::testing::Test {
 protected:
     fs::path root;
     // The emulator itself lists nothing inside a directory of a long ISO name.
-    std::vector<ListedDrive> listed = {{"D:\\", "D.TXT"}, {"D:\\LONGDI~1", "D_SUB.TXT"}, {"E:\\", "E.TXT"},
-                                       {"F:\\", "F.TXT"}, {"G:\\", "G.TXT"},                {"H:\\", "H.TXT"}};
+    std::vector<ListedDrive> listed = {{"D:\\", "D.TXT"}, {"D:\\LONGDI~1", "D_SUB.TXT"},
+                                       {"E:\\", "E.TXT"}, {"F:\\", "F.TXT"},
+                                       {"G:\\", "G.TXT"}, {"H:\\", "H.TXT"}};
 
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
@@ -258,8 +258,9 @@ protected:
         // Each file of its own size, so that a name found is known to be the file shown.
         std::size_t size = 1;
         const auto file = [&](const fs::path& path) { write_file(path, std::string(size++, 'x')); };
-        for (const char* name : {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt", "a b.txt",
-                                 "longfilename.text", "Collectible.txt", "notes.txt", ".profile", "archive.tar.gz"})
+        for (const char* name :
+             {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt", "a b.txt",
+              "longfilename.text", "Collectible.txt", "notes.txt", ".profile", "archive.tar.gz"})
             file(root / "long" / name);
         // Past nine names of one start the emulator's numbers repeat and skip.
         for (int i = 1; i <= 11; ++i) file(root / "long" / ("Volume " + std::to_string(i) + " of the set.txt"));
@@ -274,7 +275,8 @@ protected:
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             std::vector<std::string> args = {"genisoimage", "-quiet", "-V", "LONG"};
             args.insert(args.end(), kinds[i].begin(), kinds[i].end());
-            args.insert(args.end(), {"-o", (root / ("image" + std::to_string(i) + ".iso")).string(), (root / "tree").string()});
+            args.insert(args.end(),
+                        {"-o", (root / ("image" + std::to_string(i) + ".iso")).string(), (root / "tree").string()});
             ASSERT_EQ(run_program(args), "");
         }
 

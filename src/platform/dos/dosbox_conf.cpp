@@ -173,8 +173,8 @@ std::optional<std::string> emulator_label(const std::optional<std::string>& labe
 }
 
 void refuse(ConfReading& r, char letter, const ConfPlace& place, const std::string& why) {
-    ConfCommand c{ConfCommand::Action::refused, letter, {}, std::nullopt, why + ": the emulator refuses it; no drive",
-                  place};
+    ConfCommand c{
+        ConfCommand::Action::refused, letter, {}, std::nullopt, why + ": the emulator refuses it; no drive", place};
     r.commands.push_back(std::move(c));
 }
 
@@ -205,8 +205,8 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     std::string note;
     if (a.positional.size() > 2)
         note = name + " the emulator passes over the words after the directory (a path with blanks goes in quotes)";
-    ConfCommand c{ConfCommand::Action::mount_directory, *letter, std::move(path.path),
-                  emulator_label(a.label, type == "cdrom"), note, place};
+    ConfCommand c{ConfCommand::Action::mount_directory,     *letter, std::move(path.path),
+                  emulator_label(a.label, type == "cdrom"), note,    place};
     c.cd = type == "cdrom";
     r.commands.push_back(std::move(c));
 }
@@ -235,7 +235,11 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
 void read_imgmount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (a.unmount) return read_unmount(r, a, place, "imgmount");
     if (a.positional.empty()) return;
-    const std::optional<char> letter = drive_letter(a.positional.front());
+    const std::string& first = a.positional.front();
+    const std::optional<char> letter = drive_letter(first);
+    // A disk number (0 to 3) stands for a letter only on a hard-disk or floppy image.
+    if (!letter && (first.size() != 1 || first.front() < '0' || first.front() > '3'))
+        return fail(r, place, no_letter("imgmount", first));
     const char at = letter.value_or(0);
     const std::string name = letter ? std::string("imgmount ") + *letter + ":" : std::string("imgmount");
     const std::string type = a.type.value_or("hdd");  // the emulator's own default
@@ -263,7 +267,7 @@ void read_imgmount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
         note = name + " the emulator's disk changer of " + std::to_string(images.size()) +
                " images: the drive is the first";
     ConfCommand c{ConfCommand::Action::mount_image, *letter, std::move(images.front().path),
-                  emulator_label(a.label, true), note, place};
+                  emulator_label(a.label, true),    note,    place};
     c.cd = true;
     r.commands.push_back(std::move(c));
 }
@@ -330,8 +334,8 @@ void ConfMapper::apply(const ConfCommand& c) {
     out_.named[i] = true;
     if (c.action == ConfCommand::Action::refused) return;
     const std::string letter(1, c.letter);
-    const std::string cd_range = first_cd_ == last_cd_ ? std::string(1, first_cd_) + ":"
-                                                       : std::string(1, first_cd_) + ": to " + last_cd_ + ":";
+    const std::string cd_range =
+        first_cd_ == last_cd_ ? std::string(1, first_cd_) + ":" : std::string(1, first_cd_) + ": to " + last_cd_ + ":";
     if (c.action == ConfCommand::Action::unmount) {
         if (mounted_[i].holder == Holder::emulator) return;
         if (mounted_[i].cd) {

@@ -28,11 +28,13 @@ int compare_prefix(std::string_view a, std::string_view b, std::size_t count) {
 // 8) leaves beside the short name's number, whichever is more.
 int compare_with_short(std::string_view name, std::string_view short_name) {
     const std::size_t tilde = short_name.find('~');
-    if (tilde == std::string_view::npos) return compare_prefix(name, short_name, std::max(name.size(), short_name.size()) + 1);
+    if (tilde == std::string_view::npos)
+        return compare_prefix(name, short_name, std::max(name.size(), short_name.size()) + 1);
     const std::size_t number_end = short_name.find('.', tilde);
     const auto number_size =
         static_cast<long>((number_end == std::string_view::npos ? short_name.size() : number_end) - tilde);
-    const auto base = static_cast<long>(std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), base_length));
+    const auto base = static_cast<long>(
+        std::min(name.find('.') == std::string_view::npos ? name.size() : name.find('.'), base_length));
     const long count = std::max(static_cast<long>(tilde), base - number_size);
     return compare_prefix(name, short_name, static_cast<std::size_t>(count));
 }
