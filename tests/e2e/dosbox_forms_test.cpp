@@ -53,10 +53,8 @@ protected:
     std::string dosbox;
 
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-forms-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = make_test_root("volswp-forms");
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
         dosbox = find_on_path("dosbox");
         ASSERT_FALSE(dosbox.empty())
             << "dosbox not found on PATH: install Debian's package dosbox (tools/install-deps installs what the "

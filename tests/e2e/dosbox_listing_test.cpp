@@ -56,10 +56,8 @@ protected:
     std::string emulator_messages;
 
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-dosbox-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = make_test_root("volswp-dosbox");
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
         const std::string dosbox = find_on_path("dosbox");
         ASSERT_FALSE(dosbox.empty())
             << "dosbox not found on PATH: install Debian's package dosbox (tools/install-deps installs what the "
@@ -249,10 +247,8 @@ protected:
                                        {"G:\\", "G.TXT"}, {"H:\\", "H.TXT"}};
 
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-long-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = make_test_root("volswp-long");
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
         const std::string dosbox = find_on_path("dosbox");
         ASSERT_FALSE(dosbox.empty()) << "dosbox not found on PATH: install Debian's package dosbox";
         // Each file of its own size, so that a name found is known to be the file shown.

@@ -131,4 +131,12 @@ inline EmulatorRun run_headless(const std::string& dosbox, const fs::path& conf,
     return run;
 }
 
+// A new directory below TMPDIR (or /tmp) for one test: "" when none can be made.
+inline fs::path make_test_root(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) return {};
+    return templ;
+}
+
 }  // namespace dosbox_run

@@ -94,33 +94,6 @@ TEST(DosboxConf, EachFormOfMountAndImgmountGivesItsDrive) {
           "[autoexec", "mount h /still-serial"},
          "F=/taken@7",
          {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.form);
-        std::vector<std::string> lines{"[autoexec]"};
-        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-        const dos::ConfDrives drives = drives_of(lines);
-        EXPECT_EQ(map_text(drives), c.map);
-        EXPECT_EQ(drives.notes, c.notes);
-    }
-}
-
-TEST(DosboxConf, ALetterNamedOnlyByANonDriveOrAnUnmountIsStillNamed) {
-    const dos::ConfDrives drives =
-        drives_of({"[autoexec]", "imgmount c /i/hd.img -t hdd", "mount d /d", "mount -u d", "mount -t overlay e /o"});
-    EXPECT_TRUE(drives.named['C' - 'A']);
-    EXPECT_TRUE(drives.named['D' - 'A']);
-    EXPECT_FALSE(drives.named['E' - 'A']);
-    EXPECT_EQ(map_text(drives), "");
-}
-
-TEST(DosboxConf, LinesTheEmulatorRefusesOrTakesOtherwiseThanWritten) {
-    const struct {
-        const char* form;
-        std::vector<std::string> lines;  // after "[autoexec]", which is line 1
-        const char* map;
-        std::vector<std::string> notes;
-    } cases[] = {
         {"kinds the emulator does not know, and imgmount's switches that are no switches to it",
          {"mount c /x -t iso", "mount d /x -t CDROM", "imgmount e /x.zip -t zip", "imgmount f /x.iso -t ISO",
           "imgmount g /x.iso -fs ISO", "imgmount h /x.iso -t iso -label X", "imgmount i /x.iso -t cdrom -ioctl"},
@@ -163,6 +136,15 @@ TEST(DosboxConf, LinesTheEmulatorRefusesOrTakesOtherwiseThanWritten) {
         EXPECT_EQ(map_text(drives), c.map);
         EXPECT_EQ(drives.notes, c.notes);
     }
+}
+
+TEST(DosboxConf, ALetterNamedOnlyByANonDriveOrAnUnmountIsStillNamed) {
+    const dos::ConfDrives drives =
+        drives_of({"[autoexec]", "imgmount c /i/hd.img -t hdd", "mount d /d", "mount -u d", "mount -t overlay e /o"});
+    EXPECT_TRUE(drives.named['C' - 'A']);
+    EXPECT_TRUE(drives.named['D' - 'A']);
+    EXPECT_FALSE(drives.named['E' - 'A']);
+    EXPECT_EQ(map_text(drives), "");
 }
 
 TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {

@@ -26,16 +26,22 @@ std::string parent_directory(const std::string& path) {
 
 // The emulator refuses to mount a directory that is not there; volswp refuses the whole map
 // rather than leave a letter of the board without its drive.
+// The path's stat (lstat when the path itself is what counts), else the reading's error:
+// "no such <what>: PATH" or why it cannot be looked at.
+bool looked_at(ConfReading& r, const std::string& at, const std::string& path, const char* what, bool itself,
+               struct stat& st) {
+    if ((itself ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) == 0) return true;
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR) r.error = at + "no such " + what + ": " + path;
+    else r.error = at + path + " cannot be looked at: " + std::strerror(e);
+    return false;
+}
+
 void check_directory(ConfReading& r, const ConfCommand& c) {
     const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
     struct stat st {};
-    if (::stat(c.host_path.c_str(), &st) != 0) {
-        const int e = errno;
-        if (e == ENOENT || e == ENOTDIR) r.error = at + "no such directory: " + c.host_path;
-        else r.error = at + c.host_path + " cannot be looked at: " + std::strerror(e);
-    } else if (!S_ISDIR(st.st_mode)) {
+    if (looked_at(r, at, c.host_path, "directory", false, st) && !S_ISDIR(st.st_mode))
         r.error = at + c.host_path + " is not a directory";
-    }
 }
 
 // Likewise an image that is not there. A link is taken as it stands: what it leads to is
@@ -44,11 +50,8 @@ void check_directory(ConfReading& r, const ConfCommand& c) {
 void check_image(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": imgmount " + c.letter + ": ";
     struct stat st {};
-    if (::lstat(c.host_path.c_str(), &st) != 0) {
-        const int e = errno;
-        if (e == ENOENT || e == ENOTDIR) r.error = at + "no such image: " + c.host_path;
-        else r.error = at + c.host_path + " cannot be looked at: " + std::strerror(e);
-    } else if (::stat(c.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
         c.action = ConfCommand::Action::refused;
         c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
                  " is a directory, which only mount mounts: the emulator refuses it; no drive";
