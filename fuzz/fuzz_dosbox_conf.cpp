@@ -47,11 +47,12 @@ bool is_directory_fault(const std::string& problem) {
                      problem.find("cannot be looked at") != std::string::npos);
 }
 
-// What only the host can tell: an image that is a directory, a CD image taken for a hard disk.
+// What only the host can tell: an image that is a directory, a CD image as a hard disk.
 bool refused_by_what_is_there(const dos::ConfDrives& drives) {
     for (const std::string& note : drives.notes)
         if (note.find("which only mount mounts") != std::string::npos ||
-            note.find("taken by the emulator as a hard-disk image") != std::string::npos)
+            note.find("taken by the emulator as a hard-disk image") != std::string::npos ||
+            note.find("a CD image, which the emulator does not mount") != std::string::npos)
             return true;
     return false;
 }

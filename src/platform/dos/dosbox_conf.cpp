@@ -219,11 +219,16 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
     if (const std::optional<char> letter = drive_letter(at)) {
         const std::string note = std::string("imgmount ") + *letter + ":" + kind;
         ConfCommand c{ConfCommand::Action::occupy, *letter, {}, std::nullopt, note, place};
-        if (!a.type && a.positional.size() > 1) {
+        if (a.positional.size() > 1) {
+            const std::string name = std::string("imgmount ") + *letter + ": ";
             HostPath image = host_path_of(r.context, a.positional[1]);
-            if (image.fault) return fail(r, place, "imgmount " + std::string(1, *letter) + ": " + *image.fault);
+            if (image.fault) return fail(r, place, name + *image.fault);
             c.host_path = std::move(image.path);
-            c.untyped_image = true;
+            c.if_cd_image =
+                name + (a.type ? "a CD image, which the emulator does not mount as " +
+                                     std::string(type == "hdd" ? "a hard disk" : "a floppy") + ": no drive; use -t iso"
+                               : std::string("taken by the emulator as a hard-disk image: no drive; "
+                                             "add -t iso"));
         }
         return r.commands.push_back(std::move(c));
     }

@@ -46,8 +46,8 @@ struct ConfCommand {
     std::string note;  // what --drives says of the line, when it says anything
     ConfPlace place;
     bool cd = false;  // a CD drive, whose letter the emulator's CD driver must take in a row
-    // imgmount without -t: taken as a hard-disk image, which a CD image is not.
-    bool untyped_image = false;
+    // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
+    std::string if_cd_image = {};
 };
 
 // The reading of one file, a line at a time. A line gives at most one command; the reader of

@@ -74,11 +74,11 @@ bool looks_like_cd_image(const std::string& path) {
     return false;
 }
 
-// The emulator takes an imgmount without -t for a hard-disk image; a CD image is none.
-void check_untyped_image(ConfCommand& c) {
+// The emulator cannot mount a CD image as a hard disk or a floppy (nor takes one without -t).
+void check_disk_image(ConfCommand& c) {
     if (!looks_like_cd_image(c.host_path)) return;
     c.action = ConfCommand::Action::refused;
-    c.note = std::string("imgmount ") + c.letter + ": taken by the emulator as a hard-disk image: no drive; add -t iso";
+    c.note = c.if_cd_image;
 }
 
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
@@ -88,7 +88,7 @@ void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
         if (r.error) break;
         if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
         else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
-        else if (c.untyped_image) check_untyped_image(c);
+        else if (!c.if_cd_image.empty()) check_disk_image(c);
         if (!r.error) map.apply(c);
     }
     r.commands.clear();
