@@ -330,6 +330,22 @@ TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
     }
 }
 
+TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes) {
+    dos::Host host =
+        dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + (root / "dosbox.conf").string()}, (root / "c").string());
+    for (const ListedDrive& d : listed) {
+        if (!d.dos_path.starts_with("D:")) continue;
+        SCOPED_TRACE(d.dos_path);
+        host.hold_messages();
+        dos::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        const std::string messages = host.release_messages();
+        const std::string own = read_file(root / "c/VOLSWP.LST");
+        const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));
+        ASSERT_FALSE(emulator.empty());
+        EXPECT_EQ(parse_dir_output(own), emulator) << own << messages;
+    }
+}
+
 }  // namespace long_names
 
 }  // namespace
