@@ -254,9 +254,9 @@ protected:
         // Each file of its own size, so that a name found is known to be the file shown.
         std::size_t size = 1;
         const auto file = [&](const fs::path& path) { write_file(path, std::string(size++, 'x')); };
-        for (const char* name :
-             {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt", "a b.txt",
-              "longfilename.text", "Collectible.txt", "notes.txt", ".profile", "archive.tar.gz"})
+        for (const char* name : {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt",
+                                 "a b.txt", "longfilename.text", "Collectible.txt", "notes.txt", ".profile",
+                                 "archive.tar.gz", "Collection.notes", "a.b.c", "x+y.txt"})
             file(root / "long" / name);
         // Past nine names of one start the emulator's numbers repeat and skip.
         for (int i = 1; i <= 11; ++i) file(root / "long" / ("Volume " + std::to_string(i) + " of the set.txt"));
