@@ -256,7 +256,7 @@ protected:
         const auto file = [&](const fs::path& path) { write_file(path, std::string(size++, 'x')); };
         for (const char* name : {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt",
                                  "a b.txt", "longfilename.text", "Collectible.txt", "notes.txt", ".profile",
-                                 "archive.tar.gz", "Collection.notes", "a.b.c", "x+y.txt"})
+                                 "archive.tar.gz", "Collection.notes", "a.b.c", "x+y.txt", "trail."})
             file(root / "long" / name);
         // Past nine names of one start the emulator's numbers repeat and skip.
         for (int i = 1; i <= 11; ++i) file(root / "long" / ("Volume " + std::to_string(i) + " of the set.txt"));

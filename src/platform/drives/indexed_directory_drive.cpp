@@ -62,9 +62,15 @@ public:
         : ForwardingDrive(plain->letter()), plain_(std::move(plain)), root_(plain_->host_directory().value_or("/")),
           indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
 
-    // Else the host name of the short name DOS in the emulator shows for it, which has a "~".
+    // Else the host name of the name DOS in the emulator shows for it: without the dot at its
+    // end ("trail." as TRAIL), or a short name, which has a "~".
     std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
-        if (auto found = indexes_->name_ignoring_case(host_path(directory), wanted)) return found;
+        const std::string host_directory = host_path(directory);
+        if (auto found = indexes_->name_ignoring_case(host_directory, wanted)) return found;
+        if (!wanted.ends_with('.')) {
+            const std::string dotted = std::string(wanted) + ".";
+            if (auto found = indexes_->name_ignoring_case(host_directory, dotted)) return found;
+        }
         if (wanted.find('~') == std::string_view::npos) return std::nullopt;
         return name_by_short_name(*plain_, directory, wanted);
     }
