@@ -1,8 +1,8 @@
 // The DOSBox configuration reader: any lines give mount commands or the first fault, each
-// command a letter A to Z (none only for a line that is no drive), a label of at most 11
-// characters and a path from the root with no ".." step. The same bytes read from a file, a
-// block at a time, give the same drives or the same fault, or else stop at a mounted directory
-// that is not there.
+// command a letter A to Z (none only for a line that is no drive or refused, at a disk
+// number), a label of at most 11 characters and a path from the root. The same bytes read
+// from a file, a block at a time, give the same drives or the same fault, or else stop at a
+// mounted directory or image that is not there, or refuse an image for what is there.
 
 #include <string>
 #include <vector>
@@ -14,17 +14,14 @@ namespace {
 
 const std::string home = "/home/sysop";
 
-bool has_parent_step(const std::string& path) {
-    return path == ".." || path.starts_with("../") || path.ends_with("/..") || path.find("/../") != std::string::npos;
-}
-
 void check_command(const dos::ConfCommand& c) {
     using Action = dos::ConfCommand::Action;
-    if (c.action == Action::no_drive) fuzz::require(c.letter == 0 || (c.letter >= 'A' && c.letter <= 'Z'));
+    if (c.action == Action::no_drive || c.action == Action::refused)
+        fuzz::require(c.letter == 0 || (c.letter >= 'A' && c.letter <= 'Z'));
     else fuzz::require(c.letter >= 'A' && c.letter <= 'Z');
     if (c.label) fuzz::require(!c.label->empty() && c.label->size() <= 11);
     if (c.action == Action::mount_directory || c.action == Action::mount_image) {
-        fuzz::require(c.host_path.starts_with('/') && !has_parent_step(c.host_path));
+        fuzz::require(c.host_path.starts_with('/'));
     }
 }
 
@@ -42,9 +39,22 @@ bool same_drives(const dos::ConfDrives& a, const dos::ConfDrives& b) {
 }
 
 bool is_directory_fault(const std::string& problem) {
-    return problem.find(": mount ") != std::string::npos && (problem.find("no such directory") != std::string::npos ||
-                                                             problem.find("is not a directory") != std::string::npos ||
-                                                             problem.find("cannot be looked at") != std::string::npos);
+    const bool mount =
+        problem.find(": mount ") != std::string::npos || problem.find(": imgmount ") != std::string::npos;
+    return mount && (problem.find("no such directory") != std::string::npos ||
+                     problem.find("no such image") != std::string::npos ||
+                     problem.find("is not a directory") != std::string::npos ||
+                     problem.find("cannot be looked at") != std::string::npos);
+}
+
+// What only the host can tell: an image that is a directory, a CD image as a hard disk.
+bool refused_by_what_is_there(const dos::ConfDrives& drives) {
+    for (const std::string& note : drives.notes)
+        if (note.find("which only mount mounts") != std::string::npos ||
+            note.find("taken by the emulator as a hard-disk image") != std::string::npos ||
+            note.find("a CD image, which the emulator does not mount") != std::string::npos)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const dos::ConfDrives from_file = dos::read_dosbox_configuration(file, "/", home);
     if (!from_file.problem) {
-        fuzz::require(!r.error && same_drives(from_file, drives));
+        fuzz::require(!r.error && (same_drives(from_file, drives) || refused_by_what_is_there(from_file)));
     } else if (*from_file.problem != r.error) {
         fuzz::require(is_directory_fault(*from_file.problem));
         for (const auto& d : from_file.drives) fuzz::require(!d);

@@ -2,13 +2,21 @@
 // imgmount lines gives the run that the equivalent drive variables give, screen for screen and
 // byte for byte; a faulty configuration stops the run, naming the file and line, before it
 // changes anything.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "iso_authoring.h"
 #include "outputs_fixture.h"
@@ -188,6 +196,16 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
              check(media::make_raw_bin(w.root / "isos/f.iso", w.root / "isos/f.bin"));
              check(media::make_cue_sheet(w.root / "isos/f.cue", "f.bin", media::TrackMode::mode1_2352));
          }},
+        {".. steps from the configuration's directory",
+         {{"conf/dosbox.conf",
+           "[autoexec]\nmount c ../drive_C\nmount e ../isos/../drive_E\nimgmount f ../isos/f.iso -t iso\n"}},
+         "ROOT/conf/dosbox.conf",
+         {},
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
+          {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
+          {"VOLSWP_DRIVE_F", "ROOT/isos/f.iso"}},
+         "CD-Rom in drive F: is UTILS 2",
+         [](World& w) { make_image(w, "drive_F", "f.iso", "UTILS_2"); }},
         {"an imgmount whose image is missing is an empty drive until the link names one",
          {{"dosbox.conf",
            "[autoexec]\nmount c ROOT/drive_C\nimgmount e ROOT/changer/e.iso -t iso\n"
@@ -267,9 +285,8 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
          "ROOT/dosbox.conf", "ROOT/dosbox.conf line 3: a NUL byte in the line"},
         {"a quote never closed", good + "mount f \"ROOT/drive_F\n", "ROOT/dosbox.conf",
          "ROOT/dosbox.conf line 4: mount: a quote is never closed"},
-        {"a mount of ..", "[autoexec]\nmount c ..\n", "ROOT/dosbox.conf",
-         "ROOT/dosbox.conf line 2: mount C: \"..\": a path with \"..\" in it is not taken (name the directory "
-         "itself)"},
+        {"an image that does not exist", good + "imgmount f ROOT/isos/f.iso -t iso\n", "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: imgmount F: no such image: ROOT/isos/f.iso"},
         {"a letter outside A to Z", good + "mount 6 ROOT/drive_F\n", "ROOT/dosbox.conf",
          "ROOT/dosbox.conf line 4: mount: \"6\" is no drive letter (A to Z)"},
         {"a directory that does not exist", good + "\nmount f ROOT/drive_G\n", "ROOT/dosbox.conf",
@@ -328,6 +345,80 @@ TEST(DosboxConfiguration, TheDriveReportNamesWhereEachDriveCameFromAndTheLinesTh
              "CD drive 2 (F:): ready",
          })
         EXPECT_NE(r.out.find(rooted(w, line)), std::string::npos) << line << "\n" << r.out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
+// The most memory the process ever held (its peak resident set) in KiB, from wait4; nothing
+// when it did not end within the hang guard or did not exit normally.
+std::optional<long> peak_kib_of(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                const fs::path& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)}, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        ::execve(VOLSWP_BINARY, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return std::nullopt;
+    const auto give_up = std::chrono::steady_clock::now() + hang_guard::program_run;
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status)) return std::nullopt;
+    return usage.ru_maxrss;
+}
+
+TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) {
+    if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the program's own";
+    World w;
+    outputs::lay_out_small_board(w);
+    // Each round mounts E: twice (the second refused, a note) and unmounts it: the map stays
+    // small, the lines and the notes do not.
+    const std::string round =
+        "mount e " + w.drive('E').string() + "\nmount e " + w.drive('E').string() + "\nmount -u e\n";
+    constexpr long most_kib = 16 * 1024;
+    for (const std::size_t bytes : {std::size_t{4'800'000}, std::size_t{49'600'000}}) {
+        SCOPED_TRACE(bytes);
+        {
+            std::ofstream conf(w.root / "huge.conf", std::ios::binary);
+            conf << "[autoexec]\nmount c " << w.drive('C').string() << "\n";
+            for (std::size_t written = 0; written < bytes; written += round.size()) conf << round;
+        }
+        w.drive_variables = false;
+        w.env["VOLSWP_DOSBOX_CONF"] = (w.root / "huge.conf").string();
+        const RunResult report = w.run({"--drives"});
+        ASSERT_FALSE(report.hung);
+        EXPECT_NE(report.out.find("C:  " + w.drive('C').string() + "  directory  ready"), std::string::npos)
+            << report.out.substr(0, 2000);
+        EXPECT_NE(report.out.find("more lines like these, not listed"), std::string::npos);
+        EXPECT_EQ(report.out.find("\nE:  "), std::string::npos);
+        std::vector<std::string> env;
+        for (const auto& [name, value] : w.env) env.push_back(name + "=" + value);
+        const std::optional<long> peak = peak_kib_of({"--drives"}, env, w.root);
+        ASSERT_TRUE(peak.has_value()) << "volswp --drives did not end normally within the hang guard";
+        EXPECT_LT(*peak, most_kib) << "peak resident memory in KiB";
+        RecordProperty("peak_kib_" + std::to_string(bytes), std::to_string(*peak));
+    }
 }
 
 }  // namespace

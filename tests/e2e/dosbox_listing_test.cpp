@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hang_guard.h"
+#include "dosbox_run.h"
 #include "iso_authoring.h"
 #include "platform/dos/host.h"
 #include "platform/dos/host_impl.h"
@@ -32,115 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// One directory's entries in byte order, each "NAME.EXT <DIR>" or "NAME.EXT 1234".
-using Listing = std::vector<std::string>;
-
-std::string entry_text(const std::string& name, bool directory, std::uint64_t size) {
-    return name + (directory ? " <DIR>" : " " + std::to_string(size));
-}
-
-// The entry lines of a DIR listing, dosbox's ("README   TXT            7 24-12-2026 12:47") and
-// the built-in DIR's ("README   TXT             7 12-24-26  12:47p") alike; "." and ".." are
-// left out, as the host layer's listings have none.
-Listing parse_dir_output(const std::string& text) {
-    static const std::regex entry(
-        R"(([^ ].{7}) (.{3}) +(<DIR>|[0-9][0-9,.]*) +[0-9]{2}-[0-9]{2}-[0-9]{2,4} +[0-9]{1,2}:[0-9]{2}[ap]?\r?)");
-    const auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
-    Listing listing;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, entry)) continue;
-        std::string name = trimmed(m[1]);
-        if (name == "." || name == "..") continue;
-        if (const std::string extension = trimmed(m[2]); !extension.empty()) name += "." + extension;
-        std::string digits = m[3];
-        std::erase_if(digits, [](char c) { return c == ',' || c == '.'; });
-        const bool directory = digits == "<DIR>";
-        listing.push_back(entry_text(name, directory, directory ? 0 : std::stoull(digits)));
-    }
-    std::sort(listing.begin(), listing.end());
-    return listing;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// "" when the program is not on PATH.
-std::string find_on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        const fs::path candidate = fs::path(directory.empty() ? "." : directory) / program;
-        if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate.string();
-    }
-    return "";
-}
-
-struct EmulatorRun {
-    bool finished = false;  // exited before its hang guard
-    int exit_code = -1;
-    double seconds = 0;
-    std::string messages;  // its standard output and error
-};
-
-// Runs dosbox on the configuration without a window or sound, HOME in `home` so that nothing of
-// the user's own dosbox set-up is read or written, and kills it when it takes longer than
-// `allowed` (a batch that never reaches `exit` leaves it at its prompt).
-EmulatorRun run_headless(const std::string& dosbox, const fs::path& conf, const fs::path& home,
-                         std::chrono::seconds allowed) {
-    const fs::path log = home / "dosbox.log";
-    std::vector<std::string> args = {dosbox, "-conf", conf.string()};
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> env = {"HOME=" + home.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                    std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || ::chdir(home.c_str()) != 0) ::_exit(126);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(out, STDERR_FILENO);
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        for (auto& e : env) envp.push_back(e.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        ::execve(dosbox.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    EmulatorRun run;
-    if (pid < 0) return run;
-    ::setpgid(pid, pid);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > allowed) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            run.messages = read_file(log);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.finished = true;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.messages = read_file(log);
-    return run;
-}
+using namespace dosbox_run;
 
 // A directory the batch lists, as a DOS program names it, and the file on C: it lists it into.
 struct Listed {
@@ -164,10 +56,8 @@ protected:
     std::string emulator_messages;
 
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-dosbox-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        root = templ;
+        root = make_test_root("volswp-dosbox");
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
         const std::string dosbox = find_on_path("dosbox");
         ASSERT_FALSE(dosbox.empty())
             << "dosbox not found on PATH: install Debian's package dosbox (tools/install-deps installs what the "
@@ -176,10 +66,8 @@ protected:
         write_configuration();
 
         fs::create_directories(root / "home");
-        const EmulatorRun run = run_headless(dosbox, conf, root / "home", hang_guard::emulator_run);
-        ASSERT_TRUE(run.finished) << "dosbox " << hang_guard::message << ": " << hang_guard::emulator_run.count()
-                                  << " s; its messages:\n"
-                                  << run.messages;
+        const EmulatorRun run = run_headless(dosbox, conf, root / "home");
+        ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
         ASSERT_EQ(run.exit_code, 0) << "dosbox failed; its messages:\n" << run.messages;
         emulator_messages = run.messages;
         RecordProperty("dosbox_seconds", std::to_string(run.seconds));
@@ -281,5 +169,182 @@ TEST_F(DosboxListing, AJolietImageHoldsThePlainNamesTheEmulatorListsThere) {
     expect_listed_alike(image_root);
     expect_listed_alike(image_sub);
 }
+
+namespace long_names {
+
+// One entry of the emulator's DIR: its DOS name ("COLLEC~1.TXT"), whether it is a directory,
+// and its size. A name over 8 characters without a dot (an ISO name the emulator cuts to 12)
+// runs into the columns after it, as does a long extension.
+struct Shown {
+    std::string name;
+    bool directory = false;
+    std::uint64_t size = 0;
+};
+
+std::vector<Shown> entries_of(const std::string& listing) {
+    static const std::regex dated(R"(.* [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}\r?)");
+    const auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+    std::vector<Shown> shown;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, dated) || line.size() < 13) continue;
+        std::string name, rest;
+        if (line[8] == ' ') {
+            // An extension over 3 characters (an ISO name of level 4) runs on too.
+            const std::size_t end = std::max<std::size_t>(12, line.find(' ', 9));
+            name = trimmed(line.substr(0, 8));
+            if (const std::string extension = trimmed(line.substr(9, end - 9)); !extension.empty())
+                name += "." + extension;
+            rest = line.substr(end);
+        } else {
+            name = line.substr(0, line.find("  "));
+            rest = line.substr(name.size());
+        }
+        if (name == "." || name == "..") continue;
+        std::istringstream fields(rest);
+        std::string size;
+        fields >> size;
+        std::erase(size, ',');
+        const bool directory = size == "<DIR>";
+        shown.push_back({name, directory, directory ? 0 : std::stoull(size)});
+    }
+    return shown;
+}
+
+// Runs a program to its end; "" when it succeeds, else what failed.
+std::string run_program(std::vector<std::string> args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return args.front() + " failed";
+    return "";
+}
+
+// What a DOS program there lists, DIR into a file on C: each, beside the drive it lists.
+struct ListedDrive {
+    std::string dos_path;
+    std::string listing_file;
+};
+
+// D: is a directory of long host names; E: to H: are images of long ISO 9660 names made with
+// -l, -l -J, -relaxed-filenames -l and level 4.
+class DosboxLongNames : public ::testing::Test {
+protected:
+    fs::path root;
+    // The emulator itself lists nothing inside a directory of a long ISO name.
+    std::vector<ListedDrive> listed = {{"D:\\", "D.TXT"}, {"D:\\LONGDI~1", "D_SUB.TXT"},
+                                       {"E:\\", "E.TXT"}, {"F:\\", "F.TXT"},
+                                       {"G:\\", "G.TXT"}, {"H:\\", "H.TXT"}};
+
+    void SetUp() override {
+        root = make_test_root("volswp-long");
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
+        const std::string dosbox = find_on_path("dosbox");
+        ASSERT_FALSE(dosbox.empty()) << "dosbox not found on PATH: install Debian's package dosbox";
+        // Each file of its own size, so that a name found is known to be the file shown.
+        std::size_t size = 1;
+        const auto file = [&](const fs::path& path) { write_file(path, std::string(size++, 'x')); };
+        for (const char* name : {"Collection Index 1995.txt", "Collection Index 1996.txt", "readme.first.txt",
+                                 "a b.txt", "longfilename.text", "Collectible.txt", "notes.txt", ".profile",
+                                 "archive.tar.gz", "Collection.notes", "a.b.c", "x+y.txt", "trail."})
+            file(root / "long" / name);
+        // Past nine names of one start the emulator's numbers repeat and skip.
+        for (int i = 1; i <= 11; ++i) file(root / "long" / ("Volume " + std::to_string(i) + " of the set.txt"));
+        file(root / "long/Long Directory Name/Inner File Name.txt");
+        file(root / "long/Long Directory Name/short.txt");
+        for (const char* name : {"COLLECTION_INDEX_1995.TXT", "LONGFILENAME.TEXT", "README_FIRST.TXT", "SHORT.TXT",
+                                 "readme.first.txt", "a b.txt"})
+            file(root / "tree" / name);
+        file(root / "tree/LONG_DIRECTORY_NAME/INNER_FILE_NAME.DATA");
+        const std::vector<std::vector<std::string>> kinds = {
+            {"-l"}, {"-l", "-J"}, {"-relaxed-filenames", "-l"}, {"-iso-level", "4"}};
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            std::vector<std::string> args = {"genisoimage", "-quiet", "-V", "LONG"};
+            args.insert(args.end(), kinds[i].begin(), kinds[i].end());
+            args.insert(args.end(),
+                        {"-o", (root / ("image" + std::to_string(i) + ".iso")).string(), (root / "tree").string()});
+            ASSERT_EQ(run_program(args), "");
+        }
+
+        std::string batch = "@echo off\r\n";
+        for (const ListedDrive& d : listed) batch += "dir " + d.dos_path + " > C:\\" + d.listing_file + "\r\n";
+        write_file(root / "c/LISTALL.BAT", batch);
+        std::string text = "[mixer]\nnosound=true\n\n[autoexec]\n";
+        text += "mount c \"" + (root / "c").string() + "\"\n";
+        text += "mount d \"" + (root / "long").string() + "\"\n";
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            text += std::string("imgmount ") + static_cast<char>('e' + i) + " \"" +
+                    (root / ("image" + std::to_string(i) + ".iso")).string() + "\" -t iso\n";
+        text += "c:\ncall LISTALL.BAT\nexit\n";
+        write_file(root / "dosbox.conf", text);
+        fs::create_directories(root / "home");
+        const EmulatorRun run = run_headless(dosbox, root / "dosbox.conf", root / "home");
+        ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
+    const dos::Host host =
+        dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + (root / "dosbox.conf").string()}, (root / "c").string());
+    for (const ListedDrive& d : listed) {
+        SCOPED_TRACE(d.dos_path);
+        const std::string listing = read_file(root / "c" / d.listing_file);
+        const std::vector<Shown> shown = entries_of(listing);
+        ASSERT_GE(shown.size(), 2U) << "the emulator listed no entries:\n" << listing;
+        for (const Shown& s : shown) {
+            // Where the emulator shows one name for several entries, its size is one of theirs.
+            std::vector<std::uint64_t> sizes;
+            for (const Shown& other : shown)
+                if (other.name == s.name) sizes.push_back(other.size);
+            const std::string path = d.dos_path + (d.dos_path.ends_with('\\') ? "" : "\\") + s.name;
+            try {
+                const dos::ResolvedPath found = dos::resolve(host, path);
+                if (found.kind != (s.directory ? dos::EntryKind::directory : dos::EntryKind::file)) {
+                    ADD_FAILURE() << path << " is not found as what the emulator shows";
+                    continue;
+                }
+                if (s.directory) continue;
+                const std::uint64_t size = found.drive->open(found.names, dos::OpenFor::reading)->size();
+                EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
+                    << path << " finds a file of " << size << " bytes, another than the emulator shows";
+            } catch (const dos::DosError& e) {
+                ADD_FAILURE() << path << ": error " << e.number;
+            }
+        }
+    }
+}
+
+TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes) {
+    dos::Host host =
+        dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + (root / "dosbox.conf").string()}, (root / "c").string());
+    for (const ListedDrive& d : listed) {
+        if (!d.dos_path.starts_with("D:")) continue;
+        SCOPED_TRACE(d.dos_path);
+        host.hold_messages();
+        dos::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        const std::string messages = host.release_messages();
+        const std::string own = read_file(root / "c/VOLSWP.LST");
+        const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));
+        ASSERT_FALSE(emulator.empty());
+        EXPECT_EQ(parse_dir_output(own), emulator) << own << messages;
+    }
+}
+
+}  // namespace long_names
 
 }  // namespace

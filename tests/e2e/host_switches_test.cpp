@@ -35,7 +35,9 @@ TEST(HostSwitches, TheUsageNamesTheSwitchesTheVariablesAndTheGuide) {
     World w;
     const RunResult r = w.run({"--help"});
     for (const char* word : {"/FAST", "/V", "--drives", "--version", "RA ", "VOLSWP ", "VOLSWP_DRIVE_<L>",
-                             "VOLSWP_LABEL_<L>", "VOLSWP_DOSBOX_CONF", "VOLSWP_SCREEN_LOG", "man volswp"})
+                             "VOLSWP_LABEL_<L>", "VOLSWP_DOSBOX_CONF", "VOLSWP_SCREEN_LOG", "man volswp",
+                             // every kind of drive
+                             "a directory", "an ISO image", "a CUE/BIN image", "an optical device"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

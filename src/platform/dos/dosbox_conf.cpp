@@ -10,7 +10,8 @@ namespace {
 
 // DOS labels are 11 characters; the emulator keeps that many.
 constexpr std::size_t label_length = 11;
-constexpr int drive_count = 26;
+// The emulator's CD driver takes no more drives than this.
+constexpr int most_cd_drives = 7;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -86,10 +87,11 @@ std::optional<std::string> command_of(std::string_view& rest) {
     return name;
 }
 
-// The emulator's switches that take a value; any other switch stands alone and is passed over.
-bool takes_value(const std::string& option) {
-    for (const char* known : {"-t", "-fs", "-label", "-size", "-freesize", "-usecd", "-o", "-ide", "-chs", "-el-torito",
-                              "-bootcd", "-reservecyl"})
+// The switches that take a value, as each command knows them; mount passes over any other
+// switch, and imgmount takes any other word for the name of an image file.
+bool takes_value(const std::string& command, const std::string& option) {
+    if (command == "imgmount") return option == "-t" || option == "-fs" || option == "-size";
+    for (const char* known : {"-t", "-label", "-size", "-freesize", "-usecd"})
         if (option == known) return true;
     return false;
 }
@@ -98,11 +100,12 @@ struct Arguments {
     bool unmount = false;
     std::optional<std::string> type, file_system, label;
     std::vector<std::string> positional;
-    std::optional<std::string> fault;
+    std::optional<std::string> stray_switch;  // imgmount: a switch it does not know, the first
 };
 
-// Switches may stand anywhere on the line and in any case, as the emulator takes them.
-Arguments sort_arguments(const std::vector<std::string>& words) {
+// Switches may stand anywhere on the line and in any case, as the emulator takes them; one at
+// the end without its value is passed over.
+Arguments sort_arguments(const std::string& command, const std::vector<std::string>& words) {
     Arguments a;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -111,12 +114,15 @@ Arguments sort_arguments(const std::vector<std::string>& words) {
             continue;
         }
         const std::string option = lower_case(word);
-        if (option == "-u") a.unmount = true;
-        if (!takes_value(option)) continue;
-        if (i + 1 == words.size()) {
-            a.fault = word + " without its value";
-            return a;
+        if (option == "-u") {
+            a.unmount = true;
+            continue;
         }
+        if (!takes_value(command, option)) {
+            if (command == "imgmount" && !a.stray_switch) a.stray_switch = word;
+            continue;
+        }
+        if (i + 1 == words.size()) break;
         const std::string& value = words[++i];
         // The emulator takes a switch in any case, but its value only in small letters.
         if (option == "-t") a.type = value;
@@ -138,29 +144,16 @@ std::string no_letter(const std::string& command, const std::string& word) {
     return command + ": \"" + word + "\" is no drive letter (A to Z)";
 }
 
-bool has_parent_step(std::string_view path) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        if (path.substr(start, i - start) == "..") return true;
-        start = i + 1;
-    }
-    return false;
-}
-
 struct HostPath {
     std::string path;
     std::optional<std::string> fault;
 };
 
 // A path as written on the line: from the root, from the home directory (`~`, `~/...`), or
-// from the configuration file's directory. A `..` step is refused: the drive is then wherever
-// the file happens to be, and a hostile line could point it anywhere.
+// from the configuration file's directory; `..` steps are the host's to follow.
 HostPath host_path_of(const ConfContext& context, const std::string& written) {
     const std::string quoted = "\"" + written + "\"";
     if (written.empty()) return {{}, "an empty path"};
-    if (has_parent_step(written))
-        return {{}, quoted + ": a path with \"..\" in it is not taken (name the directory itself)"};
     if (written.front() == '~') {
         if (written.size() > 1 && written[1] != '/')
             return {{}, quoted + ": of paths from a home directory only ~/ is taken"};
@@ -177,6 +170,12 @@ std::optional<std::string> emulator_label(const std::optional<std::string>& labe
     if (!label || label->empty()) return std::nullopt;
     const std::string out = label->substr(0, label_length);
     return cd ? out : upper_case(out);
+}
+
+void refuse(ConfReading& r, char letter, const ConfPlace& place, const std::string& why) {
+    ConfCommand c{
+        ConfCommand::Action::refused, letter, {}, std::nullopt, why + ": the emulator refuses it; no drive", place};
+    r.commands.push_back(std::move(c));
 }
 
 void read_unmount(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& command) {
@@ -198,32 +197,40 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
         return r.commands.push_back({ConfCommand::Action::no_drive, *letter, {}, std::nullopt, note, place});
     }
     if (type != "dir" && type != "cdrom" && type != "floppy")
-        return fail(r, place,
-                    name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy, overlay, in small letters)");
+        return refuse(r, *letter, place,
+                      name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy, in small letters)");
     if (a.positional.size() < 2) return fail(r, place, name + " no directory");
-    if (a.positional.size() > 2)
-        return fail(r, place, name + " more than a drive letter and a directory (a path with blanks goes in quotes)");
     HostPath path = host_path_of(r.context, a.positional[1]);
     if (path.fault) return fail(r, place, name + " " + *path.fault);
-    r.commands.push_back({ConfCommand::Action::mount_directory,
-                          *letter,
-                          std::move(path.path),
-                          emulator_label(a.label, type == "cdrom"),
-                          {},
-                          place});
+    std::string note;
+    if (a.positional.size() > 2)
+        note = name + " the emulator passes over the words after the directory (a path with blanks goes in quotes)";
+    ConfCommand c{ConfCommand::Action::mount_directory,     *letter, std::move(path.path),
+                  emulator_label(a.label, type == "cdrom"), note,    place};
+    c.cd = type == "cdrom";
+    r.commands.push_back(std::move(c));
 }
 
 // A hard-disk or floppy image: the emulator mounts it, at a letter or at a disk number (0 to
 // 3) for booting, and volswp cannot read it.
 void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& type) {
-    if (type != "hdd" && type != "floppy")
-        return fail(r, place,
-                    "imgmount: \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy, in small letters)");
     const std::string& at = a.positional.front();
     const std::string kind = type == "hdd" ? " a hard-disk image is not a drive" : " a floppy image is not a drive";
     if (const std::optional<char> letter = drive_letter(at)) {
         const std::string note = std::string("imgmount ") + *letter + ":" + kind;
-        return r.commands.push_back({ConfCommand::Action::occupy, *letter, {}, std::nullopt, note, place});
+        ConfCommand c{ConfCommand::Action::occupy, *letter, {}, std::nullopt, note, place};
+        if (a.positional.size() > 1) {
+            const std::string name = std::string("imgmount ") + *letter + ": ";
+            HostPath image = host_path_of(r.context, a.positional[1]);
+            if (image.fault) return fail(r, place, name + *image.fault);
+            c.host_path = std::move(image.path);
+            c.if_cd_image =
+                name + (a.type ? "a CD image, which the emulator does not mount as " +
+                                     std::string(type == "hdd" ? "a hard disk" : "a floppy") + ": no drive; use -t iso"
+                               : std::string("taken by the emulator as a hard-disk image: no drive; "
+                                             "add -t iso"));
+        }
+        return r.commands.push_back(std::move(c));
     }
     if (at.size() != 1 || at.front() < '0' || at.front() > '3') return fail(r, place, no_letter("imgmount", at));
     r.commands.push_back(
@@ -233,15 +240,27 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
 void read_imgmount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (a.unmount) return read_unmount(r, a, place, "imgmount");
     if (a.positional.empty()) return;
+    const std::string& first = a.positional.front();
+    const std::optional<char> letter = drive_letter(first);
+    // A disk number (0 to 3) stands for a letter only on a hard-disk or floppy image.
+    if (!letter && (first.size() != 1 || first.front() < '0' || first.front() > '3'))
+        return fail(r, place, no_letter("imgmount", first));
+    const char at = letter.value_or(0);
+    const std::string name = letter ? std::string("imgmount ") + *letter + ":" : std::string("imgmount");
     const std::string type = a.type.value_or("hdd");  // the emulator's own default
     const std::string file_system = a.file_system.value_or("fat");
+    if (type != "iso" && type != "cdrom" && type != "hdd" && type != "floppy")
+        return refuse(r, at, place,
+                      name + " \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy, in small letters)");
     if (file_system != "fat" && file_system != "iso" && file_system != "none")
-        return fail(r, place,
-                    "imgmount: \"-fs " + file_system + "\" is no file system (fat, iso, none, in small letters)");
+        return refuse(r, at, place,
+                      name + " \"-fs " + file_system + "\" is no file system (fat, iso, none, in small letters)");
+    if (a.stray_switch)
+        return refuse(r, at, place,
+                      name + " imgmount knows no switch " + *a.stray_switch +
+                          " and takes it for the name of an image, which is not there");
     if (type != "iso" && type != "cdrom" && a.file_system != "iso") return read_disk_image(r, a, place, type);
-    const std::optional<char> letter = drive_letter(a.positional.front());
     if (!letter) return fail(r, place, no_letter("imgmount", a.positional.front()));
-    const std::string name = std::string("imgmount ") + *letter + ":";
     if (a.positional.size() < 2) return fail(r, place, name + " no image");
     std::vector<HostPath> images;
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
@@ -252,8 +271,10 @@ void read_imgmount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (images.size() > 1)
         note = name + " the emulator's disk changer of " + std::to_string(images.size()) +
                " images: the drive is the first";
-    r.commands.push_back({ConfCommand::Action::mount_image, *letter, std::move(images.front().path),
-                          emulator_label(a.label, true), note, place});
+    ConfCommand c{ConfCommand::Action::mount_image, *letter, std::move(images.front().path),
+                  emulator_label(a.label, true),    note,    place};
+    c.cd = true;
+    r.commands.push_back(std::move(c));
 }
 
 void read_autoexec_line(ConfReading& r, std::string_view line, const ConfPlace& place) {
@@ -261,8 +282,7 @@ void read_autoexec_line(ConfReading& r, std::string_view line, const ConfPlace& 
     if (!command) return;
     const Words words = split_words(line);
     if (words.fault) return fail(r, place, *command + ": " + *words.fault);
-    const Arguments arguments = sort_arguments(words.words);
-    if (arguments.fault) return fail(r, place, *command + ": " + *arguments.fault);
+    const Arguments arguments = sort_arguments(*command, words.words);
     if (*command == "mount") read_mount(r, arguments, place);
     else read_imgmount(r, arguments, place);
 }
@@ -304,45 +324,71 @@ ConfReading read_conf_lines(ConfContext context, const std::vector<std::string>&
     return r;
 }
 
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>& commands) {
-    enum class Holder { none, emulator, drive, unreadable };
-    struct Mounted {
-        Holder holder = Holder::none;
-        ConfPlace place;
-    };
-    std::array<Mounted, drive_count> mounted;
-    mounted['Z' - 'A'].holder = Holder::emulator;
-    ConfDrives out;
-    for (const ConfCommand& c : commands) {
-        const std::string at = place_text(c.place) + ": ";
-        if (!c.note.empty()) out.notes.push_back(at + c.note);
-        if (c.letter < 'A' || c.letter > 'Z' || c.action == ConfCommand::Action::no_drive) continue;
-        const auto i = static_cast<std::size_t>(c.letter - 'A');
-        out.named[i] = true;
-        if (c.action == ConfCommand::Action::unmount) {
-            mounted[i] = {};
-            out.drives[i].reset();
-            continue;
+ConfMapper::ConfMapper() { mounted_['Z' - 'A'].holder = Holder::emulator; }
+
+void ConfMapper::note(std::string text) {
+    if (out_.notes.size() < most_conf_notes) out_.notes.push_back(std::move(text));
+    else ++notes_left_out_;
+}
+
+void ConfMapper::apply(const ConfCommand& c) {
+    const std::string at = place_text(c.place) + ": ";
+    if (!c.note.empty()) note(at + c.note);
+    if (c.letter < 'A' || c.letter > 'Z' || c.action == ConfCommand::Action::no_drive) return;
+    const auto i = static_cast<std::size_t>(c.letter - 'A');
+    out_.named[i] = true;
+    if (c.action == ConfCommand::Action::refused) return;
+    const std::string letter(1, c.letter);
+    const std::string cd_range =
+        first_cd_ == last_cd_ ? std::string(1, first_cd_) + ":" : std::string(1, first_cd_) + ": to " + last_cd_ + ":";
+    if (c.action == ConfCommand::Action::unmount) {
+        if (mounted_[i].holder == Holder::emulator) return;
+        if (mounted_[i].cd) {
+            if (c.letter != first_cd_ && c.letter != last_cd_)
+                return note(at + letter + ": is a CD drive between the others (" + cd_range +
+                            "); the emulator keeps it mounted");
+            if (first_cd_ == last_cd_) first_cd_ = last_cd_ = 0;
+            else if (c.letter == first_cd_) ++first_cd_;
+            else --last_cd_;
         }
-        if (mounted[i].holder != Holder::none) {
-            const std::string by = mounted[i].holder == Holder::emulator ? std::string("the emulator's own drive")
-                                                                         : "mounted by " + place_text(mounted[i].place);
-            std::string note = at;
-            note += c.letter;
-            note += ": is ";
-            note += by;
-            note += "; the emulator refuses this mount";
-            out.notes.push_back(std::move(note));
-            continue;
-        }
-        if (c.action == ConfCommand::Action::occupy) {
-            mounted[i] = {Holder::unreadable, c.place};
-            continue;
-        }
-        mounted[i] = {Holder::drive, c.place};
-        out.drives[i] = ConfDrive{c.host_path, c.label, c.place};
+        mounted_[i] = {};
+        out_.drives[i].reset();
+        return;
     }
-    return out;
+    if (mounted_[i].holder != Holder::none) {
+        const std::string by = mounted_[i].holder == Holder::emulator ? std::string("the emulator's own drive")
+                                                                      : "mounted by " + place_text(mounted_[i].place);
+        return note(at + letter + ": is " + by + "; the emulator refuses this mount");
+    }
+    if (c.cd) {
+        if (first_cd_ != 0 && last_cd_ - first_cd_ + 1 >= most_cd_drives)
+            return note(at + letter + ": the emulator takes at most " + std::to_string(most_cd_drives) +
+                        " CD drives (now " + cd_range + "); it refuses this mount");
+        if (first_cd_ != 0 && c.letter + 1 != first_cd_ && c.letter != last_cd_ + 1)
+            return note(at + letter + ": the CD drives take letters in a row (now " + cd_range +
+                        "); the emulator refuses this mount");
+        if (first_cd_ == 0) first_cd_ = last_cd_ = c.letter;
+        else if (c.letter + 1 == first_cd_) first_cd_ = c.letter;
+        else last_cd_ = c.letter;
+    }
+    if (c.action == ConfCommand::Action::occupy) {
+        mounted_[i] = {Holder::unreadable, false, c.place};
+        return;
+    }
+    mounted_[i] = {Holder::drive, c.cd, c.place};
+    out_.drives[i] = ConfDrive{c.host_path, c.label, c.place};
+}
+
+ConfDrives ConfMapper::finish() && {
+    if (notes_left_out_ > 0)
+        out_.notes.push_back("and " + std::to_string(notes_left_out_) + " more lines like these, not listed");
+    return std::move(out_);
+}
+
+ConfDrives apply_conf_commands(const std::vector<ConfCommand>& commands) {
+    ConfMapper mapper;
+    for (const ConfCommand& c : commands) mapper.apply(c);
+    return std::move(mapper).finish();
 }
 
 }  // namespace dos

@@ -36,6 +36,7 @@ struct ConfCommand {
         mount_image,      // imgmount L IMAGE... -t iso|cdrom: the first image
         occupy,           // mounts what volswp cannot read there (a hard-disk or floppy image)
         no_drive,         // mounts no letter volswp can use and changes none (an overlay, a disk number)
+        refused,          // the emulator refuses the line: no drive, the letter stays as it was
         unmount,          // mount -u L
     };
     Action action = Action::no_drive;
@@ -44,9 +45,13 @@ struct ConfCommand {
     std::optional<std::string> label;
     std::string note;  // what --drives says of the line, when it says anything
     ConfPlace place;
+    bool cd = false;  // a CD drive, whose letter the emulator's CD driver must take in a row
+    // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
+    std::string if_cd_image = {};
 };
 
-// The reading of one file, a line at a time.
+// The reading of one file, a line at a time. A line gives at most one command; the reader of
+// a file takes each away as it comes, so that memory does not grow with the file.
 struct ConfReading {
     ConfContext context;
     int line = 0;  // the lines taken so far
@@ -79,15 +84,39 @@ struct ConfDrives {
     std::optional<std::string> problem;               // a stop: the configuration is not used
 };
 
-// Runs the commands in order, as the emulator runs the joined [autoexec] lines of its
-// configuration files: a letter that is mounted keeps its mount until it is unmounted, and Z:
-// is the emulator's own.
+// At most this many notes are kept; past them one more says how many lines were left out.
+inline constexpr std::size_t most_conf_notes = 100;
+
+// Runs the commands one at a time, as the emulator runs the joined [autoexec] lines of its
+// configuration files: a letter that is mounted keeps its mount until it is unmounted, Z: is
+// the emulator's own, and the CD drives, at most 7, take letters in a row (a new one just
+// before the first or just after the last; only the first or the last can be unmounted).
+class ConfMapper {
+public:
+    ConfMapper();
+    void apply(const ConfCommand&);
+    ConfDrives finish() &&;
+
+private:
+    enum class Holder { none, emulator, drive, unreadable };
+    struct Mounted {
+        Holder holder = Holder::none;
+        bool cd = false;
+        ConfPlace place;
+    };
+    void note(std::string);
+    std::array<Mounted, 26> mounted_;
+    char first_cd_ = 0, last_cd_ = 0;  // 0 while there is none
+    std::size_t notes_left_out_ = 0;
+    ConfDrives out_;
+};
+
 ConfDrives apply_conf_commands(const std::vector<ConfCommand>&);
 
 // VOLSWP_DOSBOX_CONF's files ("dosbox.conf:node1.conf"), each read a line at a time (a line
 // over longest_conf_line is refused, never read whole) against the directory it is in; a file
-// named by a relative path is found from the working directory. A mounted directory must
-// exist. The first fault is the problem, and then no drive is taken from the files.
+// named by a relative path is found from the working directory. A mounted directory or image
+// must exist. The first fault is the problem, and then no drive is taken from the files.
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
                                      const std::optional<std::string>& home);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/drives/directory_indexes.h"
+#include "platform/drives/emulator_names.h"
 #include "platform/drives/forwarding_drive.h"
 #include "platform/drives/host_paths.h"
 #include "platform/drives/host_replacement.h"
@@ -12,6 +13,17 @@
 namespace dos {
 
 namespace {
+
+// The first entry, in the directory's order, that the emulator shows by that short name.
+std::optional<std::string> name_by_short_name(const Drive& drive, const Names& directory, std::string_view wanted) {
+    const std::string shown = upper_case(wanted);
+    EmulatorShortNames short_names;
+    std::optional<std::string> found;
+    drive.for_each_entry(directory, [&](const DriveEntry& entry) {
+        if (!found && short_names.next(entry.name) == shown) found = entry.name;
+    });
+    return found;
+}
 
 // A replacement's hidden file comes at its start, and at its commit takes the target's name;
 // dropped uncommitted, it goes.
@@ -50,8 +62,17 @@ public:
         : ForwardingDrive(plain->letter()), plain_(std::move(plain)), root_(plain_->host_directory().value_or("/")),
           indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
 
+    // Else the host name of the name DOS in the emulator shows for it: without the dot at its
+    // end ("trail." as TRAIL), or a short name, which has a "~".
     std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
-        return indexes_->name_ignoring_case(host_path(directory), wanted);
+        const std::string host_directory = host_path(directory);
+        if (auto found = indexes_->name_ignoring_case(host_directory, wanted)) return found;
+        if (!wanted.ends_with('.')) {
+            const std::string dotted = std::string(wanted) + ".";
+            if (auto found = indexes_->name_ignoring_case(host_directory, dotted)) return found;
+        }
+        if (wanted.find('~') == std::string_view::npos) return std::nullopt;
+        return name_by_short_name(*plain_, directory, wanted);
     }
 
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/drives/emulator_names.h"
 #include "platform/drives/medium_names.h"
 #include "platform/drives/names.h"
 #include "platform/os/error_numbers.h"
@@ -98,6 +99,9 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
         for (const Record& r : primary)
             if (r.name == *chosen) return Entry{r, Tree::primary, directory};
     }
+    // A long plain name as the emulator shows it: the first such in the directory's order.
+    for (const Record& r : primary)
+        if (same_name_ignoring_case(emulator_iso_name(r.name), name)) return Entry{r, Tree::primary, directory};
     return std::nullopt;
 }
 

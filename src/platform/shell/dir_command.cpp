@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/drives/emulator_names.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_common.h"
 
@@ -56,6 +58,16 @@ private:
     std::array<int, shared_counters> shared_{};
 };
 
+// "COLLEC~1.TXT" as DIR lists it, "COLLEC~1 TXT": split at the last dot, each part padded.
+std::string emulator_listing_name(const std::string& shown) {
+    const std::size_t dot = shown.rfind('.');
+    std::string base = shown.substr(0, dot);
+    std::string extension = dot == std::string::npos ? std::string() : shown.substr(dot + 1);
+    base.resize(std::max<std::size_t>(base.size(), 8), ' ');
+    extension.resize(std::max<std::size_t>(extension.size(), 3), ' ');
+    return base + " " + extension;
+}
+
 struct DirListing {
     const Drive& drive;
     const Names& directory;
@@ -63,6 +75,8 @@ struct DirListing {
     CommandOutput& out;
     bool headed = false;
     ShortFormNumbers short_forms;
+    // On a host directory, the short names DOS in the emulator shows there.
+    std::optional<EmulatorShortNames> emulator_names;
     std::uint64_t count = 0;
     std::uint64_t bytes = 0;
 
@@ -76,9 +90,17 @@ struct DirListing {
 
     void entry(const DriveEntry& entry) {
         heading();
+        // Every entry counts for the emulator's numbering, listed or not.
+        const std::optional<std::string> shown =
+            emulator_names ? std::optional<std::string>(emulator_names->next(entry.name)) : std::nullopt;
         if (!matches_pattern(pattern, entry.name)) return;
+        if (shown) return listed(entry, emulator_listing_name(*shown));
         const int number = fits_8_3(entry.name) ? 1 : short_forms.next(dir_listing_name(entry.name, 0));
-        line(out, entry_line(entry, dir_listing_name(entry.name, number)));
+        listed(entry, dir_listing_name(entry.name, number));
+    }
+
+    void listed(const DriveEntry& entry, const std::string& name_8_3) {
+        line(out, entry_line(entry, name_8_3));
         ++count;
         if (!entry.directory) bytes += entry.size;
     }
@@ -131,7 +153,8 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
     if (!drive) return;
     try {
         const ListedDirectory listed = directory_to_list(host, argument);
-        DirListing listing{*drive, listed.directory.names, listed.pattern, out, false, {}, 0, 0};
+        DirListing listing{*drive, listed.directory.names, listed.pattern, out, false, {}, std::nullopt, 0, 0};
+        if (drive->host_directory()) listing.emulator_names.emplace();
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
         drive->for_each_entry(listed.directory.names, [&](const DriveEntry& entry) { listing.entry(entry); });

@@ -1,0 +1,47 @@
+#pragma once
+// The names DOS inside the emulator (Debian's dosbox 0.74) sees for names it cannot show as
+// they are, found by running it: a long host name on a directory drive gets a short one
+// ("Collection Index 1995.txt" is COLLEC~1.TXT), and a long ISO 9660 name is cut to 8.3
+// ("COLLECTION_INDEX_1995.TXT" is COLLECTI.TXT). Names are matched in these forms beside the
+// drive's own.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// The short names of one host directory's entries, given in the order the directory keeps
+// them (the emulator numbers them in that order). A name is long when, upper-cased and without
+// its blanks, it had blanks, its part before the first dot is over 8 characters, or what
+// follows that dot is over 3 (leading dots then go); or when its own 8.3 form is already some
+// earlier entry's name. Its short form is the first characters of that part (6, fewer for a
+// longer number), "~", a number, and the first three characters after the last dot. The
+// number is the emulator's: one more than that of the earlier long names its search of their
+// sorted short forms finds alike, so "~10" and beyond may repeat, as the emulator shows them.
+class EmulatorShortNames {
+public:
+    // Past this many long names (and ten times as many entries) the names found earlier are
+    // no longer all kept, and numbers may differ from the emulator's.
+    static constexpr std::size_t most_long_names = 4096;
+
+    // The name DOS shows for the next entry: "COLLEC~1.TXT", "NOTES.TXT", "TRAIL" for "trail.".
+    std::string next(std::string_view host_name);
+
+private:
+    struct Numbered {
+        std::string short_name;
+        int number;
+    };
+    int number_for(const std::string& name) const;
+    bool shown_before(const std::string& name) const;
+    std::vector<Numbered> long_names_;  // sorted by their short names' bytes
+    std::vector<std::string> shown_;    // every entry's name so far, in the directory's order
+};
+
+// "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT: a part
+// before the first dot of over 8 characters is cut to 8, and the whole to 12.
+std::string emulator_iso_name(std::string_view plain_name);
+
+}  // namespace dos

@@ -1,0 +1,104 @@
+// The names DOS inside Debian's dosbox shows for long host names and long ISO 9660 names. The
+// directories here are ones the emulator listed, with their entries in the order the host
+// gave them; the names are what its DIR showed.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/drives/emulator_names.h"
+
+namespace {
+
+using Shown = std::vector<std::pair<std::string, std::string>>;  // host name, DOS name
+
+void expect_shown(const Shown& directory) {
+    dos::EmulatorShortNames names;
+    for (const auto& [host, dos_name] : directory) EXPECT_EQ(names.next(host), dos_name) << host;
+}
+
+TEST(EmulatorShortNames, NumbersLongNamesInTheDirectorysOrderByTheirFirstCharacters) {
+    expect_shown({{"Collection Index 1995.txt", "COLLEC~1.TXT"},
+                  {"Collectible.txt", "COLLEC~2.TXT"},
+                  {"COLLECTOR.TXT.bak", "COLLEC~3.BAK"},
+                  {"collection zz.txt", "COLLEC~4.TXT"},
+                  {"Collec.tion", "COLLEC~5.TIO"},
+                  {"Collection Index 1996.txt", "COLLEC~6.TXT"}});
+}
+
+TEST(EmulatorShortNames, WhichNamesAreLongAndTheirShortForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt", "NOTES.TXT"},
+        {"a b.txt", "AB~1.TXT"},
+        {"a.b.c", "A.B.C"},
+        {"a..b", "A..B"},
+        {"trail.", "TRAIL"},
+        {"x y", "XY~1"},
+        {".hidden", "HIDDEN~1"},
+        {"..dots.txt", "DOTS~1.TXT"},
+        {"12345678.1234", "123456~1.123"},
+        {"verylongbase.x.y", "VERYLO~1.Y"},
+        {"a.b c.txt", "A~1.TXT"},
+        {"abcdefghi.t x", "ABCDEF~1.TX"},
+        {"x+y.txt", "X+Y.TXT"},
+        {"Long Directory Name", "LONGDI~1"},
+        {"longfilename.text", "LONGFI~1.TEX"},
+        {"readme.first.txt", "README~1.TXT"},
+    };
+    for (const auto& [host, shown] : cases) EXPECT_EQ(dos::EmulatorShortNames().next(host), shown) << host;
+}
+
+TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
+    // Its search of the sorted short forms compares only so many characters: AB10 is taken
+    // for one of AB1~1's, and ABCD10 is not found beside ABCD1~1.
+    expect_shown({{"a b 7.txt", "AB7~1.TXT"},
+                  {"a b 6.txt", "AB6~1.TXT"},
+                  {"abc d8.txt", "ABCD8~1.TXT"},
+                  {"abc d5.txt", "ABCD5~1.TXT"},
+                  {"a b 4.txt", "AB4~1.TXT"},
+                  {"a b 5.txt", "AB5~1.TXT"},
+                  {"abc d9.txt", "ABCD9~1.TXT"},
+                  {"abc d3.txt", "ABCD3~1.TXT"},
+                  {"a b 11.txt", "AB11~1.TXT"},
+                  {"abc d11.txt", "ABCD11~1.TXT"},
+                  {"a b 2.txt", "AB2~1.TXT"},
+                  {"abc d2.txt", "ABCD2~1.TXT"},
+                  {"sub", "SUB"},
+                  {"abc d4.txt", "ABCD4~1.TXT"},
+                  {"abc d6.txt", "ABCD6~1.TXT"},
+                  {"a b 1.txt", "AB1~1.TXT"},
+                  {"a b 9.txt", "AB9~1.TXT"},
+                  {"abcd.efgh", "ABCD~1.EFG"},
+                  {"a b 3.txt", "AB3~1.TXT"},
+                  {"abc d1.txt", "ABCD1~1.TXT"},
+                  {"abc d7.txt", "ABCD7~1.TXT"},
+                  {"a b 8.txt", "AB8~1.TXT"},
+                  {"a b 10.txt", "AB10~2.TXT"},
+                  {"abc d10.txt", "ABCD10~1.TXT"}});
+    // After nine of one start the tenth is COLLE~10, which the search for the next ones does
+    // not reach: they are COLLE~10 too.
+    Shown tenth;
+    for (int i = 1; i <= 9; ++i)
+        tenth.emplace_back("Collection " + std::to_string(i) + ".txt", "COLLEC~" + std::to_string(i) + ".TXT");
+    tenth.emplace_back("colle x.txt", "COLLEX~1.TXT");
+    for (int i = 10; i <= 12; ++i) tenth.emplace_back("Collection " + std::to_string(i) + ".txt", "COLLE~10.TXT");
+    expect_shown(tenth);
+    // An 8.3 name that an earlier long name's short form already is gets one of its own.
+    expect_shown({{"a b.txt", "AB~1.TXT"}, {"AB~1.TXT", "AB~1~2.TXT"}});
+}
+
+TEST(EmulatorIsoName, CutsTheNameBeforeTheFirstDotTo8AndTheWholeTo12) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COLLECTION_INDEX_1995.TXT", "COLLECTI.TXT"},
+        {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
+        {"LONG_DIRECTORY_NAME", "LONG_DIRECTO"},
+        {"readme.first.txt", "readme.first"},
+        {"README_FIRST.TXT", "README_F.TXT"},
+        {"SHORT.TXT", "SHORT.TXT"},
+        {"SHORT", "SHORT"},
+    };
+    for (const auto& [plain, shown] : cases) EXPECT_EQ(dos::emulator_iso_name(plain), shown) << plain;
+}
+
+}  // namespace
