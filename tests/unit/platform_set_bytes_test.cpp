@@ -183,9 +183,9 @@ TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {
     EXPECT_EQ(after.sa_handler, &sentinel_handler);
 }
 
-// A page of the file that cannot be had (here no space for it on a full file system) is a
-// device error, not the end of the file.
-TEST_F(SetBytes, APageWithinTheFileThatCannotBeStoredGives57) {
+// A page of the file that cannot be had for want of space on a full file system is a full
+// disk, not the end of the file nor a device error.
+TEST_F(SetBytes, APageWithinTheFileWithNoSpaceForItGives61) {
     const platform_test::fs::path small = dir("small");
     const int number = platform_test::in_own_mount_namespace([&] {
         if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return platform_test::no_mount_namespace;
@@ -197,7 +197,7 @@ TEST_F(SetBytes, APageWithinTheFileThatCannotBeStoredGives57) {
         return error_of([&] { drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {}); });
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
-    EXPECT_EQ(number, dos::error::device_error);
+    EXPECT_EQ(number, dos::error::disk_full);
 }
 
 }  // namespace
