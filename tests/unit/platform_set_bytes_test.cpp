@@ -165,6 +165,31 @@ TEST_F(SetBytes, AFileCutShortMeanwhileEndsTheWorkAtItsNewEnd) {
     }
 }
 
+// Through a map, the same when the cut comes as a later window announces its first change,
+// after a window that changed: such windows are stored without being read first.
+TEST_F(SetBytes, AFileCutShortAtALaterWindowOfStoresEndsTheWorkAtItsNewEnd) {
+    const std::size_t window = 1024 * 1024;
+    const std::string bytes = numbered(3 * window);
+    const ByteSetting attributes{71, 194, bytes.size() / 194, 32};
+    const std::string host = (root / "data.bin").string();
+    for (const std::size_t new_length : {window + window / 2, window + 100, window + 5000, window + 1}) {
+        SCOPED_TRACE(new_length);
+        file("data.bin", bytes);
+        auto data = directory_drive->open({"data.bin"}, dos::OpenFor::update);
+        int announced = 0;
+        const std::uint64_t within = data->set_bytes({&attributes, 1}, [&] {
+            if (++announced == 2) {
+                ASSERT_EQ(::truncate(host.c_str(), static_cast<off_t>(new_length)), 0);
+            }
+        });
+        EXPECT_EQ(announced, 2);
+        EXPECT_EQ(within, (new_length - 72) / 194 + 1);
+        EXPECT_EQ(data->size(), new_length);
+        data.reset();
+        EXPECT_TRUE(read("data.bin") == with_bytes(bytes.substr(0, new_length), {attributes}));
+    }
+}
+
 void sentinel_handler(int) {}
 
 TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {

@@ -50,6 +50,9 @@ struct BusTrap {
     sigjmp_buf jump{};
     void* address = nullptr;
     volatile std::sig_atomic_t armed = 0;
+    // Whether the last window stored: a pass changes nearly all its files or nearly none, so
+    // the next window is likely to do the same.
+    bool stored_last = false;
     struct sigaction previous {};  // what the guard puts back when it ends
     struct sigaction fallback {};  // the handler before any guard: for a SIGBUS not ours
 };
@@ -169,14 +172,15 @@ public:
         std::uint64_t done = 0;
         for (skip_finished(); setting_ < settings_.size(); skip_finished()) {
             take_segments(next_position() / page_ * page_ + window_bytes);
-            const bool whole = read_window();
-            if (std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.changes; })) {
+            const bool whole = changes_throughout() || read_window();
+            trap_.stored_last = std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.changes; });
+            if (trap_.stored_last) {
                 const Outcome outcome = store_window();
                 if (outcome == Outcome::no_map) return std::nullopt;
                 if (outcome == Outcome::cut_short) return bytes_before(settings_, file_size(fd_));
             }
             for (const Segment& s : segments_) done += s.within;
-            if (!whole) return done;
+            if (!whole) break;
         }
         // A file cut short where no page faulted (within its last page) has lost the bytes
         // past its new end.
@@ -204,6 +208,27 @@ private:
             segments_.push_back({.first = from, .stride = s.stride, .n = n, .value = s.value});
             next_ += n;
         }
+    }
+
+    // After a window that stored, a window of one long run of bytes whose first and last both
+    // differ is taken to change throughout without reading it: the stores compare each byte
+    // anyway, and the pages need no copy of them. The bytes past a new end of the file that
+    // this counts are taken off after the stores.
+    bool changes_throughout() {
+        if (!trap_.stored_last || segments_.size() != 1) return false;
+        Segment& s = segments_.front();
+        if (s.end() - s.first < 2 * page_ || !differs(s.first, s.value) || !differs(s.end() - 1, s.value))
+            return false;
+        s.within = s.n;
+        s.changes = true;
+        s.first_change = 0;
+        s.last_change = s.n - 1;
+        return true;
+    }
+
+    bool differs(std::uint64_t offset, std::uint8_t value) const {
+        std::uint8_t byte = 0;
+        return read_at(fd_, {&byte, 1}, offset) == 1 && byte != value;
     }
 
     // Reads the window's bytes and finds which differ. Returns false when the file ends before
@@ -269,8 +294,7 @@ private:
     // A page within the file that the map could not give: the byte is stored by a write,
     // whose failure tells why (no space for the page, an I/O error).
     void store_by_write(std::uint64_t offset, std::uint8_t value) const {
-        std::uint8_t byte = 0;
-        if (read_at(fd_, {&byte, 1}, offset) == 0 || byte == value) return;
+        if (!differs(offset, value)) return;
         for (;;) {
             const ssize_t n = ::pwrite(fd_, &value, 1, static_cast<off_t>(offset));
             if (n == 1) return;
