@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -235,11 +236,11 @@ private:
     // the window's last byte.
     bool read_window() {
         const std::uint64_t from = segments_.front().first;
-        block_.resize(segments_.back().end() - from);
-        const std::size_t got = read_at(fd_, block_, from);
+        const std::span<std::uint8_t> block = block_of(segments_.back().end() - from);
+        const std::size_t got = read_at(fd_, block, from);
         for (Segment& s : segments_) {
             s.within = s.first >= from + got ? 0 : std::min(s.n, (from + got - 1 - s.first) / s.stride + 1);
-            const std::uint8_t* at = block_.data() + (s.first - from);
+            const std::uint8_t* at = block.data() + (s.first - from);
             std::uint64_t k = 0;
             while (k < s.within && at[k * s.stride] == s.value) ++k;
             if (k == s.within) continue;
@@ -249,7 +250,16 @@ private:
             s.first_change = k;
             s.last_change = last;
         }
-        return got == block_.size();
+        return got == block.size();
+    }
+
+    // The read buffer, grown as needed and never cleared: a read fills what is looked at.
+    std::span<std::uint8_t> block_of(std::uint64_t length) {
+        if (length > block_length_) {
+            block_ = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+            block_length_ = length;
+        }
+        return {block_.get(), length};
     }
 
     // Maps the stretch from the window's first change to its last and stores there.
@@ -318,7 +328,8 @@ private:
     std::size_t setting_ = 0;
     std::uint64_t next_ = 0;
     std::vector<Segment> segments_;
-    std::vector<std::uint8_t> block_;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint64_t block_length_ = 0;
     bool stored_ = false;
 };
 
