@@ -142,9 +142,9 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
         if (pass.style.counts) ++pass.context.totals.areas;
         letters.set(i, pass.drive_letter);
-        const std::uint64_t records = set_header_file(header_directory, pass.context.before_writing,
-                                                      header_file_name(files, number),
-                                                      area.online ? online_value : offline_value);
+        const std::uint64_t records =
+            set_header_file(header_directory, pass.context.before_writing, header_file_name(files, number),
+                            area.online ? online_value : offline_value);
         if (pass.style.counts) pass.context.totals.files += static_cast<long long>(records);
     }
 }

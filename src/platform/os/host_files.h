@@ -30,8 +30,7 @@ struct RegularFile {
     Descriptor descriptor;
     std::uint64_t size = 0;
 };
-RegularFile open_regular_file_at(int dir_fd, const std::string& name, int access, MissingFile,
-                                 mode_t new_file_mode);
+RegularFile open_regular_file_at(int dir_fd, const std::string& name, int access, MissingFile, mode_t new_file_mode);
 
 // For a file about to be replaced whole: throws 75 unless `name` in the directory `dir_fd` is
 // missing or, links followed, a regular file. A link that leads nowhere is refused too, so a

@@ -174,7 +174,8 @@ public:
         for (skip_finished(); setting_ < settings_.size(); skip_finished()) {
             take_segments(next_position() / page_ * page_ + window_bytes);
             const bool whole = changes_throughout() || read_window();
-            trap_.stored_last = std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.changes; });
+            trap_.stored_last =
+                std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.changes; });
             if (trap_.stored_last) {
                 const Outcome outcome = store_window();
                 if (outcome == Outcome::no_map) return std::nullopt;
@@ -218,8 +219,7 @@ private:
     bool changes_throughout() {
         if (!trap_.stored_last || segments_.size() != 1) return false;
         Segment& s = segments_.front();
-        if (s.end() - s.first < 2 * page_ || !differs(s.first, s.value) || !differs(s.end() - 1, s.value))
-            return false;
+        if (s.end() - s.first < 2 * page_ || !differs(s.first, s.value) || !differs(s.end() - 1, s.value)) return false;
         s.within = s.n;
         s.changes = true;
         s.first_change = 0;
