@@ -55,8 +55,22 @@ std::string files_ra_path(const model::Installation& installation) {
     return installation.system_directory + "\\files.ra";
 }
 
-std::string header_file_path(const model::Installation& installation, std::uint64_t area_number) {
-    return installation.header_file_prefix + std::to_string(area_number) + ".HDR";
+// The header directory and the start of its files' names: "C:\RA\FILES\HDR" and "FDB".
+struct HeaderFiles {
+    std::string directory;
+    std::string name_prefix;
+};
+
+HeaderFiles header_files(const model::Installation& installation) {
+    const std::string& prefix = installation.header_file_prefix;
+    std::size_t cut = prefix.find_last_of("\\/");
+    if (cut == std::string::npos) cut = prefix.size() >= 2 && prefix[1] == ':' ? 2 : 0;
+    else ++cut;
+    return {prefix.substr(0, cut), prefix.substr(cut)};
+}
+
+std::string header_file_name(const HeaderFiles& files, std::uint64_t area_number) {
+    return files.name_prefix + std::to_string(area_number) + ".HDR";
 }
 
 // The group number of disk entry n; an entry number outside the table names no group.
@@ -84,9 +98,9 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
 
 // Gives every file header record of the header file the attribute value. Returns the number
 // of records, fewer when the file has become shorter under us.
-std::uint64_t set_header_file(dos::Host& host, const BeforeWriting& before_writing, const std::string& path,
-                              std::uint8_t value) {
-    auto file = dos::BlockFile::open(host, path, dos::BlockFile::Access::update);
+std::uint64_t set_header_file(dos::BlockDirectory& directory, const BeforeWriting& before_writing,
+                              const std::string& name, std::uint8_t value) {
+    auto file = directory.open(name, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
     const dos::ByteSetting attributes{board::attribute_offset, board::header_record_length, records, value};
@@ -120,7 +134,7 @@ private:
 // its header file the online or offline value.
 template <class Change>
 void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes,
-                DriveLetters& letters) {
+                DriveLetters& letters, dos::BlockDirectory& header_directory, const HeaderFiles& files) {
     for (std::uint64_t i = 0; i < in_block; ++i) {
         const AreaChange area = change(board::group_number(bytes, i));
         if (!area.walked) continue;
@@ -128,10 +142,10 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
         if (pass.style.counts) ++pass.context.totals.areas;
         letters.set(i, pass.drive_letter);
-        const std::uint64_t files = set_header_file(pass.context.host, pass.context.before_writing,
-                                                    header_file_path(pass.context.installation, number),
-                                                    area.online ? online_value : offline_value);
-        if (pass.style.counts) pass.context.totals.files += static_cast<long long>(files);
+        const std::uint64_t records =
+            set_header_file(header_directory, pass.context.before_writing, header_file_name(files, number),
+                            area.online ? online_value : offline_value);
+        if (pass.style.counts) pass.context.totals.files += static_cast<long long>(records);
     }
 }
 
@@ -147,6 +161,9 @@ void run_pass(Pass pass, Change&& change) {
         if (pass.style.resets_totals) pass.context.totals = {};
         const std::uint64_t records = board::area_record_count(areas.size());
         Buffer area_block(area_block_records * board::area_record_length + board::name_lookahead);
+        // Looked up at the pass's first header file, and held to its end.
+        const HeaderFiles files = header_files(pass.context.installation);
+        dos::BlockDirectory header_directory(pass.context.host, files.directory);
 
         for (std::uint64_t first = 0; first < records; first += area_block_records) {
             const std::uint64_t base = first * board::area_record_length;
@@ -157,7 +174,7 @@ void run_pass(Pass pass, Change&& change) {
                 std::min(board::area_record_count(base + got), first + area_block_records) - first;
             DriveLetters letters(areas, pass.context.before_writing, base);
             try {
-                walk_block(pass, change, first, in_block, bytes, letters);
+                walk_block(pass, change, first, in_block, bytes, letters, header_directory, files);
             } catch (const dos::DosError&) {
                 // The areas done so far, and the one in hand, keep their drive letters.
                 try {

@@ -12,6 +12,7 @@
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/mapped_stores.h"
 #include "probe/probe.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
@@ -161,6 +162,8 @@ void fatal_error(model::Ui& ui, const dos::DosError& e) {
 }
 
 int run_volswp(RunState& rs) {
+    // Every store into the board's files in this run is made under this one guard.
+    const dos::StoreGuard stores;
     // The live screen owns the terminal: the command interpreter's messages wait for its end.
     if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
     std::string stop_line;

@@ -99,6 +99,39 @@ TEST(BoardFileShapes, HeaderFilesMissingShortPartialOrAlreadyRight) {
     EXPECT_EQ(r.last().text(10, 20, 39), "Total number of files on CD-Roms :  15 ") << r.last().picture();
 }
 
+// The pass finds each header file by its name in the header directory: a file named there in
+// another case is set in place (no second file beside it), a missing one is made with the name
+// as written.
+TEST(BoardFileShapes, HeaderFilesNamedInAnotherCaseAreSetInPlace) {
+    World w;
+    Board b;
+    for (int n = 1; n <= 4; ++n) b.areas.push_back({5, "Area " + std::to_string(n)});
+    b.areas.push_back({7, "Offline area"});
+    lay_out_one_drive(w, b);
+    const fs::path directory = w.host("C:\\RA\\FILES\\HDR");
+    fs::rename(directory / "FDB2.HDR", directory / "fdb2.hdr");
+    fs::rename(directory / "FDB5.HDR", directory / "Fdb5.Hdr");
+    fs::remove(directory / "FDB3.HDR");
+
+    BoardExpectation expect(w);
+    const auto files = w.files();
+    const auto set = [&](const std::string& name, char value) {
+        const std::string key = "drive_C/RA/FILES/HDR/" + name;
+        std::string bytes = files.at(key);
+        for (std::size_t p = 71; p < bytes.size(); p += 194) bytes[p] = value;
+        expect.put_by_test(key, bytes);
+    };
+    for (int n = 1; n <= 5; ++n) expect.letter(n, 'E');
+    expect.attributes(1, 0);
+    set("fdb2.hdr", 0);
+    expect.created_empty(3);
+    expect.attributes(4, 0);
+    set("Fdb5.Hdr", 32);
+
+    run_to_end(w);
+    expect.check(w);  // also fails on an FDB2.HDR or FDB5.HDR made beside them
+}
+
 TEST(BoardFileShapes, GroupBytesAreASignedWordAndAreasOfNoEntryAreNotOpened) {
     const Disk top{32767, "TOP.ID", "TOP"};
     World w;

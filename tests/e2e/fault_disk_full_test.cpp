@@ -164,5 +164,32 @@ TEST(FaultDiskFull, AFullFileSystemBeforeTheRunStopsAtTheFirstCommandWithError61
     expect_stopped_at_the_first_command(w);
 }
 
+// A header file with holes (pages the file system allocates only when first stored to): on a
+// full file system the pass's stores find no space, which is a full disk like any write's,
+// not a device error; the header file keeps its size and the files before it are done.
+TEST(FaultDiskFull, AStoreIntoAHeaderFileWithNoSpaceForItsPagesEndsTheRunWithError61) {
+    World w;
+    SmallFileSystem small(w.root / "drive_C");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    lay_out_installation(w);
+    // Area 3 (disk 3, not in a drive) goes offline: every attribute byte of its file changes.
+    const fs::path sparse = w.host("C:\\RA\\FILES\\HDR\\FDB3.HDR");
+    const std::uintmax_t length = 2000 * 194;
+    fs::resize_file(sparse, 0);
+    fs::resize_file(sparse, length);
+    small.fill_leaving(24 * 1024);
+    const RunResult r = w.run();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
+    EXPECT_NE(r.err.find("error 61 writing C:\\RA\\FILES\\HDR\\FDB3.HDR (" + sparse.string() +
+                         "): No space left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(fs::file_size(sparse), length);
+    // Area 1 comes before it and is done.
+    const std::string area1 = w.read("C:\\RA\\FILES\\HDR\\FDB1.HDR");
+    for (std::size_t at = 71; at < area1.size(); at += 194) ASSERT_EQ(area1[at], 0) << at;
+}
+
 }  // namespace
 }  // namespace e2e

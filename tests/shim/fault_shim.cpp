@@ -7,7 +7,8 @@
 //   VOLSWP_SHIM_SIGNAL_AT=N[:SIG]  raises SIG (default SIGKILL) just before operation N (from 1);
 //   VOLSWP_SHIM_COUNT=PATH         writes the number of operations to PATH when the program ends;
 //   VOLSWP_SHIM_ENOSPC=TEXT        writes to files whose host path contains TEXT fail with ENOSPC;
-//   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES;
+//   VOLSWP_SHIM_EACCES=TEXT        opens of paths that contain TEXT fail with EACCES (a name
+//                                  opened in a directory descriptor counts with its directory);
 //   VOLSWP_SHIM_EMFILE=TEXT        opens of paths that end in TEXT fail with EMFILE, as when the
 //                                  process has no descriptor left;
 //   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
@@ -84,6 +85,25 @@ bool fd_path_contains(int fd, const char* text) {
     target[n] = '\0';
     return strstr(target, text) != nullptr;
 }
+
+// The path an openat names: a relative one joined to its directory's, so that the texts match
+// whichever way the program opens a file.
+struct AtPath {
+    char text[PATH_MAX * 2 + 2];
+    AtPath(int dir, const char* path) {
+        text[0] = '\0';
+        if (!path) return;
+        char link[64], directory[PATH_MAX + 1];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+        const ssize_t n = path[0] == '/' || dir == AT_FDCWD ? -1 : readlink(link, directory, PATH_MAX);
+        if (n <= 0) {
+            snprintf(text, sizeof text, "%s", path);
+            return;
+        }
+        directory[n] = '\0';
+        snprintf(text, sizeof text, "%s/%s", directory, path);
+    }
+};
 
 bool refused_open(const char* path) {
     configure();
@@ -238,8 +258,9 @@ int openat(int dir, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(ap, int));
         va_end(ap);
     }
-    if (refused_open(path)) return errno = EACCES, -1;
-    if (out_of_descriptors(path)) return errno = EMFILE, -1;
+    const AtPath full(dir, path);
+    if (refused_open(full.text)) return errno = EACCES, -1;
+    if (out_of_descriptors(full.text)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(dir, path, flags, mode);
 }
@@ -253,8 +274,9 @@ int openat64(int dir, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(ap, int));
         va_end(ap);
     }
-    if (refused_open(path)) return errno = EACCES, -1;
-    if (out_of_descriptors(path)) return errno = EMFILE, -1;
+    const AtPath full(dir, path);
+    if (refused_open(full.text)) return errno = EACCES, -1;
+    if (out_of_descriptors(full.text)) return errno = EMFILE, -1;
     if (opens_for_change(flags)) count_operation();
     return real(dir, path, flags, mode);
 }

@@ -165,6 +165,31 @@ TEST_F(SetBytes, AFileCutShortMeanwhileEndsTheWorkAtItsNewEnd) {
     }
 }
 
+// Through a map, the same when the cut comes as a later window announces its first change,
+// after a window that changed: such windows are stored without being read first.
+TEST_F(SetBytes, AFileCutShortAtALaterWindowOfStoresEndsTheWorkAtItsNewEnd) {
+    const std::size_t window = 1024 * 1024;
+    const std::string bytes = numbered(3 * window);
+    const ByteSetting attributes{71, 194, bytes.size() / 194, 32};
+    const std::string host = (root / "data.bin").string();
+    for (const std::size_t new_length : {window + window / 2, window + 100, window + 5000, window + 1}) {
+        SCOPED_TRACE(new_length);
+        file("data.bin", bytes);
+        auto data = directory_drive->open({"data.bin"}, dos::OpenFor::update);
+        int announced = 0;
+        const std::uint64_t within = data->set_bytes({&attributes, 1}, [&] {
+            if (++announced == 2) {
+                ASSERT_EQ(::truncate(host.c_str(), static_cast<off_t>(new_length)), 0);
+            }
+        });
+        EXPECT_EQ(announced, 2);
+        EXPECT_EQ(within, (new_length - 72) / 194 + 1);
+        EXPECT_EQ(data->size(), new_length);
+        data.reset();
+        EXPECT_TRUE(read("data.bin") == with_bytes(bytes.substr(0, new_length), {attributes}));
+    }
+}
+
 void sentinel_handler(int) {}
 
 TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {
@@ -183,9 +208,9 @@ TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {
     EXPECT_EQ(after.sa_handler, &sentinel_handler);
 }
 
-// A page of the file that cannot be had (here no space for it on a full file system) is a
-// device error, not the end of the file.
-TEST_F(SetBytes, APageWithinTheFileThatCannotBeStoredGives57) {
+// A page of the file that cannot be had for want of space on a full file system is a full
+// disk, not the end of the file nor a device error.
+TEST_F(SetBytes, APageWithinTheFileWithNoSpaceForItGives61) {
     const platform_test::fs::path small = dir("small");
     const int number = platform_test::in_own_mount_namespace([&] {
         if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) return platform_test::no_mount_namespace;
@@ -197,7 +222,7 @@ TEST_F(SetBytes, APageWithinTheFileThatCannotBeStoredGives57) {
         return error_of([&] { drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {}); });
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
-    EXPECT_EQ(number, dos::error::device_error);
+    EXPECT_EQ(number, dos::error::disk_full);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/dos/file_failures.h"
 #include "platform/dos/host_impl.h"
 #include "platform/drives/host_paths.h"
 
@@ -15,28 +16,8 @@ namespace {
 constexpr std::size_t text_block_size = std::size_t{64} * 1024;
 constexpr std::uint8_t end_of_text = 26;
 
-// Runs an operation on a file of `drive`; a failure that does not yet name its drive names it,
-// and one that does not yet say what was being done is given `context()`, which is made only
-// then: the stop line names the file a run stopped on.
-// Memory running out on the way (a file's line, a directory's names) is no fault of the file,
-// but the file is what the stop line names: it ends the run as 51.
-template <class Operation, class Context>
-decltype(auto) on_drive(char drive, Context&& context, Operation&& operation) {
-    try {
-        return operation();
-    } catch (DosError& e) {
-        if (e.drive == 0) e.drive = drive;
-        if (e.context.empty()) e.context = context();
-        throw;
-    } catch (const std::bad_alloc&) {
-        DosError e{error::internal_error, drive, ENOMEM};
-        e.context = context();
-        throw e;
-    }
-}
+}  // namespace
 
-// "C:\RA\CONFIG.RA (/srv/bbs/RA/CONFIG.RA)": the path from its drive's root, and the host's
-// path for it when the drive stands for a host directory.
 std::string described(const Drive* drive, char letter, const Names& names) {
     std::string text = full_dos_path(letter, names);
     const std::optional<std::string> root = drive ? drive->host_directory() : std::nullopt;
@@ -44,7 +25,13 @@ std::string described(const Drive* drive, char letter, const Names& names) {
     return text + " (" + host_path_below(*root, names) + ")";
 }
 
-}  // namespace
+std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+    auto file = where.drive->open(where.names, OpenFor::reading);
+    name = described(where.drive, where.drive->letter(), where.names);
+    return file;
+}
 
 // Names the drive holds as it spells them, the rest as written.
 std::string described_path(const Host& host, std::string_view path) {
@@ -65,36 +52,6 @@ std::string described_path(const Host& host, std::string_view path) {
 }
 
 namespace {
-
-// What a failure of `action` on the file at `path` was doing: "opening C:\X (/x) for update".
-auto doing(const Host& host, std::string_view path, std::string_view action, std::string_view tail = {}) {
-    return [&host, path, action, tail] {
-        return std::string(action) + " " + described_path(host, path) + std::string(tail);
-    };
-}
-
-// The drive a path is on: the one it names, else the current drive; 0 for a name that is no path.
-char drive_of_path(const Host& host, std::string_view path) {
-    try {
-        return parse_dos_path(path).drive.value_or(host.impl().current_drive);
-    } catch (const DosError&) {
-        return 0;
-    }
-}
-
-// Opens a file that must be there; `name` receives how a later failure names it.
-std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
-    ResolvedPath where = resolve(host, path);
-    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
-    auto file = where.drive->open(where.names, OpenFor::reading);
-    name = described(where.drive, where.drive->letter(), where.names);
-    return file;
-}
-
-// The context of a failure on a file already open.
-auto doing_on(const std::string& name, std::string_view action) {
-    return [&name, action] { return std::string(action) + " " + name; };
-}
 
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
@@ -314,50 +271,6 @@ void FileReplacement::finish() {
         impl_->write_pending();
         impl_->file->commit();
     });
-}
-
-// --- BlockFile ---
-
-struct BlockFile::Impl {
-    std::unique_ptr<DriveFile> file;
-    char drive = 0;
-    std::string name;  // as a failure names the file
-};
-
-BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-BlockFile::BlockFile(BlockFile&&) noexcept = default;
-BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
-BlockFile::~BlockFile() = default;
-
-BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
-    auto impl = std::make_unique<Impl>();
-    impl->drive = drive_of_path(host, path);
-    const bool update = access == Access::update;
-    impl->file = on_drive(impl->drive, doing(host, path, "opening", update ? " for update" : ""), [&] {
-        if (!update) return open_present(host, path, impl->name);
-        ResolvedPath where = resolve(host, path);
-        auto file = where.drive->open(where.names, OpenFor::update);
-        impl->name = described(where.drive, where.drive->letter(), where.names);
-        return file;
-    });
-    return BlockFile(std::move(impl));
-}
-
-std::uint64_t BlockFile::size() const {
-    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return impl_->file->size(); });
-}
-
-std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&] { return impl_->file->read(offset, buffer); });
-}
-
-void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
-}
-
-std::uint64_t BlockFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
-    return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
-                    [&] { return impl_->file->set_bytes(settings, before_change); });
 }
 
 }  // namespace dos

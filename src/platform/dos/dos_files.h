@@ -114,7 +114,30 @@ public:
     struct Impl;
 
 private:
+    friend class BlockDirectory;
     explicit BlockFile(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A directory whose files are opened one after another as BlockFiles (the header files of a
+// pass): the path to it is looked up at the first open and the directory held from then on,
+// so that each file costs a look at its own name only. A name that the directory holds in
+// another case is found as BlockFile::open finds it; a failure names the file as BlockFile::open
+// names it.
+class BlockDirectory {
+public:
+    // `directory` as a DOS path; "" and "C:" name a current directory.
+    BlockDirectory(Host&, std::string directory);
+    BlockDirectory(BlockDirectory&&) noexcept;
+    BlockDirectory& operator=(BlockDirectory&&) noexcept;
+    ~BlockDirectory();
+
+    // `name` is one name, without a directory.
+    BlockFile open(std::string_view name, BlockFile::Access);
+
+    struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

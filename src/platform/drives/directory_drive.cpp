@@ -61,8 +61,11 @@ bool is_dot_entry(const char* name) {
 class HostFile final : public DriveFile {
 public:
     explicit HostFile(Descriptor fd) : fd_(std::move(fd)) {}
+    // The size the open found answers the first question for it: a pass asks right after.
+    explicit HostFile(RegularFile file) : fd_(std::move(file.descriptor)), size_at_open_(file.size) {}
 
     std::uint64_t size() const override {
+        if (const auto at_open = std::exchange(size_at_open_, std::nullopt)) return *at_open;
         struct stat st {};
         if (::fstat(fd_.get(), &st) != 0) throw_host_error(errno);
         return static_cast<std::uint64_t>(st.st_size);
@@ -99,6 +102,31 @@ public:
     std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) override {
         if (const auto done = store_through_map(fd_.get(), settings, before_change)) return *done;
         return DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
+    }
+
+private:
+    Descriptor fd_;
+    mutable std::optional<std::uint64_t> size_at_open_;
+};
+
+int access_flags(OpenFor purpose);
+
+// A directory held open: its files are opened by name relative to it.
+class HostDirectory final : public DriveDirectory {
+public:
+    explicit HostDirectory(Descriptor fd) : fd_(std::move(fd)) {}
+
+    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
+        const MissingFile missing = purpose == OpenFor::reading ? MissingFile::fails : MissingFile::is_created;
+        return std::make_unique<HostFile>(
+            open_regular_file_at(fd_.get(), name, access_flags(purpose), missing, new_file_mode));
+    }
+
+    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
+        RegularFile file =
+            open_regular_file_at(fd_.get(), name, access_flags(purpose), MissingFile::gives_none, new_file_mode);
+        if (!file.descriptor.is_open()) return nullptr;
+        return std::make_unique<HostFile>(std::move(file));
     }
 
 private:
@@ -220,6 +248,12 @@ public:
         const MissingFile missing = purpose == OpenFor::reading ? MissingFile::fails : MissingFile::is_created;
         return std::make_unique<HostFile>(
             open_regular_file(host_path(path), access_flags(purpose), missing, new_file_mode));
+    }
+
+    std::unique_ptr<DriveDirectory> open_directory(const Names& directory) override {
+        Descriptor fd(::open(host_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.is_open()) throw_host_error(errno, MissingMeans::path);
+        return std::make_unique<HostDirectory>(std::move(fd));
     }
 
     void remove(const Names& path) override {

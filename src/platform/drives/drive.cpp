@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -76,7 +79,37 @@ private:
     bool announced_ = false;
 };
 
+// Each file by its path from the drive's root.
+class PathDirectory final : public DriveDirectory {
+public:
+    PathDirectory(Drive& drive, Names directory) : drive_(drive), directory_(std::move(directory)) {}
+
+    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
+        return drive_.open(path_of(name), purpose);
+    }
+    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
+        const Names path = path_of(name);
+        if (drive_.kind(path) == EntryKind::missing) return nullptr;
+        return drive_.open(path, purpose);
+    }
+
+private:
+    Names path_of(const std::string& name) const {
+        Names path = directory_;
+        path.push_back(name);
+        return path;
+    }
+
+    Drive& drive_;
+    Names directory_;
+};
+
 }  // namespace
+
+std::unique_ptr<DriveDirectory> Drive::open_directory(const Names& directory) {
+    if (kind(directory) != EntryKind::directory) throw DosError{error::path_not_found};
+    return std::make_unique<PathDirectory>(*this, directory);
+}
 
 std::uint64_t DriveFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
     std::uint64_t done = 0;

@@ -76,6 +76,18 @@ enum class OpenFor {
     append_or_create  // writing at the end; a missing file is created empty
 };
 
+// A directory of a drive held open for the opening of many files in it (the header files of a
+// pass), so that the path to it is not looked up again for each. Names are the directory's
+// own, already matched. Closed when destroyed.
+class DriveDirectory {
+public:
+    virtual ~DriveDirectory() = default;
+    // As Drive::open of the name in the directory.
+    virtual std::unique_ptr<DriveFile> open(const std::string& name, OpenFor) = 0;
+    // The same, but a missing file gives nothing, and nothing is made.
+    virtual std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor) = 0;
+};
+
 class Drive {
 public:
     virtual ~Drive() = default;
@@ -121,6 +133,10 @@ public:
     virtual std::optional<DirectoryIdentity> directory_identity(const Names& directory) const = 0;
 
     virtual std::unique_ptr<DriveFile> open(const Names& path, OpenFor) = 0;
+    // The directory, for opening files in it (see DriveDirectory); a missing one, or one that
+    // is no directory, throws 76. This one opens each file by its path from the root; a drive
+    // that can hold the directory itself does.
+    virtual std::unique_ptr<DriveDirectory> open_directory(const Names& directory);
     virtual void remove(const Names& path) = 0;
     // The new contents go to a hidden file beside the target whose name depends only on the
     // target's, so an interrupted replacement leaves at most one such file, which the next

@@ -56,6 +56,29 @@ private:
     bool committed_ = false;
 };
 
+// A directory held open whose creates keep its index in step.
+class IndexedDirectory final : public DriveDirectory {
+public:
+    IndexedDirectory(std::shared_ptr<DirectoryIndexes> indexes, std::string directory,
+                     std::unique_ptr<DriveDirectory> plain)
+        : indexes_(std::move(indexes)), directory_(std::move(directory)), plain_(std::move(plain)) {}
+
+    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
+        if (purpose == OpenFor::reading) return plain_->open(name, purpose);
+        return indexes_->changing(directory_, {name}, [&] { return plain_->open(name, purpose); });
+    }
+
+    // Makes nothing, so changes no name.
+    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
+        return plain_->open_present(name, purpose);
+    }
+
+private:
+    std::shared_ptr<DirectoryIndexes> indexes_;
+    std::string directory_;
+    std::unique_ptr<DriveDirectory> plain_;
+};
+
 class IndexedDirectoryDrive final : public ForwardingDrive {
 public:
     IndexedDirectoryDrive(std::shared_ptr<Drive> plain, std::size_t name_limit)
@@ -78,6 +101,10 @@ public:
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
         if (purpose == OpenFor::reading || path.empty()) return plain_->open(path, purpose);
         return indexes_->changing(parent_of(path), {path.back()}, [&] { return plain_->open(path, purpose); });
+    }
+
+    std::unique_ptr<DriveDirectory> open_directory(const Names& directory) override {
+        return std::make_unique<IndexedDirectory>(indexes_, host_path(directory), plain_->open_directory(directory));
     }
 
     void remove(const Names& path) override {

@@ -43,35 +43,37 @@ bool is_dangling_link(int dir_fd, const char* name) {
     return ::fstatat(dir_fd, name, &st, 0) != 0 && errno == ENOENT;
 }
 
-// What the path names is looked at before it is opened, so that a device is never opened at
+// What the name names is looked at before it is opened, so that a device is never opened at
 // all; the descriptor is looked at again after, for a name changed in between.
-void refuse_no_file(const std::string& path) {
+void refuse_no_file(int dir_fd, const std::string& name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) not_a_file(st.st_mode);
+    if (::fstatat(dir_fd, name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) not_a_file(st.st_mode);
 }
 
-Descriptor checked_regular(Descriptor fd) {
+// O_NONBLOCK stays: it kept the open of a FIFO put in place after the look from blocking, and
+// on a regular file it changes no read or write.
+RegularFile checked_regular(Descriptor fd) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw_host_error(errno);
     if (!S_ISREG(st.st_mode)) not_a_file(st.st_mode);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw_host_error(errno);
-    return fd;
+    return {std::move(fd), static_cast<std::uint64_t>(st.st_size)};
 }
 
 }  // namespace
 
-Descriptor open_regular_file(const std::string& path, int access, MissingFile missing, mode_t new_file_mode) {
+RegularFile open_regular_file_at(int dir_fd, const std::string& name, int access, MissingFile missing,
+                                 mode_t new_file_mode) {
     // Non-blocking: a FIFO put in place after the look must not hold the open up.
     const int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        refuse_no_file(path);
-        Descriptor fd(::open(path.c_str(), flags));
+        refuse_no_file(dir_fd, name);
+        Descriptor fd(::openat(dir_fd, name.c_str(), flags));
+        if (!fd.is_open() && errno == ENOENT && missing == MissingFile::gives_none) return {Descriptor(), 0};
         if (!fd.is_open() && errno == ENOENT && missing == MissingFile::is_created) {
             // Made at the name itself: O_EXCL refuses any link there, dangling or not.
-            fd.reset(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, new_file_mode));
+            fd.reset(::openat(dir_fd, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, new_file_mode));
             if (!fd.is_open() && errno == EEXIST) {
-                if (is_dangling_link(AT_FDCWD, path.c_str())) link_to_nothing();
+                if (is_dangling_link(dir_fd, name.c_str())) link_to_nothing();
                 continue;  // made meanwhile: open what is there now
             }
         }
@@ -79,6 +81,10 @@ Descriptor open_regular_file(const std::string& path, int access, MissingFile mi
         return checked_regular(std::move(fd));
     }
     throw DosError{error::path_file_access_error};
+}
+
+Descriptor open_regular_file(const std::string& path, int access, MissingFile missing, mode_t new_file_mode) {
+    return open_regular_file_at(AT_FDCWD, path, access, missing, new_file_mode).descriptor;
 }
 
 void check_replaceable(int dir_fd, const std::string& name) {

@@ -5,11 +5,16 @@
 //
 // A map has one hazard that writes do not: a page that lies past the end of the file (another
 // program has cut it short) raises SIGBUS when touched, and so does a page the kernel cannot
-// read or find space for. The loops that touch the map run under a SIGBUS handler that is
-// installed only for the duration of one store_through_map call and jumps back out of the loop
-// that faulted; the jump target is thread-local, so a SIGBUS of any other thread or code finds
-// no target and gets the handler that was there before. The loops between the jump point and
-// the fault hold no object with a destructor, so the jump skips nothing that needs undoing.
+// read or find space for. The loops that touch the map run under a SIGBUS handler that a
+// StoreGuard installs (once for a whole run, or for one store_through_map call) and that jumps
+// back out of the loop that faulted; the jump target is thread-local and armed only while a
+// loop runs, so a SIGBUS of any other thread or code finds no target and gets the handler that
+// was there before. The loops between the jump point and the fault hold no object with a
+// destructor, so the jump skips nothing that needs undoing. A fault within the file is then
+// tried as a write of that one byte, so that its failure says why (61 for no space, 57 for an
+// I/O error).
+//
+// Most windows of a run change nothing: they are read, compared and left, without a map.
 
 #include "platform/os/mapped_stores.h"
 
@@ -22,7 +27,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
@@ -35,15 +42,20 @@ namespace dos {
 
 namespace {
 
-// Resident memory grows by the pages of one window, whatever the size of the file.
+// Resident memory grows by one window's block of reads and, where it changes, its map,
+// whatever the size of the file.
 constexpr std::uint64_t window_bytes = std::uint64_t{1} << 20;
 
-// The jump target of the loop in hand; `armed` only while the loop runs.
+// The jump target of the sweep in hand; `armed` only while the sweep runs.
 struct BusTrap {
     sigjmp_buf jump{};
     void* address = nullptr;
     volatile std::sig_atomic_t armed = 0;
-    struct sigaction previous {};
+    // Whether the last window stored: a pass changes nearly all its files or nearly none, so
+    // the next window is likely to do the same.
+    bool stored_last = false;
+    struct sigaction previous {};  // what the guard puts back when it ends
+    struct sigaction fallback {};  // the handler before any guard: for a SIGBUS not ours
 };
 
 thread_local BusTrap* active_trap = nullptr;
@@ -54,7 +66,7 @@ extern "C" void on_bus_error(int, siginfo_t* info, void*) {
         // Not a store of ours: the handler that was there before (or the default, which ends
         // the program) gets the signal when the faulting instruction runs again.
         struct sigaction fallback {};
-        if (trap != nullptr) fallback = trap->previous;
+        if (trap != nullptr) fallback = trap->fallback;
         else fallback.sa_handler = SIG_DFL;
         ::sigaction(SIGBUS, &fallback, nullptr);
         return;
@@ -65,32 +77,7 @@ extern "C" void on_bus_error(int, siginfo_t* info, void*) {
     siglongjmp(trap->jump, 1);
 }
 
-// Installs the handler for its lifetime and gives the previous one back after.
-class ScopedBusTrap {
-public:
-    ScopedBusTrap() {
-        struct sigaction action {};
-        action.sa_sigaction = on_bus_error;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        if (::sigaction(SIGBUS, &action, &trap_.previous) != 0) throw_host_error(errno);
-        outer_ = active_trap;
-        active_trap = &trap_;
-    }
-    ScopedBusTrap(const ScopedBusTrap&) = delete;
-    ScopedBusTrap& operator=(const ScopedBusTrap&) = delete;
-    ~ScopedBusTrap() {
-        ::sigaction(SIGBUS, &trap_.previous, nullptr);
-        active_trap = outer_;
-    }
-    BusTrap& trap() { return trap_; }
-
-private:
-    BusTrap trap_;
-    BusTrap* outer_ = nullptr;
-};
-
-// One window of the file, mapped shared for reading and writing; unmapped when destroyed.
+// One stretch of the file, mapped shared for reading and writing; unmapped when destroyed.
 class MappedWindow {
 public:
     MappedWindow(int fd, std::uint64_t offset, std::uint64_t length)
@@ -111,58 +98,39 @@ private:
     int error_;
 };
 
-enum class SweepKind {
-    find_first,  // the first byte that differs from the value
-    find_last,   // the last one
-    store        // the value into each byte that differs
-};
-
-// n bytes `stride` apart from `at`, and what to do with them.
-struct SweepOrder {
-    std::uint8_t* at;
-    std::uint64_t stride;
-    std::uint64_t n;
-    std::uint8_t value;
-    SweepKind kind;
-};
-
-struct Sweep {
-    std::uint64_t found;  // the index of the byte found, n when none differs
-    bool faulted;
-};
-
-// Each byte is stored at most once.
-std::uint64_t sweep_bytes(const SweepOrder& o) {
-    if (o.kind == SweepKind::find_last) {
-        for (std::uint64_t k = o.n; k > 0; --k)
-            if (o.at[(k - 1) * o.stride] != o.value) return k - 1;
-        return o.n;
-    }
-    std::uint64_t k = 0;
-    for (; k < o.n; ++k) {
-        std::uint8_t& byte = o.at[k * o.stride];
-        if (byte == o.value) continue;
-        if (o.kind == SweepKind::find_first) break;
-        byte = o.value;
-    }
-    return k;
-}
-
-// The sweep under the trap: a fault jumps back here and ends it.
-Sweep sweep(BusTrap& trap, const SweepOrder& order) {
-    if (sigsetjmp(trap.jump, 0) != 0) return {0, true};
+// Each of n bytes `stride` apart from `at` that differs from `value` gets it, under the trap:
+// a fault jumps back here and ends the sweep. The loop holds no object with a destructor.
+bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value) {
+    if (sigsetjmp(trap.jump, 0) != 0) return true;
     trap.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    const std::uint64_t found = sweep_bytes(order);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        std::uint8_t& byte = at[k * stride];
+        if (byte != value) byte = value;
+    }
     std::atomic_signal_fence(std::memory_order_seq_cst);
     trap.armed = 0;
-    return {found, false};
+    return false;
 }
 
 std::uint64_t file_size(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw_host_error(errno);
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+// Reads up to buffer.size() bytes at offset; fewer only at the end of the file. Bytes that
+// cannot be read are a device error, as the same page through a map gives.
+std::size_t read_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw DosError{error::device_error};
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 // How many of a setting's bytes lie before `end`.
@@ -177,34 +145,53 @@ std::uint64_t bytes_before(std::span<const ByteSetting> settings, std::uint64_t 
     return n;
 }
 
+// The bytes of one setting that fall in one window: n bytes `stride` apart from `first`, the
+// first `within` of them inside the file as read, those from index `first_change` to
+// `last_change` (when `changes`) the first and last that hold another value.
+struct Segment {
+    std::uint64_t first;
+    std::uint64_t stride;
+    std::uint64_t n;
+    std::uint8_t value;
+    std::uint64_t within = 0;
+    bool changes = false;
+    std::uint64_t first_change = 0;
+    std::uint64_t last_change = 0;
+
+    std::uint64_t position(std::uint64_t k) const { return first + k * stride; }
+    std::uint64_t end() const { return position(n - 1) + 1; }
+};
+
 // The settings walked window by window: (setting, k) is the next byte to do.
 class Stores {
 public:
-    Stores(int fd, std::span<const ByteSetting> settings, const BeforeChange& before_change)
-        : fd_(fd), settings_(settings), before_change_(before_change),
+    Stores(int fd, std::span<const ByteSetting> settings, const BeforeChange& before_change, BusTrap& trap)
+        : fd_(fd), settings_(settings), before_change_(before_change), trap_(trap),
           page_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) {}
 
     std::optional<std::uint64_t> run() {
         std::uint64_t done = 0;
         for (skip_finished(); setting_ < settings_.size(); skip_finished()) {
-            const std::uint64_t size = file_size(fd_);
-            const std::uint64_t position = next_position();
-            if (position >= size) break;
-            const std::uint64_t start = position / page_ * page_;
-            const MappedWindow window(fd_, start, std::min(size, start + window_bytes) - start);
-            if (window.error() != 0) {
-                if (window.error() == ENODEV && done == 0) return std::nullopt;
-                throw_host_error(window.error());
+            take_segments(next_position() / page_ * page_ + window_bytes);
+            const bool whole = changes_throughout() || read_window();
+            trap_.stored_last =
+                std::any_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.changes; });
+            if (trap_.stored_last) {
+                const Outcome outcome = store_window();
+                if (outcome == Outcome::no_map) return std::nullopt;
+                if (outcome == Outcome::cut_short) return bytes_before(settings_, file_size(fd_));
             }
-            if (const auto fault = in_window(window, start, std::min(size, start + window_bytes), done))
-                return after_fault(*fault);
+            for (const Segment& s : segments_) done += s.within;
+            if (!whole) break;
         }
         // A file cut short where no page faulted (within its last page) has lost the bytes
         // past its new end.
-        return std::min(done, bytes_before(settings_, file_size(fd_)));
+        return stored_ ? std::min(done, bytes_before(settings_, file_size(fd_))) : done;
     }
 
 private:
+    enum class Outcome { stored, no_map, cut_short };
+
     std::uint64_t next_position() const {
         const ByteSetting& s = settings_[setting_];
         return s.first + next_ * s.stride;
@@ -213,92 +200,173 @@ private:
         while (setting_ < settings_.size() && next_ >= settings_[setting_].count) ++setting_, next_ = 0;
     }
 
-    // The bytes of [start, end), the window's part of the file. Returns the offset of a fault.
-    std::optional<std::uint64_t> in_window(const MappedWindow& window, std::uint64_t start, std::uint64_t end,
-                                           std::uint64_t& done) {
-        bool announced = false;
+    // The bytes from the next one on that lie before `end`, and the walk past them.
+    void take_segments(std::uint64_t end) {
+        segments_.clear();
         for (skip_finished(); setting_ < settings_.size() && next_position() < end; skip_finished()) {
             const ByteSetting& s = settings_[setting_];
             const std::uint64_t from = next_position();
             const std::uint64_t n = std::min(s.count - next_, (end - 1 - from) / s.stride + 1);
-            std::uint8_t* at = window.base() + (from - start);
-            // A long run whose first and last bytes differ (a file all of whose records
-            // change) is found without mapping a page before the stores.
-            const bool first_known = (n - 1) * s.stride >= 2 * page_ && read_differs(from, s.value);
-            const Sweep first =
-                first_known ? Sweep{0, false} : sweep(trap_, {at, s.stride, n, s.value, SweepKind::find_first});
-            if (first.faulted) return fault_offset(window, start);
-            if (first.found < n) {
-                if (!announced) before_change_();
-                announced = true;
-                std::uint8_t* changing = at + first.found * s.stride;
-                const std::uint64_t left = n - first.found;
-                const bool last_known = first_known && read_differs(from + (n - 1) * s.stride, s.value);
-                // The stores go as far as the last change; when the file has been cut short
-                // meanwhile, to where they fault.
-                const Sweep last = last_known ? Sweep{left - 1, false}
-                                              : sweep(trap_, {changing, s.stride, left, s.value, SweepKind::find_last});
-                const std::uint64_t stores = last.faulted ? left : last.found + 1;
-                if (!last.faulted) prepare_for_stores(changing, last.found * s.stride + 1, !last_known);
-                if (sweep(trap_, {changing, s.stride, stores, s.value, SweepKind::store}).faulted)
-                    return fault_offset(window, start);
-            }
-            done += n;
+            segments_.push_back({.first = from, .stride = s.stride, .n = n, .value = s.value});
             next_ += n;
         }
-        return std::nullopt;
     }
 
-    std::uint64_t fault_offset(const MappedWindow& window, std::uint64_t start) const {
-        return start + static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - window.base());
+    // After a window that stored, a window of one long run of bytes whose first and last both
+    // differ is taken to change throughout without reading it: the stores compare each byte
+    // anyway, and the pages need no copy of them. The bytes past a new end of the file that
+    // this counts are taken off after the stores.
+    bool changes_throughout() {
+        if (!trap_.stored_last || segments_.size() != 1) return false;
+        Segment& s = segments_.front();
+        if (s.end() - s.first < 2 * page_ || !differs(s.first, s.value) || !differs(s.end() - 1, s.value)) return false;
+        s.within = s.n;
+        s.changes = true;
+        s.first_change = 0;
+        s.last_change = s.n - 1;
+        return true;
     }
 
-    // Whether the byte at `offset` is known to differ from `value`: read past the map, which
-    // maps no page of it; a read that fails tells nothing.
-    bool read_differs(std::uint64_t offset, std::uint8_t value) const {
+    bool differs(std::uint64_t offset, std::uint8_t value) const {
         std::uint8_t byte = 0;
-        return ::pread(fd_, &byte, 1, static_cast<off_t>(offset)) == 1 && byte != value;
+        return read_at(fd_, {&byte, 1}, offset) == 1 && byte != value;
     }
 
-    // Makes the pages of the bytes about to change writable in one go rather than with a
-    // fault for each page. Pages that the finding sweeps have mapped already would halve the
-    // gain (as measured on ext4), so such a range is unmapped first: the pages and their
-    // contents stay in the file's cache, stores made so far included. A failure (an old
-    // kernel, a page past a new end of the file) leaves it to the stores, which fault as they
-    // would have.
-    void prepare_for_stores(std::uint8_t* from, std::uint64_t length, bool mapped) const {
-        if (length < 2 * page_) return;
-        const std::uint64_t misalignment = reinterpret_cast<std::uintptr_t>(from) % page_;
-        std::uint8_t* range = from - misalignment;
-        const std::size_t range_length = length + misalignment;
-        if (mapped) ::madvise(range, range_length, MADV_DONTNEED);
-        ::madvise(range, range_length, MADV_POPULATE_WRITE);
+    // Reads the window's bytes and finds which differ. Returns false when the file ends before
+    // the window's last byte.
+    bool read_window() {
+        const std::uint64_t from = segments_.front().first;
+        const std::span<std::uint8_t> block = block_of(segments_.back().end() - from);
+        const std::size_t got = read_at(fd_, block, from);
+        for (Segment& s : segments_) {
+            s.within = s.first >= from + got ? 0 : std::min(s.n, (from + got - 1 - s.first) / s.stride + 1);
+            const std::uint8_t* at = block.data() + (s.first - from);
+            std::uint64_t k = 0;
+            while (k < s.within && at[k * s.stride] == s.value) ++k;
+            if (k == s.within) continue;
+            std::uint64_t last = s.within - 1;
+            while (at[last * s.stride] == s.value) --last;
+            s.changes = true;
+            s.first_change = k;
+            s.last_change = last;
+        }
+        return got == block.size();
     }
 
-    // A fault at `offset`: past the end of a file cut short meanwhile, the work ends there,
-    // with every byte before the new end done; within the file, the page could not be read or
-    // written.
-    std::uint64_t after_fault(std::uint64_t offset) const {
-        const std::uint64_t size = file_size(fd_);
-        if (offset < size) throw DosError{error::device_error};
-        return bytes_before(settings_, size);
+    // The read buffer, grown as needed and never cleared: a read fills what is looked at.
+    std::span<std::uint8_t> block_of(std::uint64_t length) {
+        if (length > block_length_) {
+            block_ = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+            block_length_ = length;
+        }
+        return {block_.get(), length};
+    }
+
+    // Maps the stretch from the window's first change to its last and stores there.
+    Outcome store_window() {
+        std::uint64_t low = UINT64_MAX;
+        std::uint64_t high = 0;
+        for (const Segment& s : segments_) {
+            if (!s.changes) continue;
+            low = std::min(low, s.position(s.first_change));
+            high = std::max(high, s.position(s.last_change) + 1);
+        }
+        const std::uint64_t start = low / page_ * page_;
+        const MappedWindow window(fd_, start, high - start);
+        if (window.error() != 0) {
+            // Nothing stored yet: the file is left to writes.
+            if (window.error() == ENODEV && !stored_) return Outcome::no_map;
+            throw_host_error(window.error());
+        }
+        before_change_();
+        stored_ = true;
+        prepare_for_stores(window.base(), high - start);
+        for (const Segment& s : segments_)
+            if (s.changes && !store_segment(window, start, s)) return Outcome::cut_short;
+        return Outcome::stored;
+    }
+
+    // Returns false when the file turns out to have been cut short meanwhile.
+    bool store_segment(const MappedWindow& window, std::uint64_t start, const Segment& s) {
+        std::uint64_t k = s.first_change;
+        while (k <= s.last_change) {
+            std::uint8_t* at = window.base() + (s.position(k) - start);
+            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value)) return true;
+            const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
+            k += distance / s.stride;
+            if (s.position(k) >= file_size(fd_)) return false;
+            store_by_write(s.position(k), s.value);
+            ++k;
+        }
+        return true;
+    }
+
+    // A page within the file that the map could not give: the byte is stored by a write,
+    // whose failure tells why (no space for the page, an I/O error).
+    void store_by_write(std::uint64_t offset, std::uint8_t value) const {
+        if (!differs(offset, value)) return;
+        for (;;) {
+            const ssize_t n = ::pwrite(fd_, &value, 1, static_cast<off_t>(offset));
+            if (n == 1) return;
+            if (n < 0 && errno == EINTR) continue;
+            throw_host_error(n < 0 ? errno : EIO);
+        }
+    }
+
+    // Makes the pages about to change writable in one go rather than with a fault for each
+    // page. A failure (an old kernel, a page past a new end of the file, no space for a page)
+    // leaves it to the stores, which fault as they would have.
+    void prepare_for_stores(std::uint8_t* base, std::uint64_t length) const {
+        if (length >= 2 * page_) ::madvise(base, length, MADV_POPULATE_WRITE);
     }
 
     int fd_;
     std::span<const ByteSetting> settings_;
     const BeforeChange& before_change_;
+    BusTrap& trap_;
     std::uint64_t page_;
-    ScopedBusTrap guard_;
-    BusTrap& trap_ = guard_.trap();
     std::size_t setting_ = 0;
     std::uint64_t next_ = 0;
+    std::vector<Segment> segments_;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint64_t block_length_ = 0;
+    bool stored_ = false;
 };
 
 }  // namespace
 
+struct StoreGuard::Trap {
+    BusTrap trap;
+    BusTrap* outer = nullptr;
+};
+
+StoreGuard::StoreGuard() : trap_(std::make_unique<Trap>()) {
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    // Not installed, it is no guard: the stores then install their own, and fail as they say.
+    if (::sigaction(SIGBUS, &action, &trap_->trap.previous) != 0) {
+        trap_.reset();
+        return;
+    }
+    trap_->outer = active_trap;
+    trap_->trap.fallback = active_trap != nullptr ? active_trap->fallback : trap_->trap.previous;
+    active_trap = &trap_->trap;
+}
+
+StoreGuard::~StoreGuard() {
+    if (!trap_) return;
+    ::sigaction(SIGBUS, &trap_->trap.previous, nullptr);
+    active_trap = trap_->outer;
+}
+
 std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change) {
-    return Stores(fd, settings, before_change).run();
+    if (active_trap != nullptr) return Stores(fd, settings, before_change, *active_trap).run();
+    const StoreGuard guard;
+    if (active_trap == nullptr) throw_host_error(errno);
+    return Stores(fd, settings, before_change, *active_trap).run();
 }
 
 }  // namespace dos

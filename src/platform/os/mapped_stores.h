@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -23,14 +24,35 @@ struct ByteSetting {
 // Called before the first byte of a window of the file changes.
 using BeforeChange = std::function<void()>;
 
-// The settings, in rising order of offset and not interleaved, done through a shared map of
-// the file open for reading and writing at `fd`, one bounded window at a time, so that memory
-// does not grow with the file. `before_change` is called before the first store of every
-// window that has one. Returns how many of the settings' bytes, counted from the first, lay
-// within the file: fewer than all when the file ends earlier, also when it was cut short
-// meanwhile; bytes past its end are never stored, so the file never grows. A failed read or
-// store of a byte within the file (an I/O error, no space for a page) throws DosError 57.
-// Nothing, and nothing done, when the file's file system maps no files for writing.
+// Holds the handler of SIGBUS that stores through a map need for as long as it lives, so that a
+// run that sets bytes in thousands of files installs it once; the handler that was there
+// before comes back when it ends. Guards nest and must end in the reverse order of their
+// start (keep them in scopes). Stores made while no guard of this thread lives hold one for
+// their own call. A guard that cannot install the handler guards nothing.
+class StoreGuard {
+public:
+    StoreGuard();
+    StoreGuard(const StoreGuard&) = delete;
+    StoreGuard& operator=(const StoreGuard&) = delete;
+    ~StoreGuard();
+
+    struct Trap;
+
+private:
+    std::unique_ptr<Trap> trap_;
+};
+
+// The settings, in rising order of offset and not interleaved, done on the file open for
+// reading and writing at `fd`, one bounded window at a time, so that memory does not grow with
+// the file. Each window is first read; only a window with a byte to change is mapped, shared,
+// from its first change to its last, and each of those bytes is compared with the file's value
+// at that moment and stored when it still differs. `before_change` is called before the first
+// store of every window that has one. Returns how many of the settings' bytes, counted from
+// the first, lay within the file: fewer than all when the file ends earlier, also when it was
+// cut short meanwhile; bytes past its end are never stored, so the file never grows. A failed
+// read or store of a byte within the file throws the DosError of its cause: 61 when there is
+// no space for the page, 57 for an I/O error. Nothing, and nothing stored, when the file's
+// file system maps no files for writing.
 std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change);
 
