@@ -182,7 +182,8 @@ struct Shown {
 };
 
 std::vector<Shown> entries_of(const std::string& listing) {
-    static const std::regex dated(R"(.* [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}\r?)");
+    // The emulator writes the hour without a leading zero (" 0:06" after midnight).
+    static const std::regex dated(R"(.* [0-9]{2}-[0-9]{2}-[0-9]{4} +[0-9]{1,2}:[0-9]{2}\r?)");
     const auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
     std::vector<Shown> shown;
     std::istringstream lines(listing);
