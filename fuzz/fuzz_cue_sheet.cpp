@@ -41,11 +41,10 @@ std::uint64_t blocks_there(const dos::SectorLayout& l, std::uint64_t first, std:
 }
 
 void read_blocks(const dos::CueImage& image) {
-    const auto file = dos::SectorFile::open(image.bin, image.layout);
-    fuzz::require(file.has_value());
+    const dos::SectorFile file = dos::SectorFile::open(image.bin, image.layout);
     std::vector<std::uint8_t> into(blocks_read * dos::logical_block_size);
     for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{0xFFFFFFFF}}) {
-        const std::size_t got = file->read(first, blocks_read, into.data());
+        const std::size_t got = file.read(first, blocks_read, into.data());
         fuzz::require(got == blocks_there(image.layout, first, blocks_read));
         for (std::size_t i = 0; i < got * dos::logical_block_size; ++i) {
             const std::uint64_t block = first + i / dos::logical_block_size;
