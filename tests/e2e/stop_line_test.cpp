@@ -97,8 +97,8 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL",
                      dos_lines({"DRIVEPATH1 E:", "AREA40\tDISK\\ID.TXT@TAB", "AREA12 SHARE\\INDEX.TXT@ONE"}));
          },
-         // A name that is no DOS name has no host path.
-         "error 64 opening E:\\40\tDISK\\ID.TXT: bad file name"},
+         // A name that is no DOS name has no host path; the tab in it is shown, not sent.
+         "error 64 opening E:\\40\\x09DISK\\ID.TXT: bad file name"},
         {"51: a link loop",
          [](World& w) {
              fs::remove(w.host("C:\\RA\\FILES.RA"));
