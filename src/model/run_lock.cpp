@@ -11,16 +11,27 @@ namespace {
 constexpr std::string_view wait_variable = "VOLSWP_LOCK_WAIT";
 // Long enough not to spin, short enough that a run starts soon after its turn comes.
 constexpr double retry_seconds = 0.005;
-constexpr std::size_t longest_wait_digits = 9;
 
 }  // namespace
 
-long lock_wait_seconds(const dos::Host& host) {
+LockWait lock_wait(const dos::Host& host) {
     const std::optional<std::string> value = host.variable(wait_variable);
-    if (!value || value->empty() || value->size() > longest_wait_digits) return default_lock_wait_seconds;
-    if (!std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return default_lock_wait_seconds;
-    return std::stol(*value);
+    if (!value || value->empty()) return {};
+    const std::size_t first = value->find_first_not_of(' ');
+    const std::size_t last = value->find_last_not_of(' ');
+    const std::string_view digits =
+        first == std::string::npos ? std::string_view() : std::string_view(*value).substr(first, last - first + 1);
+    long seconds = 0;
+    bool whole = !digits.empty();
+    for (const char c : digits) {
+        whole = whole && c >= '0' && c <= '9' && seconds <= longest_lock_wait_seconds;
+        if (whole) seconds = seconds * 10 + (c - '0');
+    }
+    if (whole && seconds <= longest_lock_wait_seconds) return {seconds, std::nullopt};
+    return {default_lock_wait_seconds, "volswp: " + std::string(wait_variable) + "=" + *value +
+                                           " is not a whole number of seconds up to " +
+                                           std::to_string(longest_lock_wait_seconds) + "; the wait is " +
+                                           std::to_string(default_lock_wait_seconds) + " s\n"};
 }
 
 std::string waiting_text(std::string_view directory, std::optional<long> holder) {
@@ -59,7 +70,12 @@ void take_turn(dos::Host& host, Ui& ui, RunLocks& locks, std::string_view dos_di
     if (!directory) return;
     for (const dos::DirectoryLock& held : locks.held)
         if (held.lock.same_directory(directory->lock)) return;
-    const long limit = lock_wait_seconds(host);
+    if (!locks.wait_seconds) {
+        const LockWait wait = lock_wait(host);
+        if (wait.complaint) dos::write_standard_error(*wait.complaint);
+        locks.wait_seconds = wait.seconds;
+    }
+    const long limit = *locks.wait_seconds;
     if (!wait_for_turn(*directory, limit, dos::write_standard_error)) {
         dos::write_standard_error(gave_up_text(directory->name, limit));
         message_box(ui, locked_text(directory->name));

@@ -18,9 +18,16 @@ namespace model {
 
 inline constexpr long default_lock_wait_seconds = 600;
 
-// VOLSWP_LOCK_WAIT: how long a run waits for its turn, in whole seconds. Unset, empty or
-// anything but digits: 600.
-long lock_wait_seconds(const dos::Host&);
+inline constexpr long longest_lock_wait_seconds = 24 * 60 * 60;
+
+// VOLSWP_LOCK_WAIT: how long a run waits for its turn, in whole seconds: digits, blanks around
+// them allowed, at most a day. Unset or empty: 600. Any other value: 600, and the complaint
+// that names it and the wait used instead, a line for standard error.
+struct LockWait {
+    long seconds = default_lock_wait_seconds;
+    std::optional<std::string> complaint;
+};
+LockWait lock_wait(const dos::Host&);
 
 // "volswp: waiting for another run on C:\RA, process 1234" (without the process when the
 // host cannot tell it), a line for standard error.
@@ -39,6 +46,7 @@ bool wait_for_turn(dos::DirectoryLock&, long limit_seconds, const std::function<
 // The directory locks a run holds until it ends.
 struct RunLocks {
     std::vector<dos::DirectoryLock> held;
+    std::optional<long> wait_seconds;  // read, and complained of, at the first turn
 };
 
 // Takes the lock on a directory for the rest of the run, waiting for the run's turn; a

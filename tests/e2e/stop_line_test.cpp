@@ -90,6 +90,12 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
              w.env["VOLSWP_SHIM_ENOSPC"] = "disks.vsw";
          },
          "error 61 replacing C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): No space left on device"},
+        {"57: a write that makes no progress",
+         [](World& w) {
+             fault::load_shim(w);
+             w.env["VOLSWP_SHIM_NO_PROGRESS"] = "disks.vsw";
+         },
+         "error 57 replacing C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): Input/output error"},
         {"62: a disk-state file that ends early", [](World& w) { w.write("C:\\VOLSWP\\disks.vsw", " 3 \r\n"); },
          "error 62 reading C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): input past the end of the file"},
         {"64: a tab after a group number",
