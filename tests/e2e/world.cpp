@@ -297,7 +297,11 @@ RunResult World::run(const RunOptions& o) {
                 stdin_fd = -1;
             }
         }
-        if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        rusage usage{};
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            exited = true;
+            result.peak_memory_kib = usage.ru_maxrss;
+        }
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!exited && elapsed > o.timeout_seconds) {
             kill(pid, SIGKILL);

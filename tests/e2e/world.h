@@ -43,6 +43,7 @@ struct RunResult {
     std::string err;
     std::vector<Snapshot> snapshots;
     double seconds = 0;
+    long peak_memory_kib = 0;  // the program's largest resident set (ru_maxrss of wait4)
     // Of runs started together: when the run started, and when each line of `err` came, both
     // in seconds from the first start (the run's end is `seconds`).
     double started = 0;

@@ -151,6 +151,15 @@ public:
         });
     }
 
+    // A lookup on the disk already ignores case: what it does not find is in no other case
+    // either, and the directory is not listed for it.
+    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
+        Names path = directory;
+        path.emplace_back(wanted);
+        if (kind(path) == EntryKind::missing) return std::nullopt;
+        return path.back();
+    }
+
     bool is_pseudo_directory(const Names&) const override { return false; }
 
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
