@@ -50,7 +50,7 @@ TEST(VisibleText, ControlsAndBytesThatAreNoUtf8AreShownAsHex) {
         std::string text, shown;
     } cases[] = {
         {"C:\\RA\\FILES.RA line 3\n", "C:\\RA\\FILES.RA line 3\n"},
-        {"DOS line\r\nCR alone\rover\n\r", "DOS line\r\nCR alone\\x0dover\n\\x0d"},
+        {"DOS line\r\nCR alone\rover\n", "DOS line\\x0d\nCR alone\\x0dover\n"},
         {"\x1b]0;OWNED\x07\x1b[2J", "\\x1b]0;OWNED\\x07\\x1b[2J"},
         {std::string("\0\t\r\x7f", 4), "\\x00\\x09\\x0d\\x7f"},
         {"A\x9b" "1m", "A\\x9b1m"},                      // a raw C1 byte

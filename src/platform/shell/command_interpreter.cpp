@@ -22,7 +22,12 @@ namespace {
 
 void to_standard_error(Host& host, std::string_view text) { host.message(text); }
 
-void to_standard_output(std::string_view text) { write_standard_output(text); }
+// A command writes DOS text; on the host's standard output its lines end as the host's do.
+void to_standard_output(std::string_view text) {
+    std::string lines(text);
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
+    write_standard_output(lines);
+}
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
 // directory, and is waited for.
