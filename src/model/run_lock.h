@@ -19,7 +19,7 @@ namespace model {
 
 inline constexpr long default_lock_wait_seconds = 600;
 
-inline constexpr long longest_lock_wait_seconds = 24 * 60 * 60;
+inline constexpr long longest_lock_wait_seconds = 86400;  // a day
 
 // VOLSWP_LOCK_WAIT: how long a run waits for its turn, in whole seconds: digits, blanks around
 // them allowed, at most a day. Unset or empty: 600. Any other value: 600, and the complaint

@@ -176,8 +176,9 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
 
 // A normal end: no message, the credits box, the cursor under it.
 bool ended_normally(const RunResult& r) {
-    return r.exit_code == 0 && !r.timed_out && !shows_any_fatal_error(r) && r.err.find("gave up") == std::string::npos &&
-           !r.snapshots.empty() && r.events().substr(r.events().rfind("exit")) == "exit 21,1";
+    return r.exit_code == 0 && !r.timed_out && !shows_any_fatal_error(r) &&
+           r.err.find("gave up") == std::string::npos && !r.snapshots.empty() &&
+           r.events().substr(r.events().rfind("exit")) == "exit 21,1";
 }
 
 // Run A works in C:\RA2 on the board C:\RA, run B in C:\RA on the board C:\RA2: each holds
@@ -236,7 +237,8 @@ TEST(RunsTogether, WaitingRunsAreServedInTheOrderTheyCame) {
     constexpr double clearly_after = 0.02;
     for (std::size_t i = 0; i < results.size(); ++i)
         for (std::size_t j = 0; j < results.size(); ++j)
-            if (waited[i] && waited[j] && *waited[i] + clearly_after < *waited[j] && results[j].seconds < results[i].seconds)
+            if (waited[i] && waited[j] && *waited[i] + clearly_after < *waited[j] &&
+                results[j].seconds < results[i].seconds)
                 ADD_FAILURE() << "run " << j << " began to wait " << *waited[j] - *waited[i] << " s after run " << i
                               << " and ended first";
     EXPECT_GT(std::count_if(waited.begin(), waited.end(), [](const auto& t) { return t.has_value(); }), runs / 2);

@@ -55,7 +55,10 @@ TEST(HostileOutput, TheDriveReportShowsOutsideBytesAndSendsNone) {
     const std::string odd_name = "g\x1b]0;OWNED\x07.iso";
     raw_iso::write(w.root / odd_name, "G_DISK", {{"ID.TXT;1", "g\r\n"}});
     w.map_drive('G', w.root / odd_name);
-    raw_iso::write(w.root / "h.iso", "H\x9b" "31m", {{"ID.TXT;1", "h\r\n"}});
+    raw_iso::write(w.root / "h.iso",
+                   "H\x9b"
+                   "31m",
+                   {{"ID.TXT;1", "h\r\n"}});
     w.map_drive('H', w.root / "h.iso");
     w.env["RA"] = "C:\\R\x1b[5mA";
 
@@ -64,7 +67,8 @@ TEST(HostileOutput, TheDriveReportShowsOutsideBytesAndSendsNone) {
     EXPECT_EQ(first_control(r.out), "") << r.out;
     EXPECT_EQ(first_control(r.err), "") << r.err;
     for (const std::string& shown :
-         {"ISO image  ready  label " + hostile_shown + "  serial", "directory  ready  label " + hostile_shown + "  serial",
+         {"ISO image  ready  label " + hostile_shown + "  serial",
+          "directory  ready  label " + hostile_shown + "  serial",
           (w.root / "g\\x1b]0;OWNED\\x07.iso").string() + "  ISO image  ready", std::string("label H\\x9b31m  serial"),
           std::string("system directory (RA): C:\\R\\x1b[5MA")})
         EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;

@@ -88,7 +88,9 @@ inline void write(const std::filesystem::path& image, const std::string& volume_
     directory.resize(directory_bytes, '\0');
 
     std::string descriptor(block, '\0');
-    descriptor.replace(0, 7, "\x01" "CD001\x01");
+    descriptor.replace(0, 7,
+                       "\x01"
+                       "CD001\x01");
     std::string id = volume_id;
     id.resize(32, ' ');
     descriptor.replace(40, 32, id);
@@ -99,7 +101,9 @@ inline void write(const std::filesystem::path& image, const std::string& volume_
     descriptor.replace(156, 34, record(std::string(1, '\0'), root_block, directory_bytes, true));
     descriptor[881] = 1;
     std::string terminator(block, '\0');
-    terminator.replace(0, 7, "\xff" "CD001\x01");
+    terminator.replace(0, 7,
+                       "\xff"
+                       "CD001\x01");
 
     std::ofstream out(image, std::ios::binary);
     out << std::string(16 * block, '\0') << descriptor << terminator << directory << data;

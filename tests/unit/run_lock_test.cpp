@@ -110,12 +110,15 @@ TEST(RunLockWait, TheWaitIsWholeSecondsFromTheEnvironmentAndAnyOtherValueIsNamed
         std::string value;
         long seconds;
         bool named;
-    } cases[] = {{"", 600, false},           {"0", 0, false},           {"1", 1, false},
-                 {"90", 90, false},          {"007", 7, false},         {" 3  ", 3, false},
-                 {"86400", 86400, false},    {"86401", 600, true},      {"-1", 600, true},
-                 {"1.5", 600, true},         {"2s", 600, true},         {"abc", 600, true},
-                 {"1e99", 600, true},        {"99999999999", 600, true}, {"   ", 600, true},
-                 {"1 2", 600, true},         {"\t5", 600, true}};
+    } cases[] = {{"", 600, false},        {"0", 0, false},
+                 {"1", 1, false},         {"90", 90, false},
+                 {"007", 7, false},       {" 3  ", 3, false},
+                 {"86400", 86400, false}, {"86401", 600, true},
+                 {"-1", 600, true},       {"1.5", 600, true},
+                 {"2s", 600, true},       {"abc", 600, true},
+                 {"1e99", 600, true},     {"99999999999", 600, true},
+                 {"   ", 600, true},      {"1 2", 600, true},
+                 {"\t5", 600, true}};
     for (const auto& c : cases) {
         const dos::Host h = dos::Host::from_parts({"VOLSWP_LOCK_WAIT=" + c.value}, "/");
         const model::LockWait wait = model::lock_wait(h);

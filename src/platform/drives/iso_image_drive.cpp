@@ -93,9 +93,7 @@ struct Located {
 class ImageDrive final : public Drive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
-        : letter_(letter),
-          disk_(std::move(disk.tree)),
-          not_ready_reason_(std::move(disk.not_ready_reason)),
+        : letter_(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
           given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {

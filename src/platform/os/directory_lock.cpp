@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/os/host_errors.h"
 
@@ -55,13 +55,13 @@ public:
         sigemptyset(&alarm);
         sigaddset(&alarm, SIGALRM);
         pthread_sigmask(SIG_UNBLOCK, &alarm, &previous_mask_);
-        sigevent event {};
+        sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = SIGALRM;
         event._sigev_un._tid = static_cast<pid_t>(::gettid());
         armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
         if (!armed_) return;
-        itimerspec when {};
+        itimerspec when{};
         const auto whole = static_cast<time_t>(seconds);
         when.it_value = {whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
         if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
@@ -85,7 +85,7 @@ private:
 };
 
 double monotonic_now() {
-    timespec t {};
+    timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
