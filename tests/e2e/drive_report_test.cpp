@@ -73,6 +73,13 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
          1,
          {"F:  ROOT/two.cue  CUE/BIN image  not ready: BIN file ROOT/two.bin: a FIFO, not a file",
           "warning: CD drive 2 (F:) is not ready: BIN file ROOT/two.bin: a FIFO"}},
+        {"a FIFO as the drive's path",
+         [](World& w) {
+             ASSERT_EQ(::mkfifo((w.root / "f.fifo").c_str(), 0600), 0);
+             w.map_drive('F', w.root / "f.fifo");
+         },
+         1,
+         {"F:  ROOT/f.fifo  not a drive  not ready: neither a directory, an image nor an optical device"}},
         {"a dangling link",
          [](World& w) {
              fs::create_symlink(w.root / "images/gone.iso", w.root / "drive-f.iso");
