@@ -26,8 +26,8 @@ public:
     Attempt try_take();
     // Waits for the lock up to `seconds` (busy when they pass), in the kernel's queue of the
     // directory's waiters: of the runs that wait, the one that began first is served first,
-    // and none is passed over for a run that came later (but may be for one that asks in the
-    // very moment the lock passes on).
+    // but for a run that asks in the very moment the lock passes on (and the few that may
+    // pass the queue while it forms again behind that one).
     Attempt take_within(double seconds);
     // Lets go of a lock taken (the directory stays open, to be taken again).
     void release();
