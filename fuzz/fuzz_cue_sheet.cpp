@@ -2,9 +2,15 @@
 // or nothing. The same text as a sheet on the host gives the blocks of that track when it is a
 // MODE1 data track in a binary file; in disk.bin, a file whose every byte is known, those
 // blocks read as the track's layout puts them, and no further than the track or the file goes.
-// A drive over the sheet, whose BIN holds no ISO 9660 disk, is a drive that is not ready.
+// A drive over the sheet, whose BIN holds no ISO 9660 disk, is a drive that is not ready. So
+// is one whose sheet names what is no regular file (a FIFO, a link to one, a directory, a
+// device): that is never opened, so nothing blocks (the fuzzer's timeout would tell).
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "fuzz_files.h"
@@ -40,12 +46,31 @@ std::uint64_t blocks_there(const dos::SectorLayout& l, std::uint64_t first, std:
     return n;
 }
 
+// Files the sheet may name beside disk.bin that are no regular files, made at the first input.
+const std::vector<std::string>& not_files() {
+    static const std::vector<std::string> paths = [] {
+        const fuzz::TempFolder& folder = fuzz::temp_folder();
+        fuzz::require(::mkfifo(folder.path("fifo.bin").c_str(), 0600) == 0);
+        fuzz::require(::symlink("fifo.bin", folder.path("link.bin").c_str()) == 0);
+        fuzz::require(::mkdir(folder.path("folder.bin").c_str(), 0700) == 0);
+        fuzz::require(::symlink("/dev/zero", folder.path("device.bin").c_str()) == 0);
+        return std::vector<std::string>{folder.path("fifo.bin"), folder.path("link.bin"), folder.path("folder.bin"),
+                                        folder.path("device.bin")};
+    }();
+    return paths;
+}
+
+bool is_not_a_file(const std::string& path) {
+    for (const std::string& p : not_files())
+        if (p == path) return true;
+    return false;
+}
+
 void read_blocks(const dos::CueImage& image) {
-    const auto file = dos::SectorFile::open(image.bin, image.layout);
-    fuzz::require(file.has_value());
+    const dos::SectorFile file = dos::SectorFile::open(image.bin, image.layout);
     std::vector<std::uint8_t> into(blocks_read * dos::logical_block_size);
     for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{0xFFFFFFFF}}) {
-        const std::size_t got = file->read(first, blocks_read, into.data());
+        const std::size_t got = file.read(first, blocks_read, into.data());
         fuzz::require(got == blocks_there(image.layout, first, blocks_read));
         for (std::size_t i = 0; i < got * dos::logical_block_size; ++i) {
             const std::uint64_t block = first + i / dos::logical_block_size;
@@ -67,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string& bin = bin_path();
+    not_files();
     const std::string sheet = fuzz::temp_folder().write("disk.cue", text);
     const std::optional<dos::CueImage> image = dos::cue_image(sheet);
     fuzz::require(image.has_value() == (track && track->mode != dos::CueTrack::Mode::other));
@@ -77,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(image->layout.sectors ==
                       (track->end ? std::optional<std::uint64_t>(*track->end - track->start) : std::nullopt));
         if (image->bin == bin) read_blocks(*image);
+        if (is_not_a_file(image->bin)) {
+            try {
+                dos::SectorFile::open(image->bin, image->layout);
+                fuzz::require(false);
+            } catch (const dos::DosError& e) {
+                fuzz::require(!e.reason.empty());
+            }
+        }
     }
 
     const auto drive = dos::make_cue_bin_drive('E', sheet, std::nullopt);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,16 @@ namespace model {
 
 inline constexpr long default_lock_wait_seconds = 600;
 
-// VOLSWP_LOCK_WAIT: how long a run waits for its turn, in whole seconds. Unset, empty or
-// anything but digits: 600.
-long lock_wait_seconds(const dos::Host&);
+inline constexpr long longest_lock_wait_seconds = 86400;  // a day
+
+// VOLSWP_LOCK_WAIT: how long a run waits for its turn, in whole seconds: digits, blanks around
+// them allowed, at most a day. Unset or empty: 600. Any other value: 600, and the complaint
+// that names it and the wait used instead, a line for standard error.
+struct LockWait {
+    long seconds = default_lock_wait_seconds;
+    std::optional<std::string> complaint;
+};
+LockWait lock_wait(const dos::Host&);
 
 // "volswp: waiting for another run on C:\RA, process 1234" (without the process when the
 // host cannot tell it), a line for standard error.
@@ -31,20 +39,25 @@ std::string gave_up_text(std::string_view directory, long seconds);
 std::string locked_text(std::string_view directory);
 
 // Takes the lock, and while another run holds it says the waiting text once (not when the
-// turn comes while the holder is looked up) and tries again until `limit_seconds` have passed. True when the lock is
-// held, and also when the directory's file system keeps no locks (there is no turn to wait for); false when the time
-// ran out.
-bool wait_for_turn(dos::DirectoryLock&, long limit_seconds, const std::function<void(const std::string&)>& say);
+// turn comes while the holder is looked up) and waits in the directory's queue until
+// `limit_seconds` have passed. True when the lock is held, and also when the directory's file
+// system keeps no locks (there is no turn to wait for); false when the time ran out.
+bool wait_for_turn(dos::DirectoryLock&, double limit_seconds, const std::function<void(const std::string&)>& say);
 
 // The directory locks a run holds until it ends.
 struct RunLocks {
     std::vector<dos::DirectoryLock> held;
+    std::optional<long> wait_seconds;  // read, and complained of, at the first turn
+    std::set<std::string> waits_said;  // the directories a wait was said for
 };
 
 // Takes the lock on a directory for the rest of the run, waiting for the run's turn; a
 // directory already held, by whatever path, is not taken again. A path that leads to no host
-// directory is passed over. When the wait runs out: the gave-up line on standard error, the
-// locked message box, the end of the program; nothing has been changed by then.
+// directory is passed over. A run that must wait lets go of the locks it holds and takes them
+// all again in one order of directories, the same for every run, so that no two runs wait on
+// each other; it says its wait once for each directory. When the wait runs out: the gave-up
+// line on standard error, the locked message box, the end of the program; nothing has been
+// changed by then.
 void take_turn(dos::Host&, Ui&, RunLocks&, std::string_view dos_directory);
 
 }  // namespace model

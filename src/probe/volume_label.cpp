@@ -39,8 +39,9 @@ std::optional<std::string> read_volume_label(dos::Host& host, const std::string&
     try {
         return volume_label(dos::capture_command(host, "vol " + rules::drive_part(drive_root), model::scratch_file));
     } catch (const dos::DosError& e) {
-        // Too many open files says nothing of the disk: it ends the run as anywhere else.
-        if (e.number == dos::error::too_many_files) throw;
+        // Too many open files and a full disk say nothing of the disk in the drive: they end
+        // the run as anywhere else.
+        if (e.number == dos::error::too_many_files || e.number == dos::error::disk_full) throw;
         return std::nullopt;  // a capture that cannot be read holds no label either
     }
 }

@@ -3,6 +3,8 @@
 // needs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 
@@ -62,6 +64,22 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
          1,
          {"F:  ROOT/two.cue  CUE/BIN image  not ready: BIN file missing, or sheet or BIN damaged or unreadable",
           "warning: CD drive 2 (F:) is not ready: BIN file missing"}},
+        {"a CUE sheet whose BIN is a FIFO, which is never opened",
+         [](World& w) {
+             ASSERT_EQ(media::make_cue_sheet(w.root / "two.cue", "two.bin", media::TrackMode::mode1_2048), "");
+             ASSERT_EQ(::mkfifo((w.root / "two.bin").c_str(), 0600), 0);
+             w.map_drive('F', w.root / "two.cue");
+         },
+         1,
+         {"F:  ROOT/two.cue  CUE/BIN image  not ready: BIN file ROOT/two.bin: a FIFO, not a file",
+          "warning: CD drive 2 (F:) is not ready: BIN file ROOT/two.bin: a FIFO"}},
+        {"a FIFO as the drive's path",
+         [](World& w) {
+             ASSERT_EQ(::mkfifo((w.root / "f.fifo").c_str(), 0600), 0);
+             w.map_drive('F', w.root / "f.fifo");
+         },
+         1,
+         {"F:  ROOT/f.fifo  not a drive  not ready: neither a directory, an image nor an optical device"}},
         {"a dangling link",
          [](World& w) {
              fs::create_symlink(w.root / "images/gone.iso", w.root / "drive-f.iso");
@@ -108,11 +126,13 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
         outputs::lay_out_small_board(w);
         c.make(w);
         const auto before = w.files();
+        // A report opens nothing that can block: one that does meets the hang guard.
         const RunResult r = w.run({"--drives"});
         ASSERT_FALSE(r.hung);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
         for (std::string line : c.lines) {
-            if (const auto root = line.find("ROOT"); root != std::string::npos) line.replace(root, 4, w.root.string());
+            for (auto root = line.find("ROOT"); root != std::string::npos; root = line.find("ROOT"))
+                line.replace(root, 4, w.root.string());
             EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
         }
         EXPECT_TRUE(r.snapshots.empty());

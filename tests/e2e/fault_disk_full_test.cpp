@@ -191,5 +191,29 @@ TEST(FaultDiskFull, AStoreIntoAHeaderFileWithNoSpaceForItsPagesEndsTheRunWithErr
     for (std::size_t at = 71; at < area1.size(); at += 194) ASSERT_EQ(area1[at], 0) << at;
 }
 
+// The volume label of an unknown disk is read through a command's output file: when that file
+// cannot be written for want of space, the run ends with 61, as every full-disk write does,
+// instead of reporting a disk it never looked at. The disk fills while the run waits at an
+// empty drive, after set-up's own output files were written.
+TEST(FaultDiskFull, TheVolumeLabelsOutputFileOnAFullDiskEndsTheRunWithError61) {
+    World w;
+    SmallFileSystem small(w.root / "drive_C" / "WORK");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    lay_out_installation(w);
+    const fs::path unknown_disk = w.root / "unknown_disk";
+    w.map_drive('E', unknown_disk);  // no disk at first
+    RunOptions o;
+    o.keys = {"x"};
+    o.before_key = [&](int) {
+        fs::create_directories(unknown_disk / "OTHER");
+        small.fill_leaving(0);
+    };
+    const RunResult r = w.run(o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
+    EXPECT_NE(r.err.find("volswp: error 61 replacing C:\\WORK\\X.LAX"), std::string::npos) << r.err;
+    EXPECT_FALSE(w.exists("C:\\WORK\\x.lax"));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -171,6 +172,85 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
         // Not a byte changed, no scratch file left.
         EXPECT_TRUE(w.files() == before) << c.locked;
     }
+}
+
+// A normal end: no message, the credits box, the cursor under it.
+bool ended_normally(const RunResult& r) {
+    return r.exit_code == 0 && !r.hung && !shows_any_fatal_error(r) &&
+           r.err.find("gave up") == std::string::npos && !r.snapshots.empty() &&
+           r.events().substr(r.events().rfind("exit")) == "exit 21,1";
+}
+
+// Run A works in C:\RA2 on the board C:\RA, run B in C:\RA on the board C:\RA2: each holds
+// the other's system directory as its working directory when it asks for its board. Neither
+// waits on the other: both end normally, well within the wait.
+TEST(RunsTogether, RunsWhoseDirectoriesCrossNeverWaitOnEachOther) {
+    constexpr int crossed_rounds = 5;
+    for (int round = 0; round < crossed_rounds; ++round) {
+        World w;
+        lay_out_installation(w, small_board());
+        fs::create_directories(w.host("C:\\RA2\\FILES"));
+        fs::copy(w.host("C:\\RA\\FILES"), w.host("C:\\RA2\\FILES"), fs::copy_options::recursive);
+        fs::copy(w.host("C:\\RA\\FILES.RA"), w.host("C:\\RA2\\FILES.RA"));
+        Config other;
+        other.text_directory = "C:\\RA2\\TXT\\";
+        other.file_base = "C:\\RA2\\FILES\\";
+        w.write("C:\\RA2\\CONFIG.RA", config_ra(other));
+        w.mkdir("C:\\RA2\\TXT");
+        fs::copy(w.host("C:\\VOLSWP"), w.root / "drive_C" / "VOLSWP2", fs::copy_options::recursive);
+        World::TogetherOptions o;
+        o.env_of_run = {{{"RA", "C:\\RA"}, {"VOLSWP", "C:\\VOLSWP"}, {"VOLSWP_LOCK_WAIT", "60"}},
+                        {{"RA", "C:\\RA2"}, {"VOLSWP", "C:\\VOLSWP2"}, {"VOLSWP_LOCK_WAIT", "60"}}};
+        const std::vector<RunResult> results = w.run_together({"C:\\RA2", "C:\\RA"}, o);
+        for (const RunResult& r : results)
+            EXPECT_TRUE(ended_normally(r)) << "round " << round << ": " << r.err << r.last().picture();
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// Fifty runs, ten at a time, each from its own working directory, on one board: they wait for
+// the board in turn, in the order they began to wait, so none waits much longer than the runs
+// ahead of it take and all end normally.
+TEST(RunsTogether, WaitingRunsAreServedInTheOrderTheyCame) {
+    constexpr int runs = 50;
+    std::vector<std::string> directories;
+    for (int i = 1; i <= runs; ++i) directories.push_back("C:\\WORK" + std::to_string(i));
+    World w;
+    lay_out_for(w, directories);
+    World::TogetherOptions o;
+    o.at_once = 10;
+    o.env_of_run.assign(runs, {{"VOLSWP_LOCK_WAIT", "120"}});
+    const std::vector<RunResult> results = w.run_together(directories, o);
+
+    // When each run began to wait for the board; nothing for a run that found it free.
+    std::vector<std::optional<double>> waited(runs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const RunResult& r = results[i];
+        EXPECT_TRUE(ended_normally(r)) << "run " << i << ": " << r.err << r.last().picture();
+        std::istringstream lines(r.err);
+        std::string line;
+        for (std::size_t n = 0; std::getline(lines, line); ++n)
+            if (line.starts_with("volswp: waiting for another run on C:\\RA")) waited[i] = r.err_line_seconds.at(n);
+    }
+    // A run that began to wait clearly after another (the time its line takes to come here
+    // aside) ends after it. The kernel's queue lets a run that asks in the very moment the lock
+    // passes on go first, and the runs queued behind the one it passed then queue again, where
+    // another newcomer may pass them: a few such passes are its way, many would be no order.
+    constexpr double clearly_after = 0.02;
+    constexpr int most_passed_by = 3;
+    int passes = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        int passed_by = 0;
+        for (std::size_t j = 0; j < results.size(); ++j)
+            if (waited[i] && waited[j] && *waited[i] + clearly_after < *waited[j] &&
+                results[j].seconds < results[i].seconds)
+                ++passed_by;
+        passes += passed_by;
+        EXPECT_LE(passed_by, most_passed_by)
+            << "run " << i << " was passed by " << passed_by << " runs that came later";
+    }
+    EXPECT_LE(passes, runs) << "runs that came later were served first " << passes << " times";
+    EXPECT_GT(std::count_if(waited.begin(), waited.end(), [](const auto& t) { return t.has_value(); }), runs / 2);
 }
 
 }  // namespace

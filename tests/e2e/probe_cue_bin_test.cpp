@@ -1,6 +1,8 @@
 // CD drives that are CUE/BIN images: a disk in CUE/BIN form is found as its ISO image is, the
 // BIN may be named with its sheet beside it, and a sheet whose BIN is missing is an empty
 // drive until the BIN is there.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -156,6 +158,38 @@ TEST(CueBinDrives, ASheetWhoseBinIsMissingIsAnEmptyDriveUntilTheBinIsThere) {
         EXPECT_EQ(keys[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << keys[0].picture();
         EXPECT_EQ(found_disks(r),
                   (std::vector<std::string>{"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"}));
+    }
+}
+
+// What the sheet names is read only when it is a regular file: a FIFO there (or a link to
+// one, a directory, a device) is never opened, so the run never blocks on it; the drive is
+// empty, and with standard input at its end the run ends at the empty-drive message.
+TEST(CueBinDrives, ABinThatIsNoRegularFileIsAnEmptyDriveAndNothingBlocks) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& bin)> make;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& bin) { ASSERT_EQ(::mkfifo(bin.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [](const fs::path& bin) {
+             ASSERT_EQ(::mkfifo((bin.string() + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(bin.string() + ".fifo", bin);
+         }},
+        {"a directory", [](const fs::path& bin) { fs::create_directory(bin); }},
+        {"a device", [](const fs::path& bin) { fs::create_symlink("/dev/zero", bin); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        lay_out_disks(w);
+        const fs::path cue = w.root / "isos/disk.cue";
+        check(media::make_cue_sheet(cue, "disk.bin", TrackMode::mode1_2048));
+        c.make(w.root / "isos/disk.bin");
+        w.map_drive('E', cue);
+        const RunResult r = w.run();  // one that blocks on the data file meets the hang guard
+        ASSERT_FALSE(r.hung);
+        EXPECT_EQ(event_names(r), "beep key exit") << r.events();
+        EXPECT_EQ(r.last().text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY") << r.last().picture();
     }
 }
 

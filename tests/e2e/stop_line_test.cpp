@@ -90,6 +90,12 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
              w.env["VOLSWP_SHIM_ENOSPC"] = "disks.vsw";
          },
          "error 61 replacing C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): No space left on device"},
+        {"57: a write that makes no progress",
+         [](World& w) {
+             fault::load_shim(w);
+             w.env["VOLSWP_SHIM_NO_PROGRESS"] = "disks.vsw";
+         },
+         "error 57 replacing C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): Input/output error"},
         {"62: a disk-state file that ends early", [](World& w) { w.write("C:\\VOLSWP\\disks.vsw", " 3 \r\n"); },
          "error 62 reading C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): input past the end of the file"},
         {"64: a tab after a group number",
@@ -97,8 +103,8 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL",
                      dos_lines({"DRIVEPATH1 E:", "AREA40\tDISK\\ID.TXT@TAB", "AREA12 SHARE\\INDEX.TXT@ONE"}));
          },
-         // A name that is no DOS name has no host path.
-         "error 64 opening E:\\40\tDISK\\ID.TXT: bad file name"},
+         // A name that is no DOS name has no host path; the tab in it is shown, not sent.
+         "error 64 opening E:\\40\\x09DISK\\ID.TXT: bad file name"},
         {"51: a link loop",
          [](World& w) {
              fs::remove(w.host("C:\\RA\\FILES.RA"));

@@ -297,7 +297,11 @@ RunResult World::run(const RunOptions& o) {
                 stdin_fd = -1;
             }
         }
-        if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        rusage usage{};
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            exited = true;
+            result.peak_memory_kib = usage.ru_maxrss;
+        }
         if (!exited && std::chrono::steady_clock::now() - start > o.hang_guard) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -325,6 +329,13 @@ RunResult World::run(const RunOptions& o) {
 
 std::vector<RunResult> World::run_together(const std::vector<std::string>& working_directories,
                                            const std::vector<std::string>& args) {
+    TogetherOptions o;
+    o.args = args;
+    return run_together(working_directories, o);
+}
+
+std::vector<RunResult> World::run_together(const std::vector<std::string>& working_directories,
+                                           const TogetherOptions& o) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/volswp-runs-XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -332,14 +343,16 @@ std::vector<RunResult> World::run_together(const std::vector<std::string>& worki
 
     // Everything a child needs is made before the first fork.
     struct Started {
-        fs::path work, log, out, err;
+        fs::path work, log, out;
         std::vector<std::string> envs;
         std::vector<char*> envp;
         pid_t pid = -1;
+        int err = -1;  // the reading end of its standard error
+        bool ended = false;
     };
     std::vector<Started> started(working_directories.size());
     std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (std::size_t i = 0; i < started.size(); ++i) {
         Started& s = started[i];
@@ -347,54 +360,96 @@ std::vector<RunResult> World::run_together(const std::vector<std::string>& worki
         const std::string n = std::to_string(i);
         s.log = runs / ("screen-" + n + ".log");
         s.out = runs / ("out-" + n);
-        s.err = runs / ("err-" + n);
         s.envs = run_environment(s.log);
+        if (i < o.env_of_run.size())
+            for (const auto& [k, v] : o.env_of_run[i]) s.envs.push_back(k + "=" + v);
         for (auto& e : s.envs) s.envp.push_back(e.data());
         s.envp.push_back(nullptr);
     }
 
-    // Every child waits at the gate until the parent closes it, so that all start together.
+    // With all released together, every child waits at the gate until the parent closes it.
     int gate[2];
     if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    for (Started& s : started) {
+    const auto start_run = [&](Started& s) {
+        int err[2];
+        if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         s.pid = fork();
         if (s.pid == 0) {
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-            close(gate[1]);
+            if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+            if (gate[1] >= 0) close(gate[1]);
             char c;
-            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            while (gate[0] >= 0 && ::read(gate[0], &c, 1) < 0 && errno == EINTR) {
             }
             signal(SIGPIPE, SIG_DFL);
             if (chdir(s.work.c_str()) != 0) _exit(126);
             execve(VOLSWP_BINARY, argv.data(), s.envp.data());
             _exit(127);
         }
-    }
+        close(err[1]);
+        s.err = err[0];
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    const auto now = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); };
+    std::vector<RunResult> results(started.size());
+    std::size_t next = 0;
+    const std::size_t at_once = o.at_once == 0 ? started.size() : static_cast<std::size_t>(o.at_once);
+    const auto start_more = [&] {
+        std::size_t running = 0;
+        for (std::size_t i = 0; i < next; ++i) running += started[i].ended ? 0 : 1;
+        for (; next < started.size() && running < at_once; ++next, ++running) {
+            results[next].started = now();
+            start_run(started[next]);
+        }
+    };
+    start_more();
     close(gate[0]);
     close(gate[1]);
+    gate[0] = gate[1] = -1;  // the runs started from now on do not wait
 
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<RunResult> results(started.size());
-    for (std::size_t i = 0; i < started.size(); ++i) {
-        int status = 0;
-        while (waitpid(started[i].pid, &status, WNOHANG) != started[i].pid) {
-            if (std::chrono::steady_clock::now() - start > hang_guard::runs_together) {
-                kill(started[i].pid, SIGKILL);
-                waitpid(started[i].pid, &status, 0);
-                results[i].hung = true;
-                ADD_FAILURE() << hang_guard::message << ": " << hang_guard::runs_together.count() << " s";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // What a run writes to standard error, each line stamped with the time it came.
+    const auto read_err = [&](std::size_t i) {
+        char buf[4096];
+        const ssize_t n = ::read(started[i].err, buf, sizeof buf);
+        if (n <= 0) return false;
+        std::string& err = results[i].err;
+        for (ssize_t k = 0; k < n; ++k) {
+            err += buf[k];
+            if (buf[k] == '\n') results[i].err_line_seconds.push_back(now());
         }
-        results[i].exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        results[i].seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        results[i].out = read_host_file(started[i].out);
-        results[i].err = read_host_file(started[i].err);
-        results[i].snapshots = parse_log(started[i].log);
+        return true;
+    };
+    std::size_t ended = 0;
+    while (ended < started.size()) {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> of;
+        for (std::size_t i = 0; i < next; ++i)
+            if (!started[i].ended) fds.push_back({started[i].err, POLLIN, 0}), of.push_back(i);
+        poll(fds.data(), fds.size(), 2);
+        for (std::size_t k = 0; k < fds.size(); ++k)
+            if (fds[k].revents & POLLIN) read_err(of[k]);
+        for (const std::size_t i : of) {
+            Started& s = started[i];
+            int status = 0;
+            if (waitpid(s.pid, &status, WNOHANG) != s.pid) {
+                if (std::chrono::duration<double>(now() - results[i].started) <= hang_guard::program_run) continue;
+                kill(s.pid, SIGKILL);
+                waitpid(s.pid, &status, 0);
+                results[i].hung = true;
+                ADD_FAILURE() << hang_guard::message << ": " << hang_guard::program_run.count() << " s";
+            }
+            results[i].seconds = now();
+            while (read_err(i)) {
+            }
+            close(s.err);
+            s.ended = true;
+            ++ended;
+            results[i].exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            results[i].out = read_host_file(s.out);
+            results[i].snapshots = parse_log(s.log);
+        }
+        start_more();
     }
     std::error_code ec;
     fs::remove_all(runs, ec);

@@ -46,6 +46,11 @@ struct RunResult {
     std::string err;
     std::vector<Snapshot> snapshots;
     double seconds = 0;
+    long peak_memory_kib = 0;  // the program's largest resident set (ru_maxrss of wait4)
+    // Of runs started together: when the run started, and when each line of `err` came, both
+    // in seconds from the first start (the run's end is `seconds`).
+    double started = 0;
+    std::vector<double> err_line_seconds;
 
     const Snapshot& last() const;  // the exit snapshot
     // Snapshots of one event kind, in order.
@@ -115,6 +120,15 @@ public:
     // The results come in the order of the directories.
     std::vector<RunResult> run_together(const std::vector<std::string>& working_directories,
                                         const std::vector<std::string>& args = {});
+    struct TogetherOptions {
+        std::vector<std::string> args;
+        // Variables of run i besides `env`, for the runs this has an entry for.
+        std::vector<std::map<std::string, std::string>> env_of_run;
+        // 0: all released at the same moment; else at most this many at a time, the next
+        // started as soon as one ends, in the order of the directories.
+        int at_once = 0;
+    };
+    std::vector<RunResult> run_together(const std::vector<std::string>& working_directories, const TogetherOptions&);
 
     fs::path screen_log() const { return root / "screen.log"; }
 

@@ -11,6 +11,8 @@
 //                                  opened in a directory descriptor counts with its directory);
 //   VOLSWP_SHIM_EMFILE=TEXT        opens of paths that end in TEXT fail with EMFILE, as when the
 //                                  process has no descriptor left;
+//   VOLSWP_SHIM_NO_PROGRESS=TEXT   write(2) to files whose host path contains TEXT writes nothing
+//                                  and returns 0;
 //   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
 //                                  their pages in a map cannot be read (SIGBUS when touched, as a
 //                                  page the kernel fails to read gives).
@@ -42,6 +44,7 @@ const char* enospc_text = nullptr;
 const char* eacces_text = nullptr;
 const char* emfile_text = nullptr;
 const char* eio_text = nullptr;
+const char* no_progress_text = nullptr;
 bool configured = false;
 
 template <class F>
@@ -61,6 +64,7 @@ void configure() {
     eacces_text = getenv("VOLSWP_SHIM_EACCES");
     emfile_text = getenv("VOLSWP_SHIM_EMFILE");
     eio_text = getenv("VOLSWP_SHIM_EIO");
+    no_progress_text = getenv("VOLSWP_SHIM_NO_PROGRESS");
 }
 
 bool is_regular(int fd) {
@@ -150,6 +154,7 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     if (before_write(fd)) return errno = ENOSPC, -1;
+    if (n > 0 && is_regular(fd) && fd_path_contains(fd, no_progress_text)) return 0;
     return real(fd, buf, n);
 }
 

@@ -385,11 +385,11 @@ TEST(HostFromProcess, TailEnvironmentAndTheDefaultDriveC) {
     EXPECT_FALSE(host.variable("RAM"));
 
     // Without VOLSWP_DRIVE_C, C: is the host root and the working directory lies on it; a
-    // command without '>' writes to standard output.
+    // command without '>' writes to standard output, its lines ending as the host's do.
     dos::Host rooted = dos::Host::from_parts({}, "/usr");
     ::testing::internal::CaptureStdout();
     dos::run_command(rooted, "cd");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C:\\USR\r\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C:\\USR\n");
 }
 
 }  // namespace

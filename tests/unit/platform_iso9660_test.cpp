@@ -281,6 +281,28 @@ TEST(Iso9660Tree, DirectoriesWithoutFilesArePairedByNameOrAsTheLastLeft) {
     }
 }
 
+// The name a lookup opens, chosen as the records pass: the very name, else the least in byte
+// order of those in another case, whatever their order in the directory; a long name before
+// a plain one.
+TEST(Iso9660Tree, ALookupChoosesTheNameAsAListSortedInByteOrderWould) {
+    TestDisk disk;
+    disk.descriptors(2048, true);
+    disk.put(20, dots(20) + record("READ_ME.TXT;1", 40, 1, false) + record("NOTES.TXT;1", 41, 2, false));
+    disk.put(30, dots(30) + record(ucs2("Read_Me.txt"), 42, 3, false) + record(ucs2("READ_ME.txt"), 43, 4, false) +
+                     record(ucs2("read_me.TXT"), 44, 5, false) + record(ucs2("Notes.txt"), 45, 6, false));
+    const DiskTree tree = disk.tree();
+    const struct {
+        std::string wanted;
+        std::uint32_t block;  // of the entry found
+    } cases[] = {{"read_me.TXT", 44}, {"read_me.txt", 43}, {"READ_ME.TXT", 43}, {"notes.txt", 45}, {"NOTES.TXT", 45}};
+    for (const auto& c : cases) {
+        const auto found = tree.find(tree.root(), c.wanted);
+        ASSERT_TRUE(found) << c.wanted;
+        EXPECT_EQ(found->record.data.block, c.block) << c.wanted;
+    }
+    EXPECT_FALSE(tree.find(tree.root(), "README.TXT"));
+}
+
 // A hostile Joliet disk: each root fills 256 blocks with some 13,000 directories that are each
 // that root again, the Joliet names the plain ones in small letters. Looking for the files
 // beneath them once read 64 directories below each (hundreds of millions of blocks in all), and

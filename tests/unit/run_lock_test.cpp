@@ -105,17 +105,32 @@ TEST_F(RunLock, TheRunTakesEachDirectoryOnceAndStopsWhenTheWaitRunsOut) {
     EXPECT_TRUE(other.held.empty());
 }
 
-TEST(RunLockWait, TheWaitIsWholeSecondsFromTheEnvironment) {
+TEST(RunLockWait, TheWaitIsWholeSecondsFromTheEnvironmentAndAnyOtherValueIsNamed) {
     const struct {
         std::string value;
         long seconds;
-    } cases[] = {{"", 600},   {"0", 0},     {"1", 1},    {"90", 90},  {"007", 7},
-                 {"-5", 600}, {"1.5", 600}, {" 3", 600}, {"2s", 600}, {"9999999999", 600}};
+        bool named;
+    } cases[] = {{"", 600, false},        {"0", 0, false},
+                 {"1", 1, false},         {"90", 90, false},
+                 {"007", 7, false},       {" 3  ", 3, false},
+                 {"86400", 86400, false}, {"86401", 600, true},
+                 {"-1", 600, true},       {"1.5", 600, true},
+                 {"2s", 600, true},       {"abc", 600, true},
+                 {"1e99", 600, true},     {"99999999999", 600, true},
+                 {"   ", 600, true},      {"1 2", 600, true},
+                 {"\t5", 600, true}};
     for (const auto& c : cases) {
         const dos::Host h = dos::Host::from_parts({"VOLSWP_LOCK_WAIT=" + c.value}, "/");
-        EXPECT_EQ(model::lock_wait_seconds(h), c.seconds) << c.value;
+        const model::LockWait wait = model::lock_wait(h);
+        EXPECT_EQ(wait.seconds, c.seconds) << c.value;
+        if (c.named) {
+            EXPECT_EQ(wait.complaint, "volswp: VOLSWP_LOCK_WAIT=" + c.value +
+                                          " is not a whole number of seconds up to 86400; the wait is 600 s\n");
+        } else {
+            EXPECT_EQ(wait.complaint, std::nullopt) << c.value;
+        }
     }
-    EXPECT_EQ(model::lock_wait_seconds(dos::Host::from_parts({}, "/")), 600);
+    EXPECT_EQ(model::lock_wait(dos::Host::from_parts({}, "/")).seconds, 600);
 }
 
 TEST(RunLockTable, TheHolderIsTheWritingFlockOnThatFile) {

@@ -44,4 +44,29 @@ TEST(TerminalKeys, LengthOfTheFirstKey) {
     for (const auto& c : cases) EXPECT_EQ(dos::terminal_key_length(c.bytes), c.length) << c.bytes;
 }
 
+// What reaches standard output and standard error: text a terminal shows and does not obey.
+TEST(VisibleText, ControlsAndBytesThatAreNoUtf8AreShownAsHex) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"C:\\RA\\FILES.RA line 3\n", "C:\\RA\\FILES.RA line 3\n"},
+        {"DOS line\r\nCR alone\rover\n", "DOS line\\x0d\nCR alone\\x0dover\n"},
+        {"\x1b]0;OWNED\x07\x1b[2J", "\\x1b]0;OWNED\\x07\\x1b[2J"},
+        {std::string("\0\t\r\x7f", 4), "\\x00\\x09\\x0d\\x7f"},
+        {"A\x9b"
+         "1m",
+         "A\\x9b1m"},  // a raw C1 byte
+        {"\xc2\x9b"
+         "1m \xc2\x85",
+         "\\xc2\\x9b1m \\xc2\\x85"},  // C1 controls written as UTF-8
+        {"\xc2\xa0 \xc3\xa9t\xc3\xa9 \xe2\x94\x8c \xf0\x9f\x92\xbf",
+         "\xc2\xa0 \xc3\xa9t\xc3\xa9 \xe2\x94\x8c \xf0\x9f\x92\xbf"},
+        {"\xc0\xaf \xe0\x80\xaf", "\\xc0\\xaf \\xe0\\x80\\xaf"},                    // overlong forms
+        {"\xed\xa0\x80 \xf4\x90\x80\x80", "\\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},  // a surrogate, past U+10FFFF
+        {"\xe2\x94 cut", "\\xe2\\x94 cut"},                                         // a character cut short
+        {"end \xc3", "end \\xc3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::visible_text(c.text), c.shown) << c.text;
+}
+
 }  // namespace

@@ -32,6 +32,7 @@ std::string not_ready_reason(const std::string& kind) {
     if (kind == "ISO image") return "not ready: damaged or unreadable image";
     if (kind == "CUE/BIN image") return "not ready: BIN file missing, or sheet or BIN damaged or unreadable";
     if (kind == "optical device") return "not ready: no medium, tray open or not mounted";
+    if (kind == "not a drive") return "not ready: neither a directory, an image nor an optical device";
     return "not ready: missing";
 }
 
@@ -47,8 +48,8 @@ DriveStatus status_of(const Host& host, const Drive& drive) {
         s.state = "ready";
         s.label = drive.label();
         s.serial = drive.serial_number();
-    } catch (const DosError&) {
-        s.state = not_ready_reason(s.kind);
+    } catch (const DosError& e) {
+        s.state = e.reason.empty() ? not_ready_reason(s.kind) : "not ready: " + e.reason;
     }
     return s;
 }

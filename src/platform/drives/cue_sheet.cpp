@@ -1,15 +1,19 @@
 #include "platform/drives/cue_sheet.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/drives/names.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/host_files.h"
 
 namespace dos {
 
@@ -108,13 +112,25 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// Only a regular file is read: a FIFO or a device put where the sheet was is never opened.
 std::optional<std::string> read_sheet(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    Descriptor fd;
+    try {
+        fd = open_regular_file(path, O_RDONLY, MissingFile::fails, 0);
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
     std::string text(largest_sheet + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad() || static_cast<std::size_t>(in.gcount()) > largest_sheet) return std::nullopt;
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > largest_sheet) return std::nullopt;
+    text.resize(got);
     return text;
 }
 

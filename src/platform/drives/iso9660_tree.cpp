@@ -66,43 +66,62 @@ void pair_by_key(std::vector<Sibling>& primary, std::vector<Sibling>& joliet, co
 
 }  // namespace
 
-std::vector<Record> DiskTree::records(Extent directory, Tree tree) const {
-    std::vector<Record> out;
-    if (!for_each_record(read_, volume_, directory, tree, [&](const Record& r) { out.push_back(r); }))
-        throw DosError{error::device_error};
-    return out;
+void DiskTree::stream(Extent directory, Tree tree, const std::function<void(const Record&)>& visit) const {
+    if (!for_each_record(read_, volume_, directory, tree, visit)) throw DosError{error::device_error};
 }
 
+namespace {
+
+// The entry a name chooses among names met one at a time: the first with the very name, else
+// the first of the least name in byte order that differs from it only in case, as choose_name
+// picks from a sorted list. Only the best so far is kept, whatever the directory's size.
+class NameChoice {
+public:
+    explicit NameChoice(const std::string& wanted) : wanted_(wanted) {}
+
+    void offer(const std::string& name, const Record& r, Tree tree, const DirectoryPair& parent) {
+        if (exact_) return;
+        if (name == wanted_) {
+            exact_ = true;
+            chosen_ = Entry{r, tree, parent};
+            chosen_name_ = name;
+        } else if (same_name_ignoring_case(name, wanted_) && (!chosen_ || name < chosen_name_)) {
+            chosen_ = Entry{r, tree, parent};
+            chosen_name_ = name;
+        }
+    }
+    const std::optional<Entry>& chosen() const { return chosen_; }
+
+private:
+    const std::string& wanted_;
+    bool exact_ = false;
+    std::optional<Entry> chosen_;
+    std::string chosen_name_;
+};
+
+}  // namespace
+
 std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::string& wanted) const {
+    // The records are read as they come, never the whole directory: a long name (the Joliet
+    // tree's, then Rock Ridge's) wins over a plain one.
     const std::string name = iso_plain_name(wanted);
-    const std::vector<Record> primary =
-        directory.primary ? records(*directory.primary, Tree::primary) : std::vector<Record>{};
-    const std::vector<Record> joliet =
-        directory.joliet ? records(*directory.joliet, Tree::joliet) : std::vector<Record>{};
-    std::vector<std::string> long_names;
-    long_names.reserve(joliet.size() + primary.size());
-    for (const Record& r : joliet) long_names.push_back(r.name);
-    for (const Record& r : primary)
-        if (!r.long_name.empty()) long_names.push_back(r.long_name);
-    std::sort(long_names.begin(), long_names.end());
-    if (const auto chosen = choose_name(name, long_names)) {
-        for (const Record& r : joliet)
-            if (r.name == *chosen) return Entry{r, Tree::joliet, directory};
-        for (const Record& r : primary)
-            if (r.long_name == *chosen) return Entry{r, Tree::primary, directory};
-    }
-    std::vector<std::string> plain_names;
-    plain_names.reserve(primary.size());
-    for (const Record& r : primary) plain_names.push_back(r.name);
-    std::sort(plain_names.begin(), plain_names.end());
-    if (const auto chosen = choose_name(name, plain_names)) {
-        for (const Record& r : primary)
-            if (r.name == *chosen) return Entry{r, Tree::primary, directory};
-    }
+    NameChoice long_name(name);
+    NameChoice plain_name(name);
     // A long plain name as the emulator shows it: the first such in the directory's order.
-    for (const Record& r : primary)
-        if (same_name_ignoring_case(emulator_iso_name(r.name), name)) return Entry{r, Tree::primary, directory};
-    return std::nullopt;
+    std::optional<Entry> emulator_name;
+    if (directory.joliet)
+        stream(*directory.joliet, Tree::joliet,
+               [&](const Record& r) { long_name.offer(r.name, r, Tree::joliet, directory); });
+    if (directory.primary)
+        stream(*directory.primary, Tree::primary, [&](const Record& r) {
+            if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
+            plain_name.offer(r.name, r, Tree::primary, directory);
+            if (!emulator_name && same_name_ignoring_case(emulator_iso_name(r.name), name))
+                emulator_name = Entry{r, Tree::primary, directory};
+        });
+    if (long_name.chosen()) return long_name.chosen();
+    if (plain_name.chosen()) return plain_name.chosen();
+    return emulator_name;
 }
 
 DirectoryPair DiskTree::inside(const Entry& entry) const {
@@ -155,8 +174,9 @@ const DiskTree::Pairs& DiskTree::pairs_below(Extent primary, Extent joliet) cons
     if (const auto kept = pairings_.find(key); kept != pairings_.end()) return kept->second;
     const auto siblings = [&](Extent parent, Tree tree) {
         std::vector<Sibling> out;
-        for (Record& r : records(parent, tree))
-            if (r.directory) out.push_back({std::move(r), {}, false});
+        stream(parent, tree, [&](const Record& r) {
+            if (r.directory) out.push_back({r, {}, false});
+        });
         std::uint64_t blocks_left = signature_blocks;
         for (Sibling& s : out) s.signature = signature(s.record.data, tree, blocks_left);
         return out;

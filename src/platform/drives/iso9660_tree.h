@@ -63,7 +63,8 @@ public:
 private:
     using Pairs = std::vector<std::pair<Extent, Extent>>;  // (primary, Joliet)
 
-    std::vector<Record> records(Extent directory, Tree tree) const;  // throws DosError 57
+    // for_each_record, throwing DosError 57 when the directory cannot be read.
+    void stream(Extent directory, Tree tree, const std::function<void(const Record&)>& visit) const;
     std::vector<std::uint32_t> signature(Extent directory, Tree tree, std::uint64_t& blocks_left) const;
     const Pairs& pairs_below(Extent primary, Extent joliet) const;
 

@@ -30,18 +30,27 @@ constexpr std::size_t blocks_per_read = 16;
 constexpr std::uint64_t image_identity_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t joliet_only_bit = std::uint64_t{1} << 32;
 
-// An open image, closed when the last drive or file that reads it lets go. Nothing when the
-// file cannot be opened or holds no ISO 9660 disk.
-std::shared_ptr<const DiskTree> open_disk(const std::string& path, const SectorLayout& layout) {
-    auto file = SectorFile::open(path, layout);
-    if (!file) return nullptr;
-    auto blocks = std::make_shared<const SectorFile>(std::move(*file));
+// An open image, closed when the last drive or file that reads it lets go; or why there is
+// none beyond its being no readable ISO 9660 disk (a FIFO or a device where the file should be).
+struct OpenedDisk {
+    std::shared_ptr<const DiskTree> tree;
+    std::string not_ready_reason;
+};
+
+OpenedDisk open_disk(const std::string& path, const SectorLayout& layout, std::string_view what) {
+    std::shared_ptr<const SectorFile> blocks;
+    try {
+        blocks = std::make_shared<const SectorFile>(SectorFile::open(path, layout));
+    } catch (const DosError& e) {
+        if (e.reason.empty()) return {};
+        return {nullptr, std::string(what) + " " + path + ": " + e.reason};
+    }
     iso9660::ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
         return blocks->read(first, count, into);
     };
     auto volume = iso9660::read_volume(read);
-    if (!volume) return nullptr;
-    return std::make_shared<const DiskTree>(std::move(read), std::move(*volume));
+    if (!volume) return {};
+    return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}};
 }
 
 class ImageFile final : public DriveFile {
@@ -83,9 +92,9 @@ struct Located {
 
 class ImageDrive final : public Drive {
 public:
-    ImageDrive(char letter, const std::string& path, std::shared_ptr<const DiskTree> disk,
-               std::optional<std::string> label)
-        : letter_(letter), disk_(std::move(disk)), given_label_(std::move(label)) {
+    ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
+        : letter_(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
+          given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
@@ -98,7 +107,10 @@ public:
 
     // A file that is no readable image is a drive with no readable disk.
     void check_ready() const override {
-        if (!disk_) throw DosError{error::device_error};
+        if (disk_) return;
+        DosError e{error::device_error};
+        e.reason = not_ready_reason_;
+        throw e;
     }
 
     std::optional<std::string> label() const override {
@@ -135,6 +147,15 @@ public:
             shown.modified = r.modified;
             visit(shown);
         });
+    }
+
+    // A lookup on the disk already ignores case: what it does not find is in no other case
+    // either, and the directory is not listed for it.
+    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
+        Names path = directory;
+        path.emplace_back(wanted);
+        if (kind(path) == EntryKind::missing) return std::nullopt;
+        return path.back();
     }
 
     bool is_pseudo_directory(const Names&) const override { return false; }
@@ -195,6 +216,7 @@ private:
 
     char letter_;
     std::shared_ptr<const DiskTree> disk_;
+    std::string not_ready_reason_;
     std::optional<std::string> given_label_;
     std::uint64_t identity_ = image_identity_bit;
 };
@@ -203,12 +225,13 @@ private:
 
 std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
                                             std::optional<std::string> label) {
-    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, SectorLayout{}), std::move(label));
+    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, SectorLayout{}, "image"),
+                                        std::move(label));
 }
 
 std::unique_ptr<Drive> make_cue_bin_drive(char letter, const std::string& cue_path, std::optional<std::string> label) {
     const auto image = cue_image(cue_path);
-    auto disk = image ? open_disk(image->bin, image->layout) : nullptr;
+    OpenedDisk disk = image ? open_disk(image->bin, image->layout, "BIN file") : OpenedDisk{};
     return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }
 

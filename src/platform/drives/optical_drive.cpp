@@ -26,9 +26,17 @@ namespace {
 
 constexpr const char* mount_table = "/proc/self/mountinfo";
 
+// Only a block device is opened: a FIFO or another device put at the device's name meanwhile
+// must not hold the run up.
+bool is_block_device(const std::string& device) {
+    struct stat st {};
+    return ::stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
 // True when the drive says its tray is open or it has no medium; false when it is ready or
 // cannot tell (a block device that is no MMC drive, a loop device for one).
 bool drive_reports_no_medium(const std::string& device) {
+    if (!is_block_device(device)) return false;
     quiet_cdio_messages();
     CdIo_t* cd = cdio_open(device.c_str(), DRIVER_DEVICE);
     if (!cd) return false;
@@ -50,6 +58,7 @@ struct DiskIdentity {
 };
 
 DiskIdentity read_disk_identity(const std::string& device) {
+    if (!is_block_device(device)) return {};
     quiet_cdio_messages();
     iso9660_t* iso = iso9660_open_ext(device.c_str(), ISO_EXTENSION_NONE);
     if (!iso) return {};

@@ -61,10 +61,17 @@ private:
 // end inside a key that may still be arriving; an empty text gives 0 as well.
 std::size_t terminal_key_length(std::string_view bytes);
 
+// Text as a terminal shows it and obeys nothing in it: line feeds, printable ASCII and whole
+// UTF-8 characters stay; every other byte (the C0 and C1 controls and DEL, also as UTF-8, and
+// bytes that are no UTF-8) is shown as \xHH. Whatever a label, a path or a command's message
+// holds from outside, the line stays what it looks like.
+std::string visible_text(std::string_view text);
+
 // Text for standard error, the program's word to whoever started it beside the screen; a
-// failure to write it has nowhere to be shown and is passed over.
+// failure to write it has nowhere to be shown and is passed over. Written as visible_text.
 void write_standard_error(std::string_view text);
-// Text for standard output outside a run (the answers to --help and the like).
+// Text for standard output outside a run (the answers to --help and the like), also as
+// visible_text.
 void write_standard_output(std::string_view text);
 
 // Seconds on a clock that only moves forward (for pauses).

@@ -20,6 +20,8 @@ void write_all_or_throw(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             throw_host_error(errno);
         }
+        // Nothing written and no error: trying again would loop for ever.
+        if (n == 0) throw_host_error(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }

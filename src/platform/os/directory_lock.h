@@ -24,6 +24,13 @@ public:
         unavailable  // the file system keeps no such locks
     };
     Attempt try_take();
+    // Waits for the lock up to `seconds` (busy when they pass), in the kernel's queue of the
+    // directory's waiters: of the runs that wait, the one that began first is served first,
+    // but for a run that asks in the very moment the lock passes on (and the few that may
+    // pass the queue while it forms again behind that one).
+    Attempt take_within(double seconds);
+    // Lets go of a lock taken (the directory stays open, to be taken again).
+    void release();
 
     // The process that holds a lock on this directory, from the kernel's table of locks
     // (/proc/locks); nothing when the table does not tell (it has no such line, cannot be read,
@@ -34,6 +41,8 @@ public:
 
     // The same directory, whatever path led to it.
     bool same_directory(const HostDirectoryLock&) const;
+    // One order of all directories, the same for every run: by device and inode.
+    bool comes_before(const HostDirectoryLock&) const;
 
 private:
     HostDirectoryLock(Descriptor fd, std::uint64_t device, std::uint64_t inode)

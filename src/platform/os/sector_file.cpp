@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/os/host_files.h"
+
 namespace dos {
 
-std::optional<SectorFile> SectorFile::open(const std::string& path, const SectorLayout& layout) {
+SectorFile SectorFile::open(const std::string& path, const SectorLayout& layout) {
     // Close-on-exec: a command interpreter run meanwhile must not hold the disk open.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.is_open()) return std::nullopt;
-    return SectorFile(std::move(fd), layout);
+    return SectorFile(open_regular_file(path, O_RDONLY, MissingFile::fails, 0), layout);
 }
 
 bool SectorFile::read_exactly(std::uint64_t offset, std::size_t n, std::uint8_t* into) const {

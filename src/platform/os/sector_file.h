@@ -24,8 +24,10 @@ struct SectorLayout {
 
 class SectorFile {
 public:
-    // Nothing when the file cannot be opened for reading.
-    static std::optional<SectorFile> open(const std::string& path, const SectorLayout&);
+    // Opens the file only when it is a regular file (links followed): a FIFO or a device is
+    // never opened, so a drive never waits on one. Throws the DosError of the failure, whose
+    // reason names what stands there instead of a file.
+    static SectorFile open(const std::string& path, const SectorLayout&);
 
     // Reads blocks first, first + 1, ... into `into` (count * 2048 bytes); returns how many
     // whole blocks it read, fewer than count only where the track or the file ends or a read

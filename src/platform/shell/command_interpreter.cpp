@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_impl.h"
+#include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"
@@ -22,9 +22,11 @@ namespace {
 
 void to_standard_error(Host& host, std::string_view text) { host.message(text); }
 
+// A command writes DOS text; on the host's standard output its lines end as the host's do.
 void to_standard_output(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::string lines(text);
+    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
+    write_standard_output(lines);
 }
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
