@@ -59,12 +59,6 @@ std::string header_file_path(const model::Installation& installation, std::uint6
     return installation.header_file_prefix + std::to_string(area_number) + ".HDR";
 }
 
-// The group number of disk entry n; an entry number outside the table names no group.
-std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
-    if (n < 1 || n > model::max_disk_entries) return std::nullopt;
-    return control.entry(n).group;
-}
-
 bool group_is_listed(const model::ControlFile& control, std::int16_t group) {
     const int last = std::min(control.disk_count, model::max_disk_entries);
     for (int n = 1; n <= last; ++n)
@@ -179,6 +173,11 @@ void change_only_pass(const Pass& pass, int walked_entry, bool online) {
 
 }  // namespace
 
+std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
+    if (n < 1 || n > model::max_disk_entries) return std::nullopt;
+    return control.entry(n).group;
+}
+
 void full_update(const PassContext& context, int drive, int found_disk) {
     const model::ControlFile& control = context.installation.control;
     const std::optional<std::int16_t> found = group_of_entry(control, found_disk);
@@ -196,10 +195,11 @@ void full_update(const PassContext& context, int drive, int found_disk) {
     run_pass({context, style, letter}, [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
 }
 
-void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk) {
+void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk,
+                        OfflinePass offline) {
     const Pass pass{context, PassStyle{.resets_totals = true},
                     model::drive_letter(context.installation.control, drive)};
-    change_only_pass(pass, previous_disk, false);
+    if (offline == OfflinePass::run) change_only_pass(pass, previous_disk, false);
     change_only_pass(pass, found_disk, true);
 }
 

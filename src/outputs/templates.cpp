@@ -1,5 +1,6 @@
 #include "outputs/templates.h"
 
+#include <array>
 #include <charconv>
 
 #include "platform/dos/dos_path.h"
@@ -31,18 +32,28 @@ bool is_drive_macro_at(std::string_view text, std::size_t i, char drive) {
     return is_macro_at(text, i) && i + 2 < text.size() && text[i + 2] == drive;
 }
 
-bool ends_in_drive_macro(std::string_view line) {
-    if (line.size() < macro_length) return false;
-    const std::size_t last = line.size() - macro_length;
-    return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2');
+// The drive a macro's digit names on its own: 3 up to the last drive, on a board of more than two.
+int own_drive_of_macro(std::string_view text, std::size_t i, DriveDescriptions drives) {
+    constexpr int first_own = 3;
+    if (drives.size() < first_own || i + 2 >= text.size()) return 0;
+    const int digit = text[i + 2] - '0';
+    return digit >= first_own && digit <= static_cast<int>(drives.size()) ? digit : 0;
 }
 
-// Drive 1's description when the text holds "@D1" anywhere, else drive 2's: so "@D2", a bare
-// "@D" and "@Dx" all stand for drive 2.
-std::string_view chosen_description(std::string_view text, std::string_view drive_1, std::string_view drive_2) {
+bool ends_in_drive_macro(std::string_view line, DriveDescriptions drives) {
+    if (line.size() < macro_length) return false;
+    const std::size_t last = line.size() - macro_length;
+    return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2') ||
+           (is_macro_at(line, last) && own_drive_of_macro(line, last, drives) != 0);
+}
+
+// For the macro at p: the drive its own digit names, else drive 1's description when the text
+// holds "@D1" anywhere, else drive 2's: so "@D2", a bare "@D" and "@Dx" all stand for drive 2.
+std::string_view chosen_description(std::string_view text, std::size_t p, DriveDescriptions drives) {
+    if (const int own = own_drive_of_macro(text, p, drives)) return drives[static_cast<std::size_t>(own - 1)];
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (is_drive_macro_at(text, i, '1')) return drive_1;
-    return drive_2;
+        if (is_drive_macro_at(text, i, '1')) return drives[0];
+    return drives[1];
 }
 
 // A final byte of an escape sequence that begins ESC "[".
@@ -85,20 +96,26 @@ void fix_up_cursor_forward(std::string& rest, std::size_t description_length) {
 
 }  // namespace
 
-std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+std::string plain_line(std::string_view line, DriveDescriptions drives) {
     const std::size_t p = find_macro(line);
     if (p == std::string_view::npos) return std::string(line);
-    const std::string_view description = chosen_description(line, drive_1, drive_2);
+    const std::string_view description = chosen_description(line, p, drives);
     if (line.size() == macro_length) return std::string(description);
 
     std::string out(line.substr(0, p));
     out += description;
     // Written over the line from the macro on; what the description leaves of the line follows.
-    if (!ends_in_drive_macro(line) && p + description.size() < line.size()) out += line.substr(p + description.size());
+    if (!ends_in_drive_macro(line, drives) && p + description.size() < line.size())
+        out += line.substr(p + description.size());
     return out;
 }
 
-std::string ansi_line(std::string_view template_line, std::string_view drive_1, std::string_view drive_2) {
+std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return plain_line(line, drives);
+}
+
+std::string ansi_line(std::string_view template_line, DriveDescriptions drives) {
     std::string line(template_line);
     // The next macro is looked for behind the description just put in, so a description that
     // holds "@D" is never replaced in its turn.
@@ -107,7 +124,7 @@ std::string ansi_line(std::string_view template_line, std::string_view drive_1, 
         const std::size_t p = find_macro(line, from);
         if (p == std::string::npos) return line;
         // The macros still to come decide which description this one gets.
-        std::string description(chosen_description(std::string_view(line).substr(p), drive_1, drive_2));
+        std::string description(chosen_description(std::string_view(line).substr(p), 0, drives));
 
         if (p == 0) {
             // A line that begins with a macro: no further macro, no cursor fix-up.
@@ -115,13 +132,18 @@ std::string ansi_line(std::string_view template_line, std::string_view drive_1, 
             return description + line.substr(macro_length);
         }
         std::string head = line.substr(0, p) + description;
-        if (ends_in_drive_macro(line) || p + macro_length > line.size()) return head;
+        if (ends_in_drive_macro(line, drives) || p + macro_length > line.size()) return head;
 
         std::string rest = line.substr(p + macro_length);
         fix_up_cursor_forward(rest, description.size());
         from = head.size();
         line = std::move(head) + rest;
     }
+}
+
+std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return ansi_line(line, drives);
 }
 
 }  // namespace outputs

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include "board/update_passes.h"
 #include "model/disk_state.h"
@@ -69,9 +70,23 @@ enum class Update { full, not_changed, change_only };
 board::PassContext pass_context(RunState& rs) {
     return {rs.host, rs.ui, rs.installation, rs.totals, [&rs] {
                 if (rs.marked_unfinished) return;
-                model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk);
+                model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk,
+                                             model::recorded_drives(rs.installation.control));
                 rs.marked_unfinished = true;
             }};
+}
+
+// The drive whose disk left is to take the areas of that disk offline; but when an earlier drive
+// found a disk of the same group in this run, those areas are that drive's now, and stay online
+// at its letter.
+board::OfflinePass offline_pass(const RunState& rs, int drive, int left_disk) {
+    constexpr int first_guarded_drive = 3;
+    if (drive < first_guarded_drive) return board::OfflinePass::run;
+    const model::ControlFile& control = rs.installation.control;
+    const std::optional<std::int16_t> left = board::group_of_entry(control, left_disk);
+    for (int earlier = 1; earlier < drive; ++earlier)
+        if (left && left == board::group_of_entry(control, rs.previous_disk[earlier])) return board::OfflinePass::left_out;
+    return board::OfflinePass::run;
 }
 
 // The decision after a probe: full update, not-changed pause or change-only update. The drive's
@@ -88,7 +103,7 @@ Update update_drive(RunState& rs, int drive, int found_disk) {
         probe::not_changed_pause(rs.ui);
         return Update::not_changed;
     }
-    board::change_only_update(pass_context(rs), drive, previous, found_disk);
+    board::change_only_update(pass_context(rs), drive, previous, found_disk, offline_pass(rs, drive, previous));
     previous = found_disk;
     return Update::change_only;
 }
@@ -99,13 +114,14 @@ Update serve_drive(RunState& rs, int drive) {
     return update_drive(rs, drive, found_disk);
 }
 
-// From the restart point to the end of the run. The totals follow only a full update of the
-// last drive served; after drive 2's not-changed pause the closing report draws over the
-// screen as it stands.
+// From the restart point to the end of the run: the drives one after the other. The totals
+// follow only a full update of the last drive served; after a later drive's not-changed pause
+// the closing report draws over the screen as it stands.
 void serve_drives(RunState& rs) {
     Update last = serve_drive(rs, 1);
-    if (rs.installation.control.drive_count > 1) {
-        last = serve_drive(rs, 2);
+    const int drives = model::served_drives(rs.installation.control);
+    if (drives > 1) {
+        for (int drive = 2; drive <= drives; ++drive) last = serve_drive(rs, drive);
         if (last == Update::change_only) model::title_header(rs.ui);
     } else if (last != Update::full) {
         model::title_header(rs.ui);

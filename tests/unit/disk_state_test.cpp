@@ -100,7 +100,7 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
     const std::string path = "C:\\HOME\\disks.vsw";
     write("garbage that is longer than the line written over it\r\n");
     setup::load_previous_disks(h, path, true).previous;
-    model::write_disk_state(h, path, {{17, 3}});
+    model::write_disk_state(h, path, {{17, 3}}, 2);
     EXPECT_EQ(read(), model::disk_state_text(17, 3));
     const model::PerDrive<int> recorded = model::read_disk_state(h, path).recorded;
     EXPECT_EQ(recorded[1], 17);
@@ -110,7 +110,7 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
 // A run that changed the board and did not finish leaves the recorded disks and "unfinished".
 TEST_F(DiskStateFile, AnUnfinishedRunsMarkGivesNoPreviousDisksEvenUnderFast) {
     const std::string path = "C:\\HOME\\disks.vsw";
-    model::write_unfinished_mark(host(), path, {{3, 12}});
+    model::write_unfinished_mark(host(), path, {{3, 12}}, 2);
     EXPECT_EQ(read(), " 3" + std::string(12, ' ') + " 12 \r\nunfinished\r\n");
     for (bool fast : {false, true}) {
         const setup::PreviousDisks disks = setup::load_previous_disks(host(), path, fast);
