@@ -195,8 +195,7 @@ void full_update(const PassContext& context, int drive, int found_disk) {
     run_pass({context, style, letter}, [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
 }
 
-void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk,
-                        OfflinePass offline) {
+void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk, OfflinePass offline) {
     const Pass pass{context, PassStyle{.resets_totals = true},
                     model::drive_letter(context.installation.control, drive)};
     if (offline == OfflinePass::run) change_only_pass(pass, previous_disk, false);

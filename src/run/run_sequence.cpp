@@ -85,7 +85,8 @@ board::OfflinePass offline_pass(const RunState& rs, int drive, int left_disk) {
     const model::ControlFile& control = rs.installation.control;
     const std::optional<std::int16_t> left = board::group_of_entry(control, left_disk);
     for (int earlier = 1; earlier < drive; ++earlier)
-        if (left && left == board::group_of_entry(control, rs.previous_disk[earlier])) return board::OfflinePass::left_out;
+        if (left && left == board::group_of_entry(control, rs.previous_disk[earlier]))
+            return board::OfflinePass::left_out;
     return board::OfflinePass::run;
 }
 

@@ -35,7 +35,8 @@ std::vector<int> areas_of(int n) {
 // drive lines for drives 1 to `drives`.
 void lay_out_ten_disks(World& w, int drives) {
     Board b;
-    for (int n = 1; n <= disk_count; ++n) b.areas.push_back({static_cast<std::int16_t>(10 * n), "Disk " + std::to_string(n)});
+    for (int n = 1; n <= disk_count; ++n)
+        b.areas.push_back({static_cast<std::int16_t>(10 * n), "Disk " + std::to_string(n)});
     b.areas.push_back({5, "Local uploads", "C:\\UPLOADS\\"});
     b.areas.push_back({30, "Disk 3 again"});
     for (int n = 1; n <= static_cast<int>(b.areas.size()); ++n) b.records.push_back(n + 1);
@@ -152,8 +153,8 @@ TEST(ManyDrives, FastAfterDisksMovedBetweenDrivesLeavesEachDiskAtItsNewDrive) {
         int disk;
         char letter;
         std::uint8_t attribute;
-    } written[] = {{6, 'E', 0},  {1, 'F', 0},  {4, 'G', 0},  {7, 'H', 0},
-                   {8, 'I', 0},  {2, 'F', 32}, {3, 'G', 32}, {5, 'I', 32}};
+    } written[] = {{6, 'E', 0}, {1, 'F', 0},  {4, 'G', 0},  {7, 'H', 0},
+                   {8, 'I', 0}, {2, 'F', 32}, {3, 'G', 32}, {5, 'I', 32}};
     for (const auto& x : written)
         for (int area : areas_of(x.disk)) {
             expect.letter(area, x.letter);

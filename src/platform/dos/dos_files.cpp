@@ -123,7 +123,8 @@ struct TextInput::Impl {
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;
     bool finished = false;  // the end of the file or a byte 26 has been met
-    bool on_number_line = false;  // a number was read and its line has not ended
+    // A number was read and its line has not ended.
+    bool on_number_line = false;
 
     // The next byte of the text, or -1 at its end.
     int peek() {
