@@ -112,6 +112,12 @@ TEST(ManyDrives, AFullUpdateServesEveryDriveAndRecordsOneDiskEach) {
         EXPECT_EQ(found_disks(r), found_texts(c.in_drives)) << r.events();
         EXPECT_EQ(w.read(disk_state_path), c.disk_state);
         EXPECT_TRUE(r.of("pause").empty()) << r.events();
+        // Every later drive's area list box in drive 2's inverted frame.
+        const auto passes = r.of("pass");
+        for (std::size_t i = 1; i < passes.size(); ++i) {
+            EXPECT_EQ(passes[i].attribute(10, 11), 0x70) << passes[i].picture();
+            EXPECT_EQ(passes[i].attribute(10, 70), 0x7F) << passes[i].picture();
+        }
         // Drive 1's pass counted every listed area and its files: areas 1 to 10 and 12, area n
         // with n + 1 records.
         const Snapshot& end = r.last();
