@@ -1,6 +1,7 @@
 // Boards of more than two CD drives: each drive after drive 1 is served as drive 2 is, and the
 // run's outputs hold one entry per drive.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "board_support.h"
+#include "iso_authoring.h"
 #include "world.h"
 
 namespace e2e {
@@ -134,6 +136,36 @@ TEST(ManyDrives, AFullUpdateServesEveryDriveAndRecordsOneDiskEach) {
             if (key.ends_with(".cd")) found_markers[key] = bytes;
         EXPECT_EQ(found_markers, expected_markers);
     }
+}
+
+// The guide's example: a board under dosbox with six CD images, the drive map taken from its
+// configuration.
+TEST(ManyDrives, SixImagesOfAnEmulatorsConfigurationAreSixDrives) {
+    World w;
+    lay_out_ten_disks(w, 6);
+    const std::vector<int> in_drives = {3, 8, 1, 10, 6, 2};
+    std::string conf = "[autoexec]\nmount c " + (w.root / "drive_C").string() + "\n";
+    for (std::size_t i = 0; i < in_drives.size(); ++i) {
+        const fs::path tree = w.root / ("tree_" + std::to_string(i + 1));
+        fs::create_directories(tree);
+        std::ofstream(tree / disk(in_drives[i]).probe, std::ios::binary) << "probe\r\n";
+        const fs::path image = w.root / "cds" / (std::string("drive-") + static_cast<char>(letters[i] + 32) + ".iso");
+        fs::create_directories(image.parent_path());
+        ASSERT_EQ(media::make_iso_image(tree, image, "CD" + std::to_string(i + 1), media::IsoNames::plain), "");
+        conf += "imgmount " + std::string(1, static_cast<char>(letters[i] + 32)) + " " + image.string() + " -t iso\n";
+        w.map_drive(letters[i], image);  // where the test's DOS paths lie; the run takes the configuration's
+    }
+    conf += "c:\ncd \\ra\nra.bat\n";
+    std::ofstream(w.root / "dosbox.conf", std::ios::binary) << conf;
+    w.drive_variables = false;
+    w.env["VOLSWP_DOSBOX_CONF"] = (w.root / "dosbox.conf").string();
+    BoardExpectation expect(w);
+    expect_full_update(expect, in_drives);
+
+    const RunResult r = run_to_end(w);
+    expect.check(w);
+    EXPECT_EQ(found_disks(r), found_texts(in_drives)) << r.events();
+    EXPECT_EQ(w.read(disk_state_path), zones(in_drives));
 }
 
 TEST(ManyDrives, TheDriveReportNamesEveryDrive) {
