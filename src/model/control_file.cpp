@@ -1,10 +1,16 @@
 #include "model/control_file.h"
 
+#include <algorithm>
+
 namespace model {
 
 const std::string& description_of(const ControlFile& control, int n) {
     static const std::string no_disk;
     return n == 0 ? no_disk : control.entry(n).description;
+}
+
+int served_drives(const ControlFile& control) {
+    return control.drive_count < served_drive_limit ? std::max(control.drive_count, 1) : served_drive_limit;
 }
 
 char drive_letter(const ControlFile& control, int drive) {

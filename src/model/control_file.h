@@ -33,6 +33,11 @@ struct ControlFile {
 // The description of disk entry n, 0 to 40; entry 0, no disk, has an empty one.
 const std::string& description_of(const ControlFile&, int n);
 
+// The drives a run serves, 1 to this: the control file's drive count, at most the drives the
+// program serves.
+inline constexpr int served_drive_limit = 2;
+int served_drives(const ControlFile&);
+
 // The drive letter of drive 1 or 2: the first character of its root, a blank when the control
 // file names no such drive.
 char drive_letter(const ControlFile&, int drive);

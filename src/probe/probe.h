@@ -10,6 +10,9 @@
 
 namespace probe {
 
+// A drive as a stop line names it: "F: (/srv/cds/games.iso, from dosbox.conf line 4)".
+std::string drive_named(const dos::Host&, char letter);
+
 // Title header and the "Checking Disk in drive" box, before a drive's probe.
 void show_checking_disk(model::Ui&);
 
@@ -19,11 +22,13 @@ void show_checking_disk(model::Ui&);
 // point, and so is any failure that is no probe's to pass over.
 int probe_drive(dos::Host&, model::Ui&, const model::ControlFile&, int drive);
 
-// Reports the drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program.
-[[noreturn]] void volume_label_step(dos::Host&, model::Ui&, const std::string& drive_root);
+// Reports the drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program with
+// the stop line, which says what was looked for.
+[[noreturn]] void volume_label_step(dos::Host&, model::Ui&, const std::string& drive_root, std::string stop_line);
 
-// "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY", beep, key wait; the caller then restarts.
-void empty_drive_handling(model::Ui&);
+// "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY", beep, key wait; the caller then restarts. At
+// the end of input the program ends there with the stop line.
+void empty_drive_handling(model::Ui&, const std::string& stop_line);
 
 // "Disk in drive has not been changed" over the found-disk box, for 4 seconds.
 void not_changed_pause(model::Ui&);
