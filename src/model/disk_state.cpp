@@ -1,6 +1,10 @@
 #include "model/disk_state.h"
 
 #include "model/control_file.h"
+
+#include <optional>
+
+#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_files.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/number_form.h"
@@ -22,6 +26,8 @@ int disk_number(double stored) {
     return static_cast<int>(rounded);
 }
 
+DiskState disk_state_from(dos::TextInput&);
+
 }  // namespace
 
 std::string disk_state_path(std::string_view home_directory) {
@@ -32,12 +38,32 @@ std::string disk_state_path(std::string_view home_directory) {
 DiskState read_disk_state(dos::Host& host, const std::string& path) {
     if (!dos::file_exists(host, path)) return {};
     dos::TextInput in = dos::TextInput::open(host, path);
+    return disk_state_from(in);
+}
+
+DiskState read_disk_state_without_changes(dos::Host& host, const std::string& path) {
+    std::optional<dos::TextInput> in;
+    try {
+        in.emplace(dos::TextInput::open(host, path));
+    } catch (const dos::DosError& e) {
+        if (e.number == dos::error::file_not_found) return {};
+        throw;
+    }
+    if (in->at_end()) return {};
+    return disk_state_from(*in);
+}
+
+namespace {
+
+DiskState disk_state_from(dos::TextInput& in) {
     const double first = rules::number_field_value(in.read_number_field());
     const double second = rules::number_field_value(in.read_number_field());
     DiskState state{{{disk_number(first), disk_number(second)}}};
     while (!in.at_end() && !state.unfinished) state.unfinished = in.read_line() == unfinished_line;
     return state;
 }
+
+}  // namespace
 
 void write_disk_state(dos::Host& host, const std::string& path, const PerDrive<int>& disks) {
     dos::replace_file(host, path, disk_state_text(disks[1], disks[2]));

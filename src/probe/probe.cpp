@@ -1,6 +1,7 @@
 #include "probe/probe.h"
 
 #include <string>
+#include <utility>
 
 #include "model/recovery.h"
 #include "platform/dos/dos_files.h"
@@ -59,25 +60,30 @@ void show_checking_disk(model::Ui& ui) {
                      screen::After::text);
 }
 
-int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {
+ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int drive) {
     const std::string& root = control.drive_root(drive);
     const model::ErrorState probing =
         drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
-    for (int entry = 1;; ++entry) {
-        if (entry > model::max_disk_entries) volume_label_step(host, ui, root, no_entry_found(host, control, drive));
+    for (int entry = 1; entry <= model::max_disk_entries; ++entry) {
         try {
             open_probe_file(host, root + control.entry(entry).probe_path);
         } catch (const dos::DosError& e) {
             switch (model::dispatch(e.number, probing)) {
             case model::Recovery::next_probe_entry: continue;
-            case model::Recovery::volume_label:
-                volume_label_step(host, ui, root, entry_refused(host, control, drive, entry, e));
+            case model::Recovery::volume_label: return {0, entry_refused(host, control, drive, entry, e)};
             default: throw;  // the restart point takes a device error, the fatal message the rest
             }
         }
-        show_found_disk(ui, control, drive, entry);
-        return entry;
+        return {entry, {}};
     }
+    return {0, no_entry_found(host, control, drive)};
+}
+
+int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {
+    ProbeOutcome found = find_disk(host, control, drive);
+    if (found.entry == 0) volume_label_step(host, ui, control.drive_root(drive), std::move(found.not_recognised));
+    show_found_disk(ui, control, drive, found.entry);
+    return found.entry;
 }
 
 }  // namespace probe

@@ -16,6 +16,17 @@ std::string drive_named(const dos::Host&, char letter);
 // Title header and the "Checking Disk in drive" box, before a drive's probe.
 void show_checking_disk(model::Ui&);
 
+// What the probe of a drive found: the entry whose probe path opened, or, for a disk no entry
+// knows, the stop line saying what was looked for.
+struct ProbeOutcome {
+    int entry = 0;
+    std::string not_recognised;
+};
+
+// The probe without the screen: tries the entries one by one until one's probe path opens. A
+// device error, and any failure no probe passes over, is thrown as dos::DosError.
+ProbeOutcome find_disk(dos::Host&, const model::ControlFile&, int drive);
+
 // Tries the entries one by one until an entry's probe path opens on the drive; returns that
 // entry's number with the found-disk box shown. A disk no entry knows ends the run in the
 // volume-label step; a device error is passed on as dos::DosError for the run's restart

@@ -135,6 +135,7 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
             if (is_entry_line(line)) {
                 if (entries == max_disk_entries) throw TooManyDiskEntries{};
                 control.entry(++entries) = read_entry(line, number);
+                control.entry(entries).line = number;
             } else if (line.starts_with(drive_keyword)) {
                 read_drive_line(line, control);
             } else if (line.starts_with(hdrpath_keyword)) {
