@@ -15,6 +15,7 @@ struct DiskEntry {
     std::int16_t group = 0;
     std::string probe_path;   // relative to a drive root, upper case
     std::string description;  // upper case
+    std::size_t line = 0;     // of the control file, from 1
 };
 
 struct ControlFile {

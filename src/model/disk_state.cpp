@@ -4,6 +4,7 @@
 
 #include "model/control_file.h"
 #include "platform/dos/dos_files.h"
+#include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/number_form.h"
 #include "rules/numbers.h"
@@ -24,6 +25,8 @@ int disk_number(double stored) {
     return static_cast<int>(rounded);
 }
 
+DiskState disk_state_from(dos::TextInput&);
+
 }  // namespace
 
 std::string disk_state_path(std::string_view home_directory) {
@@ -34,6 +37,24 @@ std::string disk_state_path(std::string_view home_directory) {
 DiskState read_disk_state(dos::Host& host, const std::string& path) {
     if (!dos::file_exists(host, path)) return {};
     dos::TextInput in = dos::TextInput::open(host, path);
+    return disk_state_from(in);
+}
+
+DiskState read_disk_state_without_changes(dos::Host& host, const std::string& path) {
+    std::optional<dos::TextInput> in;
+    try {
+        in.emplace(dos::TextInput::open(host, path));
+    } catch (const dos::DosError& e) {
+        if (e.number == dos::error::file_not_found) return {};
+        throw;
+    }
+    if (in->at_end()) return {};
+    return disk_state_from(*in);
+}
+
+namespace {
+
+DiskState disk_state_from(dos::TextInput& in) {
     DiskState state;
     for (int drive = 1; drive <= 2; ++drive)
         state.recorded[drive] = disk_number(rules::number_field_value(in.read_number_field()));
@@ -45,6 +66,8 @@ DiskState read_disk_state(dos::Host& host, const std::string& path) {
     while (!in.at_end() && !state.unfinished) state.unfinished = in.read_line() == unfinished_line;
     return state;
 }
+
+}  // namespace
 
 void write_disk_state(dos::Host& host, const std::string& path, const PerDrive<int>& disks, int drives) {
     dos::replace_file(host, path, disk_state_text(disks, drives));

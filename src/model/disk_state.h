@@ -27,6 +27,10 @@ struct DiskState {
 // "unfinished" after the numbers marks a run that stopped.
 DiskState read_disk_state(dos::Host&, const std::string& path);
 
+// The same, for a look that writes nothing: a missing or empty file gives no disks and is
+// left as it is.
+DiskState read_disk_state_without_changes(dos::Host&, const std::string& path);
+
 // Replaces the file whole with the line for the disks now in drives 1 to `drives`.
 void write_disk_state(dos::Host&, const std::string& path, const PerDrive<int>& disks, int drives);
 

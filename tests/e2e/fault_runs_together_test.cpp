@@ -150,7 +150,7 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
         const HeldLock held(w.host(c.locked));
 
         const RunResult r = w.run();
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.err, "volswp: waiting for another run on " + c.shown + ", process " + std::to_string(::getpid()) +
                              "\nvolswp: gave up waiting for another run on " + c.shown + " after 1 s\n");
         EXPECT_GE(r.seconds, 1.0);
