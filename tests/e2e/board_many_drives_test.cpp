@@ -2,6 +2,7 @@
 // run's outputs hold one entry per drive.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ std::string zones(const std::vector<int>& disks) {
 }
 
 const std::string disk_state_path = "C:\\VOLSWP\\disks.vsw";
+const std::string control_path = "C:\\VOLSWP\\VOLSWP.CTL";
 
 // What a full update of every drive leaves: each disk in a drive online at that drive's letter,
 // every other disk offline at drive 1's letter, the local area as it was.
@@ -180,12 +182,18 @@ TEST(ManyDrives, TheDriveReportNamesEveryDrive) {
 // Under /FAST every drive's disk has changed: disk 1 went from drive 1 to drive 2, disk 4 from
 // drive 4 to drive 3. Drive 4's offline pass would take disk 4's areas away from drive 3, which
 // has just brought them online: it is left out, and nothing of it is drawn.
-TEST(ManyDrives, FastAfterDisksMovedBetweenDrivesLeavesEachDiskAtItsNewDrive) {
-    World w;
+const std::vector<int> moved_disks = {6, 1, 4, 7, 8};
+
+void lay_out_moved_disks(World& w) {
     lay_out_ten_disks(w, 5);
     w.write(disk_state_path, zones({1, 2, 3, 4, 5}));
-    const std::vector<int> now = {6, 1, 4, 7, 8};
-    insert_disks(w, now);
+    insert_disks(w, moved_disks);
+}
+
+TEST(ManyDrives, FastAfterDisksMovedBetweenDrivesLeavesEachDiskAtItsNewDrive) {
+    World w;
+    lay_out_moved_disks(w);
+    const std::vector<int>& now = moved_disks;
     BoardExpectation expect(w);
     const struct {
         int disk;
@@ -213,6 +221,34 @@ TEST(ManyDrives, FastAfterDisksMovedBetweenDrivesLeavesEachDiskAtItsNewDrive) {
         EXPECT_EQ(r.last().row_text(row).find("Total number"), std::string::npos) << r.last().picture();
 }
 
+// The plan of the same /FAST run names every drive's decision and writes nothing.
+TEST(ManyDrives, ThePlanOfAFastRunNamesEveryDrivesDecision) {
+    World w;
+    lay_out_moved_disks(w);
+    const auto before = w.files();
+    const RunResult r = w.run({"--plan", "/FAST"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(w.files(), before);
+    const std::string decisions[] = {
+        "drive 1 E: (",
+        "change-only update from entry 1 to entry 6\n",
+        "drive 2 F: (",
+        "change-only update from entry 2 to entry 1\n",
+        "drive 3 G: (",
+        "change-only update from entry 3 to entry 4\n",
+        "drive 4 H: (",
+        "change-only update from entry 4 to entry 7 (entry 4's group is in an earlier drive: drive 4 "
+        "leaves out its offline pass)\n",
+        "drive 5 I: (",
+        "change-only update from entry 5 to entry 8\n",
+    };
+    std::size_t at = 0;
+    for (const std::string& d : decisions) {
+        at = r.out.find(d, at);
+        ASSERT_NE(at, std::string::npos) << d << "\n" << r.out;
+    }
+}
+
 TEST(ManyDrives, AnEmptyDrive3IsWaitedForAndTheRunStartsAgainFromDrive1) {
     World w;
     lay_out_ten_disks(w, 3);
@@ -238,6 +274,32 @@ TEST(ManyDrives, AnEmptyDrive3IsWaitedForAndTheRunStartsAgainFromDrive1) {
     expect.check(w);
     EXPECT_EQ(w.read(disk_state_path), zones({5, 6, 7}));
     EXPECT_EQ(r.last().text(9, 20, 35), "Total number of areas on CD-Roms : ") << r.last().picture();
+}
+
+// A later drive stops a run as drive 2 does: an unmapped one before the board is touched, an
+// empty one at the end of input after the earlier drives' passes.
+TEST(ManyDrives, ALaterDrivesStopNamesTheDrive) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> make;
+        int exit_status;
+        std::string stop_line;
+    };
+    const Case cases[] = {
+        {"drive 6 unmapped", [](World& w) { w.write(control_path, w.read(control_path) + "DRIVEPATH6 P:\r\n"); }, 1,
+         "volswp: CD drive 6 (P:) of VOLSWP.CTL is no drive"},
+        {"drive 3 empty", [](World& w) { w.map_drive('G', w.root / "no_disk_in_G"); }, 2, "volswp: no disk in G: ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        lay_out_ten_disks(w, 5);
+        insert_disks(w, {1, 2, 3, 4, 5});
+        c.make(w);
+        const RunResult r = w.run();
+        EXPECT_EQ(r.exit_code, c.exit_status) << r.err;
+        EXPECT_NE(r.err.find(c.stop_line), std::string::npos) << r.err;
+    }
 }
 
 // Three drives hand their disks on, each to the next: every drive's old marker is the new marker
