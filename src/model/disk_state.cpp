@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/os/error_numbers.h"
 #include "platform/dos/dos_files.h"
+#include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/number_form.h"
 #include "rules/numbers.h"

@@ -31,7 +31,11 @@ const std::vector<Disk> entries = {disk_a, disk_b, disk_c};
 // of group 0 with their own drive C:.
 Board slip_board() {
     Board b;
-    b.areas = {{5, "A one"}, {7, "B one"}, {9, "C one"}, {5, "A two"}, {0, "Uploads", "C:\\RA\\FILES\\UPLOADS\\"},
+    b.areas = {{5, "A one"},
+               {7, "B one"},
+               {9, "C one"},
+               {5, "A two"},
+               {0, "Uploads", "C:\\RA\\FILES\\UPLOADS\\"},
                {0, "Local", "C:\\RA\\FILES\\LOCAL\\"}};
     b.records = {3, 4, 5, 6, 2, 3};
     b.control_file = control_for(entries, 2);
@@ -146,7 +150,7 @@ TEST(Plan, NamesTheAreasTheFollowingRunChangesAndWritesNothing) {
 
         const std::vector<std::string> plan_args =
             c.fast ? std::vector<std::string>{"--plan", "/FAST"} : std::vector<std::string>{"--plan"};
-        const RunResult plan = w.run(RunOptions{.args = plan_args});
+        const RunResult plan = w.run(plan_args);
         ASSERT_FALSE(plan.timed_out);
         EXPECT_EQ(plan.exit_code, 0) << plan.out << plan.err;
         EXPECT_EQ(plan.err, "");
@@ -174,28 +178,35 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
     const std::string e = (w.root / "drive_E").string();
     const std::string f = (w.root / "drive_F").string();
 
-    const RunResult exchanged = w.run(RunOptions{.args = {"--plan", "/FAST"}});
+    const RunResult exchanged = w.run({"--plan", "/FAST"});
     EXPECT_EQ(exchanged.exit_code, 0);
-    EXPECT_EQ(exchanged.out,
-              "volswp --plan /FAST: what a run would do\n"
-              "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
-              "drive 1 E: (" + e + ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) DISK B; previous disk entry 1 "
-              "(line 4) DISK A; change-only update from entry 1 to entry 2\n"
-              "drive 2 F: (" + f + ", from VOLSWP_DRIVE_F): disk entry 1 (line 4) DISK A; previous disk entry 2 "
-              "(line 5) DISK B; change-only update from entry 2 to entry 1 (entry 2's group is in an earlier drive: "
-              "drive 2 leaves out its offline pass)\n"
-              "area 1 A one, group 5: drive E: -> F:, online -> online, 0 file records change\n"
-              "area 2 B one, group 7: drive F: -> E:, online -> online, 0 file records change\n"
-              "area 4 A two, group 5: drive E: -> F:, online -> online, 0 file records change\n"
-              "total: 3 areas and 0 file records would change; nothing was written\n");
+    EXPECT_EQ(
+        exchanged.out,
+        "volswp --plan /FAST: what a run would do\n"
+        "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
+        "drive 1 E: (" +
+            e +
+            ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) DISK B; previous disk entry 1 "
+            "(line 4) DISK A; change-only update from entry 1 to entry 2\n"
+            "drive 2 F: (" +
+            f +
+            ", from VOLSWP_DRIVE_F): disk entry 1 (line 4) DISK A; previous disk entry 2 "
+            "(line 5) DISK B; change-only update from entry 2 to entry 1 (entry 2's group is in an earlier drive: "
+            "drive 2 leaves out its offline pass)\n"
+            "area 1 A one, group 5: drive E: -> F:, online -> online, 0 file records change\n"
+            "area 2 B one, group 7: drive F: -> E:, online -> online, 0 file records change\n"
+            "area 4 A two, group 5: drive E: -> F:, online -> online, 0 file records change\n"
+            "total: 3 areas and 0 file records would change; nothing was written\n");
 
     fs::remove(w.host("F:\\" + disk_a.probe));
     const auto before = tree_state(w);
-    const RunResult unknown = w.run(RunOptions{.args = {"--plan"}});
+    const RunResult unknown = w.run({"--plan"});
     EXPECT_EQ(unknown.exit_code, 1);
     const std::string stop = "no disk entry's probe path found on F: (" + f + ", from VOLSWP_DRIVE_F): 3 entries tried";
-    EXPECT_TRUE(unknown.out.ends_with("drive 2 F: (" + f + ", from VOLSWP_DRIVE_F): no disk entry found\n"
-                                      "a run would stop: " + stop + "; nothing was written\n"))
+    EXPECT_TRUE(unknown.out.ends_with("drive 2 F: (" + f +
+                                      ", from VOLSWP_DRIVE_F): no disk entry found\n"
+                                      "a run would stop: " +
+                                      stop + "; nothing was written\n"))
         << unknown.out;
     EXPECT_EQ(unknown.err, "volswp: " + stop + "\n");
     EXPECT_TRUE(tree_state(w) == before);
@@ -222,15 +233,21 @@ std::string with_drives(std::string text, const World& w) {
 
 TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
     auto control_line = [](const std::string& line) {
-        return [line](World& w) {
-            w.write("C:\\VOLSWP\\VOLSWP.CTL", control_for(entries, 2) + line + "\r\n");
-        };
+        return [line](World& w) { w.write("C:\\VOLSWP\\VOLSWP.CTL", control_for(entries, 2) + line + "\r\n"); };
     };
     const StopCase cases[] = {
-        {"a blank between keyword and group number", control_line("GROUP 20 WINDOWS_\\COLLECTI.TXT@CICA"), {},
-         "VOLSWP.CTL line 7: no group number right after GROUP", 1, false},
-        {"no blank after the group number", control_line("AREA12SHARE.ID@SHAREWARE"), {"/FAST"},
-         "VOLSWP.CTL line 7: no blank after the group number of AREA", 1, false},
+        {"a blank between keyword and group number",
+         control_line("GROUP 20 WINDOWS_\\COLLECTI.TXT@CICA"),
+         {},
+         "VOLSWP.CTL line 7: no group number right after GROUP",
+         1,
+         false},
+        {"no blank after the group number",
+         control_line("AREA12SHARE.ID@SHAREWARE"),
+         {"/FAST"},
+         "VOLSWP.CTL line 7: no blank after the group number of AREA",
+         1,
+         false},
         {"a CD drive letter that names no drive",
          [](World& w) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL",
@@ -240,14 +257,25 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          "CD drive 2 (G:) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_G to its host path",
          1,
          false},
-        {"an unknown disk in drive 2, after drive 1's pass", [](World& w) { fs::remove(w.host("F:\\DISKB.ID")); },
-         {}, "no disk entry's probe path found on F: (<F>, from VOLSWP_DRIVE_F): 3 entries tried", 2, true},
-        {"an unknown disk in drive 1", [](World& w) { fs::remove(w.host("E:\\DISKA.ID")); }, {},
-         "no disk entry's probe path found on E: (<E>, from VOLSWP_DRIVE_E): 3 entries tried", 1, false},
-        {"an empty drive 2 at the end of input", [](World& w) { w.map_drive('F', w.root / "no_disk"); }, {},
+        {"an unknown disk in drive 2, after drive 1's pass",
+         [](World& w) { fs::remove(w.host("F:\\DISKB.ID")); },
+         {},
+         "no disk entry's probe path found on F: (<F>, from VOLSWP_DRIVE_F): 3 entries tried",
+         2,
+         true},
+        {"an unknown disk in drive 1",
+         [](World& w) { fs::remove(w.host("E:\\DISKA.ID")); },
+         {},
+         "no disk entry's probe path found on E: (<E>, from VOLSWP_DRIVE_E): 3 entries tried",
+         1,
+         false},
+        {"an empty drive 2 at the end of input",
+         [](World& w) { w.map_drive('F', w.root / "no_disk"); },
+         {},
          "no disk in F: (<N>, from VOLSWP_DRIVE_F), or the drive is not ready (error 57), and no key to "
          "wait for",
-         2, true},
+         2,
+         true},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +291,7 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
             for (int area : {2, 3}) expect.letter(area, 'E'), expect.attributes(area, 32);
         }
 
-        const RunResult r = w.run(RunOptions{.args = c.args});
+        const RunResult r = w.run(c.args);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, c.exit_status) << r.err;
         const std::string line = "volswp: " + with_drives(c.stop, w) + "\n";
@@ -286,8 +314,9 @@ TEST(Stops, TheSearchOfAHostRootNobodyMappedIsNotMade) {
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err.find("volswp: no VOLSWP.CTL at "), 0u) << r.err;
-    EXPECT_TRUE(r.err.ends_with("/drive_C/volswp.ctl); drive C: is the host root only by default, so it is not searched: set VOLSWP "
-                                "to the control file's directory (or map C: with VOLSWP_DRIVE_C)\n"))
+    EXPECT_TRUE(r.err.ends_with(
+        "/drive_C/volswp.ctl); drive C: is the host root only by default, so it is not searched: set VOLSWP "
+        "to the control file's directory (or map C: with VOLSWP_DRIVE_C)\n"))
         << r.err;
     EXPECT_TRUE(w.files() == before);
 }
@@ -333,7 +362,9 @@ TEST(Switches, AWordThatIsNoSwitchIsNamedAndTheRunGoesOn) {
     World w;
     lay_out(w, slip_board());
     keep_disks(w, disk_a, disk_b);
-    const RunResult r = run_to_end(w, RunOptions{.args = {"--fast"}});
+    RunOptions o;
+    o.args = {"--fast"};
+    const RunResult r = run_to_end(w, o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err,
               "volswp: --fast is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
