@@ -1,7 +1,10 @@
 // A sysop's slips never damage the board: --plan writes nothing and predicts the run, the
 // set-up checks stop before the first change, an exchange of disks and a lost control-file
 // line end as a full run would, and every stop says its cause and how the board was left.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -212,6 +215,24 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
     EXPECT_TRUE(tree_state(w) == before);
 }
 
+// The plan waits for no other run: it names the lock it finds held and goes on.
+TEST(Plan, TakesNoLockAndNamesTheOneAnotherRunHolds) {
+    World w;
+    lay_out(w, slip_board());
+    keep_disks(w, disk_a, disk_b);
+    const int fd = ::open(w.host("C:\\RA").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult r = w.run({"--plan"});
+    ::close(fd);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("another run holds C:\\RA (process " + std::to_string(::getpid()) +
+                         "): this plan may be stale once it ends\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("total: 4 areas and 18 file records would change; nothing was written\n")) << r.out;
+}
+
 // What a stop must leave: the board and disks.vsw byte for byte, the stop line last on
 // standard error, the exit status.
 struct StopCase {
@@ -220,7 +241,8 @@ struct StopCase {
     std::vector<std::string> args;
     std::string stop;  // "<E>" and "<F>" stand for the drives' host directories
     int exit_status;
-    bool board_changes;  // drive 1's full update before the stop
+    bool board_changes;       // drive 1's full update before the stop
+    std::string plan_stop{};  // what --plan says, when it is not the run's stop line
 };
 
 std::string with_drives(std::string text, const World& w) {
@@ -275,7 +297,9 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          "no disk in F: (<N>, from VOLSWP_DRIVE_F), or the drive is not ready (error 57), and no key to "
          "wait for",
          2,
-         true},
+         true,
+         "no disk in F: (<N>, from VOLSWP_DRIVE_F), or the drive is not ready (error 57): a run waits for a key "
+         "there"},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,6 +308,17 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         keep_disks(w, disk_a, disk_b);
         w.write(disk_state_dos, disk_state(1, 2));
         c.arrange(w);
+        // --plan stops where the run would, and says so the same way.
+        const auto before_tree = tree_state(w);
+        std::vector<std::string> plan_args{"--plan"};
+        plan_args.insert(plan_args.end(), c.args.begin(), c.args.end());
+        const RunResult plan = w.run(plan_args);
+        EXPECT_EQ(plan.exit_code, 1);
+        const std::string plan_stop = with_drives(c.plan_stop.empty() ? c.stop : c.plan_stop, w);
+        EXPECT_EQ(plan.err, "volswp: " + plan_stop + "\n");
+        EXPECT_TRUE(plan.out.ends_with("a run would stop: " + plan_stop + "; nothing was written\n")) << plan.out;
+        EXPECT_TRUE(tree_state(w) == before_tree);
+
         const auto before = w.files();
         BoardExpectation expect(w);
         if (c.board_changes) {
