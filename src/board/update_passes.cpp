@@ -98,8 +98,7 @@ private:
 
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
 // its header file the online or offline value.
-void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes,
-                DriveLetters& letters) {
+void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes, DriveLetters& letters) {
     for (std::uint64_t i = 0; i < in_block; ++i) {
         const AreaChange area = pass.walk.change(board::group_number(bytes, i));
         if (!area.walked) continue;
@@ -181,7 +180,9 @@ std::vector<Walk> change_only_walks(const model::ControlFile& control, int drive
     const char letter = model::drive_letter(control, drive);
     auto of_entry = [&control, letter](int entry, bool online) {
         const std::optional<std::int16_t> walked = group_of_entry(control, entry);
-        return Walk{[walked, online](std::int16_t group) { return AreaChange{walked && group == *walked, online}; },
+        return Walk{[walked, online](std::int16_t group) {
+                        return AreaChange{walked && group == *walked, online};
+                    },
                     letter};
     };
     std::vector<Walk> walks;
@@ -192,11 +193,10 @@ std::vector<Walk> change_only_walks(const model::ControlFile& control, int drive
 
 void full_update(const PassContext& context, int drive, int found_disk) {
     const model::ControlFile& control = context.installation.control;
-    const PassStyle style = drive == 1 ? PassStyle{.blanks_after_name = true,
-                                                   .online_status = "ONLINE ",
-                                                   .counts = true,
-                                                   .resets_totals = true}
-                                       : PassStyle{.frame = screen::FrameStyle::inverted};
+    const PassStyle style =
+        drive == 1
+            ? PassStyle{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true, .resets_totals = true}
+            : PassStyle{.frame = screen::FrameStyle::inverted};
     for (const Walk& walk : full_update_walks(control, drive, found_disk)) run_pass({context, style, walk});
 }
 

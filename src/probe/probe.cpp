@@ -70,7 +70,10 @@ ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int d
         } catch (const dos::DosError& e) {
             switch (model::dispatch(e.number, probing)) {
             case model::Recovery::next_probe_entry: continue;
-            case model::Recovery::volume_label: return {0, entry_refused(host, control, drive, entry, e)};
+            case model::Recovery::volume_label:
+                // The empty slots after the last entry name the drive's root, a directory.
+                if (entry > control.disk_count) return {0, no_entry_found(host, control, drive)};
+                return {0, entry_refused(host, control, drive, entry, e)};
             default: throw;  // the restart point takes a device error, the fatal message the rest
             }
         }

@@ -61,7 +61,7 @@ std::optional<std::string> read_volume_label(dos::Host& host, const std::string&
 
 void volume_label_step(dos::Host& host, model::Ui& ui, const std::string& drive_root, std::string stop_line) {
     if (const std::optional<std::string> label = read_volume_label(host, drive_root))
-        show_unrecognised_disk(ui, *label, std::move(stop_line) + "; its volume label is " + *label);
+        show_unrecognised_disk(ui, *label, std::move(stop_line));
     model::message_box(ui, "UNKNOWN DISK IN CD-ROM DRIVE", std::move(stop_line));
 }
 

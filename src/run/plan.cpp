@@ -46,7 +46,7 @@ bool holds_text(dos::Host& host, const std::string& path) {
 }
 
 std::string control_file_path(dos::Host& host, const std::string& home) {
-    const std::string first = home.empty() ? std::string("volswp.ctl") : home + "\\volswp.ctl";
+    std::string first = home.empty() ? std::string("volswp.ctl") : home + "\\volswp.ctl";
     if (holds_text(host, first)) return first;
     const char current = dos::current_directory(host).front();
     if (dos::host_root_by_default(host, current))
@@ -79,10 +79,10 @@ model::ControlFile control_file(dos::Host& host, const std::string& path) {
 std::string header_file_prefix(dos::Host& host, const std::string& system, const std::string& hdrpath,
                                std::string& notes) {
     const std::string config_path = system + "\\CONFIG.RA";
-    if (!holds_text(host, config_path)) throw WouldStop{dos::described_path(host, config_path) + " is missing or empty"};
+    if (!holds_text(host, config_path))
+        throw WouldStop{dos::described_path(host, config_path) + " is missing or empty"};
     std::array<std::uint8_t, setup::config_bytes_read> bytes{};
-    const std::size_t read =
-        dos::BlockFile::open(host, config_path, dos::BlockFile::Access::read_only).read(0, bytes);
+    const std::size_t read = dos::BlockFile::open(host, config_path, dos::BlockFile::Access::read_only).read(0, bytes);
     const setup::BoardFields fields = setup::board_fields(std::span<const std::uint8_t>(bytes.data(), read));
     const setup::HeaderDirectory derived = setup::header_directory_from_base(fields.header_base, system);
     std::string directory = derived.directory;
@@ -92,7 +92,7 @@ std::string header_file_prefix(dos::Host& host, const std::string& system, const
             break;
         }
     for (bool retried = false;; retried = true) {
-        const std::string prefix = directory + "\\FDB";
+        std::string prefix = directory + "\\FDB";
         bool first_missing = false;
         try {
             dos::BlockFile::open(host, prefix + "1.HDR", dos::BlockFile::Access::read_only);
@@ -207,20 +207,23 @@ struct Plan {
     void line(const std::string& l) { text += l + "\n"; }
 };
 
-std::string decision_text(const model::ControlFile& control, Update update, int previous, int found, bool offline_pass,
-                          int drive) {
+std::string decision_text(Update update, int previous, int found, bool offline_pass, int drive) {
     switch (update) {
     case Update::full: return "full update";
     case Update::not_changed: return "not changed (a 4-second pause)";
     case Update::change_only: break;
     }
-    std::string text = "change-only update from entry " + std::to_string(previous) + " to entry " + std::to_string(found);
+    std::string text =
+        "change-only update from entry " + std::to_string(previous) + " to entry " + std::to_string(found);
     if (!offline_pass)
         text += " (entry " + std::to_string(previous) + "'s group is in an earlier drive: drive " +
                 std::to_string(drive) + " leaves out its offline pass)";
-    static_cast<void>(control);
     return text;
 }
+
+void plan_drives(dos::Host&, const model::ControlFile&, const std::string& prefix, model::PerDrive<int> previous,
+                 std::vector<PlannedArea>& areas, Plan&);
+void report_areas(const std::vector<PlannedArea>& areas, Plan&);
 
 void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     if (const auto problem = dos::configuration_problem(host)) throw WouldStop{*problem};
@@ -243,13 +246,21 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     if (directories.system.empty()) throw WouldStop{"RA is not set in the environment (the board's system directory)"};
     std::string notes;
     const std::string prefix = header_file_prefix(host, directories.system, control.hdrpath, notes);
+    plan.text += notes;
     const std::string disk_state_path = model::disk_state_path(directories.home);
     const model::DiskState state = model::read_disk_state_without_changes(host, disk_state_path);
-    model::PerDrive<int> previous = setup::known_disks(
-        fast_mode && !state.unfinished ? state.recorded : model::PerDrive<int>{}, control);
+    model::PerDrive<int> previous =
+        setup::known_disks(fast_mode && !state.unfinished ? state.recorded : model::PerDrive<int>{}, control);
     if (state.unfinished) plan.line(disk_state_path + " holds the mark of a run that stopped: every area is updated");
 
     std::vector<PlannedArea> areas = read_areas(host, directories.system);
+    plan_drives(host, control, prefix, previous, areas, plan);
+    report_areas(areas, plan);
+}
+
+// Each served drive as the run takes it: the probe, the decision, the walks over the areas.
+void plan_drives(dos::Host& host, const model::ControlFile& control, const std::string& prefix,
+                 model::PerDrive<int> previous, std::vector<PlannedArea>& areas, Plan& plan) {
     model::PerDrive<int> found;
     for (int drive = 1; drive <= model::served_drives(control); ++drive) {
         const char letter = model::drive_letter(control, drive);
@@ -270,11 +281,11 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
         }
         found[drive] = outcome.entry;
         const Update update = update_for(previous[drive], outcome.entry);
-        const bool offline_pass = update == Update::change_only &&
-                                  keeps_offline_pass(control, found, drive, previous[drive]);
+        const bool offline_pass =
+            update == Update::change_only && keeps_offline_pass(control, found, drive, previous[drive]);
         plan.line(head + "disk " + entry_text(control, outcome.entry) + "; previous disk " +
                   entry_text(control, previous[drive]) + "; " +
-                  decision_text(control, update, previous[drive], outcome.entry, offline_pass, drive));
+                  decision_text(update, previous[drive], outcome.entry, offline_pass, drive));
         std::vector<board::Walk> walks;
         if (update == Update::full) walks = board::full_update_walks(control, drive, outcome.entry);
         if (update == Update::change_only)
@@ -282,7 +293,9 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
         for (const board::Walk& walk : walks) apply(host, prefix, walk, areas);
         if (update != Update::not_changed) previous[drive] = outcome.entry;
     }
+}
 
+void report_areas(const std::vector<PlannedArea>& areas, Plan& plan) {
     long long changed_areas = 0;
     long long changed_files = 0;
     for (const PlannedArea& a : areas) {
@@ -297,7 +310,6 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
                   state_of(a.before) + " -> " + state_of(a.after) + ", " + std::to_string(files) +
                   " file records change" + (a.header_missing ? " (its header file is missing: made empty)" : ""));
     }
-    plan.text += notes;
     plan.line("total: " + std::to_string(changed_areas) + " areas and " + std::to_string(changed_files) +
               " file records would change; nothing was written");
 }
