@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view letters = "EFGHIJKLM";  // drive 1 is E:, drive 9 M:
 constexpr int disk_count = 10;
-constexpr int local_area = 11;
 constexpr int second_area_of_disk_3 = 12;
 
 char letter_of(int drive) { return letters[static_cast<std::size_t>(drive - 1)]; }
@@ -52,10 +51,10 @@ void lay_out_ten_disks(World& w, int drives) {
     for (int d = 1; d <= drives; ++d) w.drive(letter_of(d));
 }
 
-// The disks in the drives, drive 1 first; 0 leaves a drive as it is.
+// The disks in the drives, drive 1 first.
 void insert_disks(World& w, const std::vector<int>& in_drives) {
     for (std::size_t i = 0; i < in_drives.size(); ++i)
-        if (in_drives[i] != 0) insert_disk(w, letters[i], disk(in_drives[i]));
+        insert_disk(w, letters[i], disk(in_drives[i]));
 }
 
 // One number a drive, each in its 14-column print zone.
