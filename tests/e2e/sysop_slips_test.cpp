@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Disk disk_a{5, "DISKA.ID", "DISK A"};
-const Disk disk_b{7, "DISKB.ID", "DISK B"};
-const Disk disk_c{9, "DISKC.ID", "DISK C"};
+const Disk disk_a{5, "SIMTEL\\INDEX.TXT", "SIMTEL 1995"};
+const Disk disk_b{7, "GAMES\\GAMES.LST", "GAMES GALORE"};
+const Disk disk_c{9, "CICA\\README.1ST", "CICA 1995"};
 const std::vector<Disk> entries = {disk_a, disk_b, disk_c};
 
 // Areas 1 and 4 carry group 5 (disk A), 2 group 7 (B), 3 group 9 (C); 5 and 6 are local areas
@@ -183,23 +183,23 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
 
     const RunResult exchanged = w.run({"--plan", "/FAST"});
     EXPECT_EQ(exchanged.exit_code, 0);
-    EXPECT_EQ(
-        exchanged.out,
-        "volswp --plan /FAST: what a run would do\n"
-        "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
-        "drive 1 E: (" +
-            e +
-            ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) DISK B; previous disk entry 1 "
-            "(line 4) DISK A; change-only update from entry 1 to entry 2\n"
-            "drive 2 F: (" +
-            f +
-            ", from VOLSWP_DRIVE_F): disk entry 1 (line 4) DISK A; previous disk entry 2 "
-            "(line 5) DISK B; change-only update from entry 2 to entry 1 (entry 2's group is in an earlier drive: "
-            "drive 2 leaves out its offline pass)\n"
-            "area 1 A one, group 5: drive E: -> F:, online -> online, 0 file records change\n"
-            "area 2 B one, group 7: drive F: -> E:, online -> online, 0 file records change\n"
-            "area 4 A two, group 5: drive E: -> F:, online -> online, 0 file records change\n"
-            "total: 3 areas and 0 file records would change; nothing was written\n");
+    EXPECT_EQ(exchanged.out,
+              "volswp --plan /FAST: what a run would do\n"
+              "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
+              "drive 1 E: (" +
+                  e +
+                  ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) GAMES GALORE; previous disk entry 1 "
+                  "(line 4) SIMTEL 1995; change-only update from entry 1 to entry 2\n"
+                  "drive 2 F: (" +
+                  f +
+                  ", from VOLSWP_DRIVE_F): disk entry 1 (line 4) SIMTEL 1995; previous disk entry 2 "
+                  "(line 5) GAMES GALORE; change-only update from entry 2 to entry 1 (entry 2's group is in an earlier "
+                  "drive: "
+                  "drive 2 leaves out its offline pass)\n"
+                  "area 1 A one, group 5: drive E: -> F:, online -> online, 0 file records change\n"
+                  "area 2 B one, group 7: drive F: -> E:, online -> online, 0 file records change\n"
+                  "area 4 A two, group 5: drive E: -> F:, online -> online, 0 file records change\n"
+                  "total: 3 areas and 0 file records would change; nothing was written\n");
 
     fs::remove(w.host("F:\\" + disk_a.probe));
     const auto before = tree_state(w);
@@ -273,20 +273,21 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         {"a CD drive letter that names no drive",
          [](World& w) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL",
-                     dos_lines({"DRIVEPATH1 E:", "DRIVEPATH2 G:", "AREA5 DISKA.ID@DISK A", "AREA7 DISKB.ID@DISK B"}));
+                     dos_lines({"DRIVEPATH1 E:", "DRIVEPATH2 G:", "AREA5 SIMTEL\\INDEX.TXT@SIMTEL 1995",
+                                "AREA7 GAMES\\GAMES.LST@GAMES GALORE"}));
          },
          {},
          "CD drive 2 (G:) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_G to its host path",
          1,
          false},
         {"an unknown disk in drive 2, after drive 1's pass",
-         [](World& w) { fs::remove(w.host("F:\\DISKB.ID")); },
+         [](World& w) { fs::remove(w.host("F:\\" + disk_b.probe)); },
          {},
          "no disk entry's probe path found on F: (<F>, from VOLSWP_DRIVE_F): 3 entries tried",
          2,
          true},
         {"an unknown disk in drive 1",
-         [](World& w) { fs::remove(w.host("E:\\DISKA.ID")); },
+         [](World& w) { fs::remove(w.host("E:\\" + disk_a.probe)); },
          {},
          "no disk entry's probe path found on E: (<E>, from VOLSWP_DRIVE_E): 3 entries tried",
          1,
