@@ -53,8 +53,7 @@ void lay_out_ten_disks(World& w, int drives) {
 
 // The disks in the drives, drive 1 first.
 void insert_disks(World& w, const std::vector<int>& in_drives) {
-    for (std::size_t i = 0; i < in_drives.size(); ++i)
-        insert_disk(w, letters[i], disk(in_drives[i]));
+    for (std::size_t i = 0; i < in_drives.size(); ++i) insert_disk(w, letters[i], disk(in_drives[i]));
 }
 
 // One number a drive, each in its 14-column print zone.
