@@ -1,5 +1,6 @@
 // The control-file reader: any lines give the tables, or error 5 or 6, or the refusal of a
-// 41st disk entry; the tables never hold more than they can.
+// 41st disk entry or of a group number that would read as 0 by accident; the tables never hold
+// more than they can.
 
 #include "fuzz_input.h"
 #include "platform/os/error_numbers.h"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const dos::DosError& e) {
         fuzz::require(e.number == dos::error::illegal_function_call || e.number == dos::error::overflow);
     } catch (const setup::TooManyDiskEntries&) {
+    } catch (const setup::BadGroupNumber& bad) {
+        fuzz::require(bad.line >= 1 && (bad.fault.ends_with(" AREA") || bad.fault.ends_with(" GROUP")));
     }
     return 0;
 }

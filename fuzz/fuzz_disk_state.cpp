@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos::Host host = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + dir.string()}, dir.string());
     try {
         const model::PerDrive<int> disks = model::read_disk_state(host, model::disk_state_path("C:\\")).recorded;
-        for (int d : {1, 2}) fuzz::require(disks[d] >= 0 && disks[d] <= 40);
-        const std::string again = model::disk_state_text(disks[1], disks[2]);
+        for (int d = 1; d <= model::max_drives; ++d) fuzz::require(disks[d] >= 0 && disks[d] <= 40);
+        const std::string again = model::disk_state_text(disks, model::max_drives);
         fuzz::require(again.size() >= 19 && again.compare(again.size() - 2, 2, "\r\n") == 0);
     } catch (const dos::DosError& e) {
         fuzz::require(e.number == dos::error::input_past_end);

@@ -27,13 +27,6 @@ constexpr std::uint64_t area_block_records = 1024;
 
 using Buffer = std::vector<std::uint8_t>;
 
-// Whether a pass walks an area of one group number (gives it the drive letter and sets its
-// header file), and to which value.
-struct AreaChange {
-    bool walked = false;
-    bool online = false;
-};
-
 // How a pass shows itself on the screen and whether it counts.
 struct PassStyle {
     screen::FrameStyle frame = screen::FrameStyle::normal;
@@ -48,7 +41,7 @@ struct PassStyle {
 struct Pass {
     const PassContext& context;
     PassStyle style;
-    char drive_letter;
+    const Walk& walk;
 };
 
 std::string files_ra_path(const model::Installation& installation) {
@@ -71,19 +64,6 @@ HeaderFiles header_files(const model::Installation& installation) {
 
 std::string header_file_name(const HeaderFiles& files, std::uint64_t area_number) {
     return files.name_prefix + std::to_string(area_number) + ".HDR";
-}
-
-// The group number of disk entry n; an entry number outside the table names no group.
-std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
-    if (n < 1 || n > model::max_disk_entries) return std::nullopt;
-    return control.entry(n).group;
-}
-
-bool group_is_listed(const model::ControlFile& control, std::int16_t group) {
-    const int last = std::min(control.disk_count, model::max_disk_entries);
-    for (int n = 1; n <= last; ++n)
-        if (control.entry(n).group == group) return true;
-    return false;
 }
 
 void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, bool online) {
@@ -132,16 +112,15 @@ private:
 
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
 // its header file the online or offline value.
-template <class Change>
-void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes,
-                DriveLetters& letters, dos::BlockDirectory& header_directory, const HeaderFiles& files) {
+void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes, DriveLetters& letters,
+                dos::BlockDirectory& header_directory, const HeaderFiles& files) {
     for (std::uint64_t i = 0; i < in_block; ++i) {
-        const AreaChange area = change(board::group_number(bytes, i));
+        const AreaChange area = pass.walk.change(board::group_number(bytes, i));
         if (!area.walked) continue;
         const std::uint64_t number = first + i + 1;
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
         if (pass.style.counts) ++pass.context.totals.areas;
-        letters.set(i, pass.drive_letter);
+        letters.set(i, pass.walk.letter);
         const std::uint64_t records =
             set_header_file(header_directory, pass.context.before_writing, header_file_name(files, number),
                             area.online ? online_value : offline_value);
@@ -149,11 +128,10 @@ void walk_block(Pass& pass, Change&& change, std::uint64_t first, std::uint64_t 
     }
 }
 
-// One walk over FILES.RA: each area that `change` takes gets the drive letter and its header
+// One walk over FILES.RA: each area that the walk takes gets the drive letter and its header
 // file the online or offline value. FILES.RA is read in blocks of whole records, each with
 // the bytes after it that a long name of its last record may run on into.
-template <class Change>
-void run_pass(Pass pass, Change&& change) {
+void run_pass(Pass pass) {
     {
         auto areas = dos::BlockFile::open(pass.context.host, files_ra_path(pass.context.installation),
                                           dos::BlockFile::Access::update);
@@ -174,7 +152,7 @@ void run_pass(Pass pass, Change&& change) {
                 std::min(board::area_record_count(base + got), first + area_block_records) - first;
             DriveLetters letters(areas, pass.context.before_writing, base);
             try {
-                walk_block(pass, change, first, in_block, bytes, letters, header_directory, files);
+                walk_block(pass, first, in_block, bytes, letters, header_directory, files);
             } catch (const dos::DosError&) {
                 // The areas done so far, and the one in hand, keep their drive letters.
                 try {
@@ -189,35 +167,62 @@ void run_pass(Pass pass, Change&& change) {
     screen::record(pass.context.ui.display, screen::Event::pass);
 }
 
-void change_only_pass(const Pass& pass, int walked_entry, bool online) {
-    const std::optional<std::int16_t> walked = group_of_entry(pass.context.installation.control, walked_entry);
-    run_pass(pass, [&](std::int16_t group) { return AreaChange{walked && group == *walked, online}; });
+}  // namespace
+
+std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
+    if (n < 1 || n > model::max_disk_entries) return std::nullopt;
+    return control.entry(n).group;
 }
 
-}  // namespace
+bool group_is_listed(const model::ControlFile& control, std::int16_t group) {
+    const int last = std::min(control.disk_count, model::max_disk_entries);
+    for (int n = 1; n <= last; ++n)
+        if (control.entry(n).group == group) return true;
+    return false;
+}
+
+std::vector<Walk> full_update_walks(const model::ControlFile& control, int drive, int found_disk) {
+    const std::optional<std::int16_t> found = group_of_entry(control, found_disk);
+    const char letter = model::drive_letter(control, drive);
+    if (drive == 1) {
+        return {{[&control, found](std::int16_t group) {
+                     return AreaChange{group_is_listed(control, group), found && group == *found};
+                 },
+                 letter}};
+    }
+    return {{[found](std::int16_t group) { return AreaChange{found && group == *found, true}; }, letter}};
+}
+
+std::vector<Walk> change_only_walks(const model::ControlFile& control, int drive, int previous_disk, int found_disk,
+                                    bool offline_pass) {
+    const char letter = model::drive_letter(control, drive);
+    auto of_entry = [&control, letter](int entry, bool online) {
+        const std::optional<std::int16_t> walked = group_of_entry(control, entry);
+        return Walk{[walked, online](std::int16_t group) {
+                        return AreaChange{walked && group == *walked, online};
+                    },
+                    letter};
+    };
+    std::vector<Walk> walks;
+    if (offline_pass) walks.push_back(of_entry(previous_disk, false));
+    walks.push_back(of_entry(found_disk, true));
+    return walks;
+}
 
 void full_update(const PassContext& context, int drive, int found_disk) {
     const model::ControlFile& control = context.installation.control;
-    const std::optional<std::int16_t> found = group_of_entry(control, found_disk);
-    const char letter = model::drive_letter(control, drive);
-
-    if (drive == 1) {
-        const PassStyle style{
-            .blanks_after_name = true, .online_status = "ONLINE ", .counts = true, .resets_totals = true};
-        run_pass({context, style, letter}, [&](std::int16_t group) {
-            return AreaChange{group_is_listed(control, group), found && group == *found};
-        });
-        return;
-    }
-    const PassStyle style{.frame = screen::FrameStyle::inverted};
-    run_pass({context, style, letter}, [&](std::int16_t group) { return AreaChange{found && group == *found, true}; });
+    const PassStyle style =
+        drive == 1
+            ? PassStyle{.blanks_after_name = true, .online_status = "ONLINE ", .counts = true, .resets_totals = true}
+            : PassStyle{.frame = screen::FrameStyle::inverted};
+    for (const Walk& walk : full_update_walks(control, drive, found_disk)) run_pass({context, style, walk});
 }
 
-void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk) {
-    const Pass pass{context, PassStyle{.resets_totals = true},
-                    model::drive_letter(context.installation.control, drive)};
-    change_only_pass(pass, previous_disk, false);
-    change_only_pass(pass, found_disk, true);
+void change_only_update(const PassContext& context, int drive, int previous_disk, int found_disk, bool offline_pass) {
+    const PassStyle style{.resets_totals = true};
+    for (const Walk& walk :
+         change_only_walks(context.installation.control, drive, previous_disk, found_disk, offline_pass))
+        run_pass({context, style, walk});
 }
 
 }  // namespace board

@@ -1,7 +1,10 @@
 #pragma once
 // The passes that rewrite FILES.RA and the FDB<area>.HDR header files.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "model/run_state.h"
 
@@ -21,13 +24,36 @@ struct PassContext {
     BeforeWriting before_writing;
 };
 
+// How one walk over FILES.RA treats the areas of one group number: whether it gives them
+// the walk's drive letter and sets their header files, and to online or offline.
+struct AreaChange {
+    bool walked = false;
+    bool online = false;
+};
+
+struct Walk {
+    std::function<AreaChange(std::int16_t group)> change;
+    char letter = ' ';
+};
+
+// The group number of disk entry n; an entry number outside the table names no group.
+std::optional<std::int16_t> group_of_entry(const model::ControlFile&, int n);
+bool group_is_listed(const model::ControlFile&, std::int16_t group);
+
+// The walks the two updates make, in order: what a run does and a plan predicts.
+std::vector<Walk> full_update_walks(const model::ControlFile&, int drive, int found_disk);
+std::vector<Walk> change_only_walks(const model::ControlFile&, int drive, int previous_disk, int found_disk,
+                                    bool offline_pass);
+
 // Drive 1: every listed area gets drive 1's letter, online for the found disk, else offline;
-// the totals start afresh and count its areas and files. Drive 2: the found disk's areas get
-// drive 2's letter and go online; the totals stay as they are.
+// the totals start afresh and count its areas and files. Any later drive: the found disk's
+// areas get the drive's letter and go online; the totals stay as they are.
 void full_update(const PassContext&, int drive, int found_disk);
 
 // The previous disk's areas offline, then the found disk's areas online, both with the
-// drive's letter; each of the two passes sets the totals to 0 and counts nothing.
-void change_only_update(const PassContext&, int drive, int previous_disk, int found_disk);
+// drive's letter; each of the two passes sets the totals to 0 and counts nothing. Without
+// `offline_pass` the first pass is left out, box and all: the previous disk's areas belong to
+// a disk that an earlier drive has just found, and taking them offline would undo its pass.
+void change_only_update(const PassContext&, int drive, int previous_disk, int found_disk, bool offline_pass = true);
 
 }  // namespace board

@@ -1,5 +1,7 @@
 #include "model/control_file.h"
 
+#include <algorithm>
+
 namespace model {
 
 const std::string& description_of(const ControlFile& control, int n) {
@@ -11,5 +13,9 @@ char drive_letter(const ControlFile& control, int drive) {
     const std::string& root = control.drive_root(drive);
     return root.empty() ? ' ' : root[0];
 }
+
+int served_drives(const ControlFile& control) { return std::clamp(control.drive_count, 1, max_drives); }
+
+int recorded_drives(const ControlFile& control) { return std::max(served_drives(control), 2); }
 
 }  // namespace model

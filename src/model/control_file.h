@@ -8,12 +8,14 @@
 namespace model {
 
 inline constexpr int max_disk_entries = 40;
-inline constexpr int drive_slots = 10;  // drive numbers 0 to 9; only drives 1 and 2 are served
+inline constexpr int drive_slots = 10;  // drive numbers 0 to 9; drive 0 is never served
+inline constexpr int max_drives = drive_slots - 1;
 
 struct DiskEntry {
     std::int16_t group = 0;
     std::string probe_path;   // relative to a drive root, upper case
     std::string description;  // upper case
+    std::size_t line = 0;     // of the control file, from 1
 };
 
 struct ControlFile {
@@ -33,8 +35,15 @@ struct ControlFile {
 // The description of disk entry n, 0 to 40; entry 0, no disk, has an empty one.
 const std::string& description_of(const ControlFile&, int n);
 
-// The drive letter of drive 1 or 2: the first character of its root, a blank when the control
-// file names no such drive.
+// The drive letter of a drive: the first character of its root, a blank when the control file
+// names no such drive.
 char drive_letter(const ControlFile&, int drive);
+
+// The drives a run serves, 1 to the drive count: drive 1 even when the control file names none.
+int served_drives(const ControlFile&);
+
+// The drives the disk-state file, the markers and the display files speak of: every drive served,
+// and never fewer than two, so that a board of one drive keeps drive 2's number as it was.
+int recorded_drives(const ControlFile&);
 
 }  // namespace model

@@ -20,20 +20,27 @@ struct DiskState {
     bool unfinished = false;
 };
 
-// Both numbers, 0 and 0 when the file is missing or empty (an empty one is deleted). A number
-// that is no entry number 1 to 40 counts as no disk. A file that ends before the second number
-// fails with input past the end. A line "unfinished" after the numbers marks a run that stopped.
+// One number per drive, all 0 when the file is missing or empty (an empty one is deleted). The
+// first two numbers may stand anywhere (a file that ends before the second fails with input
+// past the end); those of drives 3 to 9 are the further numbers on the second one's line, a
+// drive without one 0. A number that is no entry number 1 to 40 counts as no disk. A line
+// "unfinished" after the numbers marks a run that stopped.
 DiskState read_disk_state(dos::Host&, const std::string& path);
 
-// Replaces the file whole with the line for the disks now in the drives.
-void write_disk_state(dos::Host&, const std::string& path, const PerDrive<int>& disks);
+// The same, for a look that writes nothing: a missing or empty file gives no disks and is
+// left as it is.
+DiskState read_disk_state_without_changes(dos::Host&, const std::string& path);
+
+// Replaces the file whole with the line for the disks now in drives 1 to `drives`.
+void write_disk_state(dos::Host&, const std::string& path, const PerDrive<int>& disks, int drives);
 
 // Replaces the file whole with the recorded disks' line and the line "unfinished", before a
 // run's first change of the board; the closing report's line replaces it when the run ends.
-void write_unfinished_mark(dos::Host&, const std::string& path, const PerDrive<int>& recorded);
+void write_unfinished_mark(dos::Host&, const std::string& path, const PerDrive<int>& recorded, int drives);
 
-// The file's text for two disk numbers, in 14-column print zones: " 3", zone padding, " 12 ",
-// CR LF.
+// The file's text for the disk numbers of drives 1 to `drives`, each beginning a 14-column print
+// zone: " 3", zone padding, " 12", zone padding, " 10 ", CR LF.
+std::string disk_state_text(const PerDrive<int>& disks, int drives);
 std::string disk_state_text(int drive_1_disk, int drive_2_disk);
 
 }  // namespace model

@@ -1,13 +1,15 @@
 #pragma once
-// Something of each of the two CD drives served, drive 1 and drive 2.
+// Something of each CD drive a run may serve, drive 1 to drive 9.
 
 #include <array>
+
+#include "model/control_file.h"
 
 namespace model {
 
 template <class T>
 struct PerDrive {
-    std::array<T, 2> of_drive{};
+    std::array<T, max_drives> of_drive{};
 
     T& operator[](int drive) { return of_drive.at(static_cast<std::size_t>(drive - 1)); }
     const T& operator[](int drive) const { return of_drive.at(static_cast<std::size_t>(drive - 1)); }

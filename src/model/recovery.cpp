@@ -29,7 +29,7 @@ Recovery dispatch(int n, ErrorState state, bool on_cd_drive) {
 
 bool on_cd_drive(const ControlFile& control, char drive_letter) {
     if (drive_letter == 0) return true;
-    for (int drive = 1; drive <= 2 && drive <= control.drive_count; ++drive)
+    for (int drive = 1; drive <= control.drive_count; ++drive)
         if (model::drive_letter(control, drive) == drive_letter) return true;
     return false;
 }

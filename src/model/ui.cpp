@@ -22,8 +22,8 @@ void title_header(Ui& ui) {
     screen::title_header(ui.display, title_text, header);
 }
 
-void key_wait_or_end(Ui& ui) {
-    if (!screen::key_wait(ui.display)) throw EndOfProgram{};
+void key_wait_or_end(Ui& ui, const std::string& stop_line) {
+    if (!screen::key_wait(ui.display)) throw EndOfProgram{stop_line};
 }
 
 void message_box(Ui& ui, std::string_view text, std::string stop_line) {

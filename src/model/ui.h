@@ -21,8 +21,9 @@ struct Ui {
 };
 
 // Thrown where the program ends before the closing report (a message box, a key wait at the
-// end of input, a box that ends the run); the run catches it and exits with code 0. A stop
-// carries the line naming its cause, written to standard error once the terminal is restored.
+// end of input, a box that ends the run); the run catches it and exits with 1, or 2 when the
+// board has been changed. A stop carries the line naming its cause, written last to standard
+// error once the terminal is restored.
 struct EndOfProgram {
     std::string stop_line{};
 };
@@ -31,9 +32,9 @@ struct EndOfProgram {
 // the header-line box under it.
 void title_header(Ui&);
 
-// The key wait; at the end of input nothing can end it, so the program ends there and a
-// script without keys never hangs.
-void key_wait_or_end(Ui&);
+// The key wait; at the end of input nothing can end it, so the program ends there (with the
+// stop line, when the wait follows a stop's message) and a script without keys never hangs.
+void key_wait_or_end(Ui&, const std::string& stop_line = {});
 
 // Title header, the text in a box at row 4, beep, key wait, end of the program, with the line
 // naming the cause of the stop when it is one.

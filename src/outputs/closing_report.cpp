@@ -69,7 +69,8 @@ void closing_report(dos::Host& host, model::Ui& ui, const model::Installation& i
     const model::PerDrive<int> recorded = model::read_disk_state(host, installation.disk_state_path).recorded;
     marker_file_step(host, installation, recorded, disks_now);
     display_files(host, installation, disks_now);
-    model::write_disk_state(host, installation.disk_state_path, disks_now);
+    model::write_disk_state(host, installation.disk_state_path, disks_now,
+                            model::recorded_drives(installation.control));
     show_credits(ui.display);
     screen::locate(ui.display, final_row, final_column);
 }

@@ -1,6 +1,7 @@
 #include "outputs/display_files.h"
 
 #include <string>
+#include <vector>
 
 #include "outputs/templates.h"
 #include "platform/dos/dos_files.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view plain_name = "cdin.asc";
 constexpr std::string_view ansi_name = "cdin.ans";
 
-using LineRule = std::string (*)(std::string_view, std::string_view, std::string_view);
+using LineRule = std::string (*)(std::string_view, DriveDescriptions);
 
 // With an empty home directory the templates are looked for in the current drive's root.
 std::string template_path(const model::Installation& installation, std::string_view name) {
@@ -33,11 +34,12 @@ void make_display_file(dos::Host& host, const model::Installation& installation,
     const std::string to = display_path(installation, name);
     if (dos::same_file(host, from, to)) return;  // the template is its own display file: keep it
 
-    const std::string& drive_1 = model::description_of(installation.control, disks_now[1]);
-    const std::string& drive_2 = model::description_of(installation.control, disks_now[2]);
+    std::vector<std::string_view> drives;
+    for (int drive = 1; drive <= model::recorded_drives(installation.control); ++drive)
+        drives.emplace_back(model::description_of(installation.control, disks_now[drive]));
     std::string text;
     for (const std::string& line : dos::read_text_lines(host, from)) {
-        text += rule(line, drive_1, drive_2);
+        text += rule(line, drives);
         text += "\r\n";
     }
     dos::replace_file(host, to, text);

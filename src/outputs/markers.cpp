@@ -1,6 +1,7 @@
 #include "outputs/markers.h"
 
-#include <optional>
+#include <algorithm>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "rules/text_rules.h"
@@ -31,17 +32,18 @@ std::string marker_name(std::string_view system_directory, std::string_view desc
 
 void marker_file_step(dos::Host& host, const model::Installation& installation,
                       const model::PerDrive<int>& recorded_disks, const model::PerDrive<int>& disks_now) {
-    // When the drives have exchanged their disks, drive 2's old marker is the one drive 1's
-    // step has just written: it stays.
-    std::optional<std::string> written;
-    for (int drive = 1; drive <= 2; ++drive) {
+    // When drives have exchanged their disks, a drive's old marker may be one an earlier
+    // drive's step has just written: it stays.
+    std::vector<std::string> written;
+    for (int drive = 1; drive <= model::recorded_drives(installation.control); ++drive) {
         if (recorded_disks[drive] == 0) continue;
         const std::string old_name = marker_name(installation.system_directory,
                                                  model::description_of(installation.control, recorded_disks[drive]));
-        if (!written || rules::upper_case(old_name) != rules::upper_case(*written)) remove_marker(host, old_name);
+        if (std::ranges::find(written, rules::upper_case(old_name)) == written.end()) remove_marker(host, old_name);
         const std::string& description = model::description_of(installation.control, disks_now[drive]);
-        written = marker_name(installation.system_directory, description);
-        dos::replace_file(host, *written, description + "\r\n");
+        const std::string name = marker_name(installation.system_directory, description);
+        dos::replace_file(host, name, description + "\r\n");
+        written.push_back(rules::upper_case(name));
     }
 }
 

@@ -16,8 +16,9 @@ namespace outputs {
 std::string marker_name(std::string_view system_directory, std::string_view description);
 
 // For each drive with a recorded disk: the recorded disk's marker goes, the marker of the disk
-// now in the drive is written. A drive whose recorded disk is 0 is passed over; drive 2's step
-// never removes the marker drive 1's step has just written (names compared regardless of case).
+// now in the drive is written. A drive whose recorded disk is 0 is passed over; a drive's step
+// never removes a marker an earlier drive's step has just written (names compared regardless of
+// case).
 void marker_file_step(dos::Host&, const model::Installation&, const model::PerDrive<int>& recorded_disks,
                       const model::PerDrive<int>& disks_now);
 

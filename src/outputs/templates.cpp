@@ -1,5 +1,6 @@
 #include "outputs/templates.h"
 
+#include <array>
 #include <charconv>
 
 #include "platform/dos/dos_path.h"
@@ -31,25 +32,35 @@ bool is_drive_macro_at(std::string_view text, std::size_t i, char drive) {
     return is_macro_at(text, i) && i + 2 < text.size() && text[i + 2] == drive;
 }
 
-bool ends_in_drive_macro(std::string_view line) {
-    if (line.size() < macro_length) return false;
-    const std::size_t last = line.size() - macro_length;
-    return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2');
+// The drive a macro's digit names on its own: 3 up to the last drive, on a board of more than two.
+int own_drive_of_macro(std::string_view text, std::size_t i, DriveDescriptions drives) {
+    constexpr int first_own = 3;
+    if (drives.size() < first_own || i + 2 >= text.size()) return 0;
+    const int digit = text[i + 2] - '0';
+    return digit >= first_own && digit <= static_cast<int>(drives.size()) ? digit : 0;
 }
 
-// Where the last "@D1" (or "@D2") of the text begins, or npos.
-std::size_t last_drive_macro(std::string_view text, char drive) {
+bool ends_in_drive_macro(std::string_view line, DriveDescriptions drives) {
+    if (line.size() < macro_length) return false;
+    const std::size_t last = line.size() - macro_length;
+    return is_drive_macro_at(line, last, '1') || is_drive_macro_at(line, last, '2') ||
+           (is_macro_at(line, last) && own_drive_of_macro(line, last, drives) != 0);
+}
+
+// Where the last "@D1" of the text begins, or npos.
+std::size_t last_drive_1_macro(std::string_view text) {
     for (std::size_t i = text.size(); i-- > 0;)
-        if (is_drive_macro_at(text, i, drive)) return i;
+        if (is_drive_macro_at(text, i, '1')) return i;
     return std::string_view::npos;
 }
 
-// Drive 1's description when the text holds "@D1" anywhere, else drive 2's: so "@D2", a bare
-// "@D" and "@Dx" all stand for drive 2.
-std::string_view chosen_description(std::string_view text, std::string_view drive_1, std::string_view drive_2) {
+// For the macro at p: the drive its own digit names, else drive 1's description when the text
+// holds "@D1" anywhere, else drive 2's: so "@D2", a bare "@D" and "@Dx" all stand for drive 2.
+std::string_view chosen_description(std::string_view text, std::size_t p, DriveDescriptions drives) {
+    if (const int own = own_drive_of_macro(text, p, drives)) return drives[static_cast<std::size_t>(own - 1)];
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (is_drive_macro_at(text, i, '1')) return drive_1;
-    return drive_2;
+        if (is_drive_macro_at(text, i, '1')) return drives[0];
+    return drives[1];
 }
 
 // A final byte of an escape sequence that begins ESC "[".
@@ -95,27 +106,34 @@ std::size_t corrected_cursor_forward(std::string_view rest, std::size_t descript
 
 }  // namespace
 
-std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+std::string plain_line(std::string_view line, DriveDescriptions drives) {
     const std::size_t p = find_macro(line);
     if (p == std::string_view::npos) return std::string(line);
-    const std::string_view description = chosen_description(line, drive_1, drive_2);
+    const std::string_view description = chosen_description(line, p, drives);
     if (line.size() == macro_length) return std::string(description);
 
     std::string out(line.substr(0, p));
     out += description;
     // Written over the line from the macro on; what the description leaves of the line follows.
-    if (!ends_in_drive_macro(line) && p + description.size() < line.size()) out += line.substr(p + description.size());
+    if (!ends_in_drive_macro(line, drives) && p + description.size() < line.size())
+        out += line.substr(p + description.size());
     return out;
 }
 
-std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return plain_line(line, drives);
+}
+
+std::string ansi_line(std::string_view line, DriveDescriptions drives) {
     // One pass over the template line. What a replacement puts in never holds the next macro
     // (descriptions are passed over, a corrected count is digits), so every question about
     // the line from a macro on is a question about the template from that macro on.
-    const std::size_t last_drive_1_macro = last_drive_macro(line, '1');
+    const std::size_t last_1 = last_drive_1_macro(line);
     const auto description_at = [&](std::size_t p) {
+        if (const int own = own_drive_of_macro(line, p, drives)) return drives[static_cast<std::size_t>(own - 1)];
         // The macros still to come decide which description this one gets.
-        return last_drive_1_macro != std::string_view::npos && last_drive_1_macro >= p ? drive_1 : drive_2;
+        return last_1 != std::string_view::npos && last_1 >= p ? drives[0] : drives[1];
     };
 
     std::size_t p = find_macro(line);
@@ -126,7 +144,7 @@ std::string ansi_line(std::string_view line, std::string_view drive_1, std::stri
         if (line.size() > macro_length) out += line.substr(macro_length);
         return out;
     }
-    const bool ends_in_macro = ends_in_drive_macro(line);
+    const bool ends_in_macro = ends_in_drive_macro(line, drives);
     std::string out;
     out.reserve(line.size());
     std::size_t copied = 0;  // the template up to here is in `out`
@@ -146,6 +164,11 @@ std::string ansi_line(std::string_view line, std::string_view drive_1, std::stri
     }
     out += line.substr(copied);
     return out;
+}
+
+std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return ansi_line(line, drives);
 }
 
 }  // namespace outputs

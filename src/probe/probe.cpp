@@ -1,9 +1,11 @@
 #include "probe/probe.h"
 
 #include <string>
+#include <utility>
 
 #include "model/recovery.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
 
@@ -29,7 +31,28 @@ void show_found_disk(model::Ui& ui, const model::ControlFile& control, int drive
     screen::text_box(ui.display, {found_box_top_row, width}, {text});
 }
 
+// What the probe looked for, for the stop line of a disk no entry knows.
+std::string no_entry_found(const dos::Host& host, const model::ControlFile& control, int drive) {
+    const int entries = control.disk_count;
+    return "no disk entry's probe path found on " + drive_named(host, model::drive_letter(control, drive)) + ": " +
+           std::to_string(entries) + (entries == 1 ? " entry" : " entries") + " tried";
+}
+
+// Drive 2's probe ends at the first probe path that is there but cannot be opened.
+std::string entry_refused(const dos::Host& host, const model::ControlFile& control, int drive, int entry,
+                          const dos::DosError& e) {
+    return "probe path of disk entry " + std::to_string(entry) + " found on " +
+           drive_named(host, model::drive_letter(control, drive)) + " but not opened (error " +
+           std::to_string(e.number) + "): the probe of drive " + std::to_string(drive) + " ends there";
+}
+
 }  // namespace
+
+std::string drive_named(const dos::Host& host, char letter) {
+    std::string named = std::string(1, letter) + ":";
+    if (const auto origin = dos::drive_origin(host, letter)) named += " (" + *origin + ")";
+    return named;
+}
 
 void show_checking_disk(model::Ui& ui) {
     model::title_header(ui);
@@ -37,24 +60,33 @@ void show_checking_disk(model::Ui& ui) {
                      screen::After::text);
 }
 
-int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {
+ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int drive) {
     const std::string& root = control.drive_root(drive);
     const model::ErrorState probing =
         drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
-    for (int entry = 1;; ++entry) {
-        if (entry > model::max_disk_entries) volume_label_step(host, ui, root);
+    for (int entry = 1; entry <= model::max_disk_entries; ++entry) {
         try {
             open_probe_file(host, root + control.entry(entry).probe_path);
         } catch (const dos::DosError& e) {
             switch (model::dispatch(e.number, probing)) {
             case model::Recovery::next_probe_entry: continue;
-            case model::Recovery::volume_label: volume_label_step(host, ui, root);
+            case model::Recovery::volume_label:
+                // The empty slots after the last entry name the drive's root, a directory.
+                if (entry > control.disk_count) return {0, no_entry_found(host, control, drive)};
+                return {0, entry_refused(host, control, drive, entry, e)};
             default: throw;  // the restart point takes a device error, the fatal message the rest
             }
         }
-        show_found_disk(ui, control, drive, entry);
-        return entry;
+        return {entry, {}};
     }
+    return {0, no_entry_found(host, control, drive)};
+}
+
+int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {
+    ProbeOutcome found = find_disk(host, control, drive);
+    if (found.entry == 0) volume_label_step(host, ui, control.drive_root(drive), std::move(found.not_recognised));
+    show_found_disk(ui, control, drive, found.entry);
+    return found.entry;
 }
 
 }  // namespace probe

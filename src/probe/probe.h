@@ -10,8 +10,22 @@
 
 namespace probe {
 
+// A drive as a stop line names it: "F: (/srv/cds/games.iso, from dosbox.conf line 4)".
+std::string drive_named(const dos::Host&, char letter);
+
 // Title header and the "Checking Disk in drive" box, before a drive's probe.
 void show_checking_disk(model::Ui&);
+
+// What the probe of a drive found: the entry whose probe path opened, or, for a disk no entry
+// knows, the stop line saying what was looked for.
+struct ProbeOutcome {
+    int entry = 0;
+    std::string not_recognised;
+};
+
+// The probe without the screen: tries the entries one by one until one's probe path opens. A
+// device error, and any failure no probe passes over, is thrown as dos::DosError.
+ProbeOutcome find_disk(dos::Host&, const model::ControlFile&, int drive);
 
 // Tries the entries one by one until an entry's probe path opens on the drive; returns that
 // entry's number with the found-disk box shown. A disk no entry knows ends the run in the
@@ -19,11 +33,13 @@ void show_checking_disk(model::Ui&);
 // point, and so is any failure that is no probe's to pass over.
 int probe_drive(dos::Host&, model::Ui&, const model::ControlFile&, int drive);
 
-// Reports the drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program.
-[[noreturn]] void volume_label_step(dos::Host&, model::Ui&, const std::string& drive_root);
+// Reports the drive's volume label, or "UNKNOWN DISK IN CD-ROM DRIVE"; ends the program with
+// the stop line, which says what was looked for.
+[[noreturn]] void volume_label_step(dos::Host&, model::Ui&, const std::string& drive_root, std::string stop_line);
 
-// "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY", beep, key wait; the caller then restarts.
-void empty_drive_handling(model::Ui&);
+// "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY", beep, key wait; the caller then restarts. At
+// the end of input the program ends there with the stop line.
+void empty_drive_handling(model::Ui&, const std::string& stop_line);
 
 // "Disk in drive has not been changed" over the found-disk box, for 4 seconds.
 void not_changed_pause(model::Ui&);

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/scratch_files.h"
@@ -46,23 +47,23 @@ std::optional<std::string> read_volume_label(dos::Host& host, const std::string&
     }
 }
 
-[[noreturn]] void show_unrecognised_disk(model::Ui& ui, const std::string& label) {
+[[noreturn]] void show_unrecognised_disk(model::Ui& ui, const std::string& label, std::string stop_line) {
     model::title_header(ui);
     const int width = std::max(static_cast<int>(label.size()) + label_box_extra_width, label_box_least_width);
     screen::text_box(ui.display, {label_box_top_row, width, label_box_rows},
                      {"Disk in CD-Rom Drive is " + label, "This is not a recognised disk"});
     screen::beep(ui.display);
-    model::key_wait_or_end(ui);
+    model::key_wait_or_end(ui, stop_line);
     screen::beep(ui.display);
-    throw model::EndOfProgram{};
+    throw model::EndOfProgram{std::move(stop_line)};
 }
 
 }  // namespace
 
-void volume_label_step(dos::Host& host, model::Ui& ui, const std::string& drive_root) {
+void volume_label_step(dos::Host& host, model::Ui& ui, const std::string& drive_root, std::string stop_line) {
     if (const std::optional<std::string> label = read_volume_label(host, drive_root))
-        show_unrecognised_disk(ui, *label);
-    model::message_box(ui, "UNKNOWN DISK IN CD-ROM DRIVE");
+        show_unrecognised_disk(ui, *label, std::move(stop_line));
+    model::message_box(ui, "UNKNOWN DISK IN CD-ROM DRIVE", std::move(stop_line));
 }
 
 }  // namespace probe

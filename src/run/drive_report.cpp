@@ -77,6 +77,8 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
         r.problem("control file " + path + ": error " + std::to_string(e.number));
     } catch (const setup::TooManyDiskEntries&) {
         r.problem("control file " + path + ": more than 40 disk entries");
+    } catch (const setup::BadGroupNumber& bad) {
+        r.problem(setup::bad_group_number_line(bad));
     }
 }
 

@@ -1,6 +1,7 @@
 // volswp: points the board's CD-ROM file areas at the drives that hold their disks.
 #include "platform/os/console.h"
 #include "run/drive_report.h"
+#include "run/plan.h"
 #include "run/run_sequence.h"
 #include "run/switches.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv, char** envp) {
     case run::Switch::help: dos::write_standard_output(run::usage_text()); return 0;
     case run::Switch::version: dos::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
     case run::Switch::drives: return run::report_drives(host);
+    case run::Switch::plan: return run::report_plan(host, false);
+    case run::Switch::plan_fast: return run::report_plan(host, true);
     case run::Switch::none: break;
     }
     model::RunState rs(std::move(host));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include "board/update_passes.h"
 #include "model/disk_state.h"
@@ -50,27 +51,27 @@ void set_up(RunState& rs) {
         const setup::FoundControlFile control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
         if (control_file.by_search) board.control_file_by_search = control_file.path;
         board.control = setup::load_control_file(rs.host, rs.ui, control_file.path);
+        setup::require_cd_drives(rs.host, rs.ui, board.control);
         const setup::BoardSetUp found =
             setup::read_board_configuration(rs.host, rs.ui, board.system_directory, board.control.hdrpath);
         board.text_directory = found.text_directory;
         board.header_file_prefix = found.header_file_prefix;
         board.disk_state_path = model::disk_state_path(board.home_directory);
         const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
-        rs.previous_disk = disks.previous;
+        rs.previous_disk = setup::known_disks(disks.previous, board.control);
         rs.recorded_disk = disks.recorded;
     } catch (const dos::DosError& e) {
         fatal_error(rs.ui, e);
     }
 }
 
-enum class Update { full, not_changed, change_only };
-
 // Before the run's first change of the board the disk-state file says the run is unfinished, so
 // that a run that stops between the drives' passes is repaired by the next one, /FAST or not.
 board::PassContext pass_context(RunState& rs) {
     return {rs.host, rs.ui, rs.installation, rs.totals, [&rs] {
                 if (rs.marked_unfinished) return;
-                model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk);
+                model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk,
+                                             model::recorded_drives(rs.installation.control));
                 rs.marked_unfinished = true;
             }};
 }
@@ -78,42 +79,47 @@ board::PassContext pass_context(RunState& rs) {
 // The decision after a probe: full update, not-changed pause or change-only update. The drive's
 // previous disk becomes the found one before a full update and after a change-only update, so
 // that a pass cut short by an empty drive is, after the restart, passed over or done again.
-Update update_drive(RunState& rs, int drive, int found_disk) {
+Update update_drive(RunState& rs, const model::PerDrive<int>& found, int drive) {
     int& previous = rs.previous_disk[drive];
-    if (previous == 0) {
+    const int found_disk = found[drive];
+    switch (update_for(previous, found_disk)) {
+    case Update::full:
         previous = found_disk;
         board::full_update(pass_context(rs), drive, found_disk);
         return Update::full;
+    case Update::not_changed: probe::not_changed_pause(rs.ui); return Update::not_changed;
+    case Update::change_only: break;
     }
-    if (previous == found_disk) {
-        probe::not_changed_pause(rs.ui);
-        return Update::not_changed;
-    }
-    board::change_only_update(pass_context(rs), drive, previous, found_disk);
+    board::change_only_update(pass_context(rs), drive, previous, found_disk,
+                              keeps_offline_pass(rs.installation.control, found, drive, previous));
     previous = found_disk;
     return Update::change_only;
 }
 
-Update serve_drive(RunState& rs, int drive) {
+Update serve_drive(RunState& rs, model::PerDrive<int>& found, int drive) {
     probe::show_checking_disk(rs.ui);
-    const int found_disk = probe::probe_drive(rs.host, rs.ui, rs.installation.control, drive);
-    return update_drive(rs, drive, found_disk);
+    found[drive] = probe::probe_drive(rs.host, rs.ui, rs.installation.control, drive);
+    return update_drive(rs, found, drive);
 }
 
 // From the restart point to the end of the run. The totals follow only a full update of the
-// last drive served; after drive 2's not-changed pause the closing report draws over the
-// screen as it stands.
+// last drive served; after the last drive's not-changed pause the closing report draws over
+// the screen as it stands.
 void serve_drives(RunState& rs) {
-    Update last = serve_drive(rs, 1);
-    if (rs.installation.control.drive_count > 1) {
-        last = serve_drive(rs, 2);
-        if (last == Update::change_only) model::title_header(rs.ui);
-    } else if (last != Update::full) {
-        model::title_header(rs.ui);
-    }
+    model::PerDrive<int> found;  // the disk each drive holds, as this pass over the drives finds it
+    const int served = model::served_drives(rs.installation.control);
+    Update last = Update::full;
+    for (int drive = 1; drive <= served; ++drive) last = serve_drive(rs, found, drive);
+    if (last == Update::change_only || (served == 1 && last != Update::full)) model::title_header(rs.ui);
 
     if (last == Update::full) outputs::totals_step(rs.ui, rs.fast_mode, rs.totals);
     outputs::closing_report(rs.host, rs.ui, rs.installation, rs.previous_disk);
+}
+
+// The stop line of an empty drive at the end of input, when no key can end the wait.
+std::string empty_drive_line(RunState& rs, const dos::DosError& e) {
+    return "no disk in " + probe::drive_named(rs.host, e.drive) + ", or the drive is not ready (error " +
+           std::to_string(e.number) + "), and no key to wait for";
 }
 
 void run(RunState& rs) {
@@ -121,6 +127,7 @@ void run(RunState& rs) {
     const std::string tail = command_line(rs.host.command_tail());
     if (tail == "/V") return show_version_screen(rs.ui);
     rs.fast_mode = tail == "/FAST";
+    if (const auto word = unknown_word_line(rs.host.command_tail())) rs.host.message(*word);
     // A drive map the emulator's configuration does not give for sure is never used: the run
     // stops before its first command, with the file and line on the screen and standard error.
     if (const auto problem = dos::configuration_problem(rs.host)) model::message_box(rs.ui, *problem, *problem);
@@ -136,7 +143,7 @@ void run(RunState& rs) {
             const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);
             if (model::dispatch(e.number, model::ErrorState::none, on_cd_drive) != model::Recovery::empty_drive)
                 fatal_error(rs.ui, e);
-            probe::empty_drive_handling(rs.ui);
+            probe::empty_drive_handling(rs.ui, empty_drive_line(rs, e));
         }
     }
 }
@@ -155,6 +162,29 @@ void run_or_stop(RunState& rs) {
 
 }  // namespace
 
+Update update_for(int previous_disk, int found_disk) {
+    if (previous_disk == 0) return Update::full;
+    if (previous_disk == found_disk) return Update::not_changed;
+    return Update::change_only;
+}
+
+bool keeps_offline_pass(const model::ControlFile& control, const model::PerDrive<int>& found, int drive,
+                        int previous_disk) {
+    const auto leaving = board::group_of_entry(control, previous_disk);
+    for (int earlier = 1; earlier < drive; ++earlier) {
+        if (found[earlier] != 0 && board::group_of_entry(control, found[earlier]) == leaving) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> unknown_word_line(std::string_view tail) {
+    const std::string word = command_line(tail);
+    if (word.empty() || word == "/V" || word == "/FAST") return std::nullopt;
+    return "volswp: " + std::string(rules::without_leading_spaces(tail)) +
+           " is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); a full run "
+           "follows\n";
+}
+
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
 void fatal_error(model::Ui& ui, const dos::DosError& e) {
@@ -167,12 +197,15 @@ int run_volswp(RunState& rs) {
     // The live screen owns the terminal: the command interpreter's messages wait for its end.
     if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
     std::string stop_line;
+    bool stopped = false;
     try {
         run_or_stop(rs);
     } catch (model::EndOfProgram& end) {
         stop_line = std::move(end.stop_line);
+        stopped = true;
     } catch (const std::bad_alloc&) {
         stop_line = dos::describe_stop(dos::DosError{dos::error::internal_error, 0, ENOMEM});  // even for the message
+        stopped = true;
     }
     screen::finish(rs.ui.display);
     // In a batch log the line follows the plain picture, after the interpreter's messages.
@@ -181,7 +214,8 @@ int run_volswp(RunState& rs) {
         after += "volswp: " + setup::found_by_search_line(found) + "\n";
     if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
     dos::write_standard_error(after);
-    return 0;
+    if (!stopped) return exit_completed;
+    return rs.marked_unfinished ? exit_board_changed : exit_board_untouched;
 }
 
 }  // namespace run

@@ -10,11 +10,14 @@ Switch host_switch(std::string_view tail) {
     if (word == "--HELP" || word == "-H" || word == "/?") return Switch::help;
     if (word == "--VERSION") return Switch::version;
     if (word == "--DRIVES") return Switch::drives;
+    if (word == "--PLAN") return Switch::plan;
+    if (word == "--PLAN /FAST") return Switch::plan_fast;
     return Switch::none;
 }
 
 std::string usage_text() {
     return "Usage: volswp [/FAST | /V]\n"
+           "       volswp --plan [/FAST]\n"
            "       volswp --drives | --help | -h | /? | --version\n"
            "\n"
            "Points the RA board's CD-ROM file areas at the drives that hold their disks.\n"
@@ -22,6 +25,7 @@ std::string usage_text() {
            "  (none)     a full run: every area is walked\n"
            "  /FAST      trust disks.vsw: a drive whose disk has not changed only pauses\n"
            "  /V         the version screen\n"
+           "  --plan     what a run (with /FAST: a /FAST run) would do; nothing is written\n"
            "  --drives   the drive map as volswp sees it, checked; nothing is written\n"
            "  --help     this text (also -h and /?)\n"
            "  --version  the version\n"
@@ -39,6 +43,9 @@ std::string usage_text() {
            "  VOLSWP_SCREEN_LOG  a file every screen is appended to\n"
            "  VOLSWP_LOCK_WAIT   seconds to wait for another run to end (default 600)\n"
            "  COMSPEC            a command interpreter program instead of the built-in one\n"
+           "\n"
+           "Exit status: 0 the run reached its end (or a switch answered); 1 it stopped\n"
+           "before changing the board; 2 it stopped after changing it (the next run repairs it).\n"
            "\n"
            "The sysop's guide: man volswp.\n";
 }

@@ -8,7 +8,7 @@
 
 namespace run {
 
-enum class Switch { none, help, version, drives };
+enum class Switch { none, help, version, drives, plan, plan_fast };
 
 // Which question the command tail asks; any other tail (/FAST, /V, ...) is a run.
 Switch host_switch(std::string_view tail);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
 #include "platform/os/error_numbers.h"
 #include "rules/numbers.h"
 #include "rules/text_rules.h"
@@ -48,12 +49,28 @@ std::int16_t group_number(std::string_view number_text) {
     return static_cast<std::int16_t>(rounded);
 }
 
+// The number must stand right after the keyword and be followed by a blank: otherwise the
+// cut at the first blank makes it group 0, the group of the board's local areas.
+void check_group_number(std::string_view after_keyword, std::string_view keyword, std::size_t line_number) {
+    if (after_keyword.empty() || !is_digit(after_keyword.front()))
+        throw BadGroupNumber{line_number, "no group number right after " + std::string(keyword)};
+    std::size_t end = 0;
+    while (end < after_keyword.size() && is_digit(after_keyword[end])) ++end;
+    if (end < after_keyword.size() && after_keyword[end] == '.') {
+        ++end;
+        while (end < after_keyword.size() && is_digit(after_keyword[end])) ++end;
+    }
+    if (end >= after_keyword.size() || after_keyword[end] != ' ')
+        throw BadGroupNumber{line_number, "no blank after the group number of " + std::string(keyword)};
+}
+
 // "AREA12 SHARE\INDEX.TXT@SHAREWARE": the number runs to the first space, the probe path to
-// the first "@", the description is the rest. A number not followed by a space is cut at the
-// first space wherever it stands, so "AREA 5 X@Y" gives group 0 and probe path "5 X".
-DiskEntry read_entry(std::string_view line) {
+// the first "@", the description is the rest.
+DiskEntry read_entry(std::string_view line, std::size_t line_number) {
+    const std::string_view keyword = line.starts_with(group_keyword) ? group_keyword : area_keyword;
     if (line.starts_with(group_keyword)) line.remove_prefix(group_keyword.size());
     if (line.starts_with(area_keyword)) line.remove_prefix(area_keyword.size());
+    check_group_number(line, keyword, line_number);
 
     const std::size_t space = line.find(' ');
     const std::size_t number_length = space == std::string_view::npos ? 0 : space + 1;
@@ -117,7 +134,8 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
         try {
             if (is_entry_line(line)) {
                 if (entries == max_disk_entries) throw TooManyDiskEntries{};
-                control.entry(++entries) = read_entry(line);
+                control.entry(++entries) = read_entry(line, number);
+                control.entry(entries).line = number;
             } else if (line.starts_with(drive_keyword)) {
                 read_drive_line(line, control);
             } else if (line.starts_with(hdrpath_keyword)) {
@@ -136,6 +154,10 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
     return control;
 }
 
+std::string bad_group_number_line(const BadGroupNumber& bad) {
+    return "VOLSWP.CTL line " + std::to_string(bad.line) + ": " + bad.fault;
+}
+
 ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string& path) {
     const std::vector<std::string> lines = dos::read_text_lines(host, path);
     try {
@@ -144,6 +166,26 @@ ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string&
         model::message_box(ui, "Too many disk entries in VOLSWP.CTL - 40 at most",
                            dos::described_path(host, path) + " has more than " + std::to_string(max_disk_entries) +
                                " disk entries");
+    } catch (const BadGroupNumber& bad) {
+        model::message_box(ui, "Bad group number in VOLSWP.CTL line " + std::to_string(bad.line),
+                           bad_group_number_line(bad));
+    }
+}
+
+std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
+    const std::string l(1, letter);
+    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_" + l +
+           " to its host path" +
+           (host.variable("VOLSWP_DOSBOX_CONF") ? ", or mount " + l + ": in VOLSWP_DOSBOX_CONF's files" : "");
+}
+
+void require_cd_drives(const dos::Host& host, model::Ui& ui, const ControlFile& control) {
+    for (int drive = 1; drive <= model::served_drives(control); ++drive) {
+        const char letter = model::drive_letter(control, drive);
+        // A root that is no letter ("DRIVEPATH2" alone leaves drive 1 ":\\") is passed on as it is.
+        if (letter < 'A' || letter > 'Z' || dos::has_drive(host, letter)) continue;
+        model::message_box(ui, "CD-ROM DRIVE " + std::string(1, letter) + ": IS NOT MAPPED",
+                           unmapped_drive_line(host, drive, letter));
     }
 }
 

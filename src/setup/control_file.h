@@ -21,13 +21,31 @@ using model::max_disk_entries;
 // More entry lines than the disk table holds.
 struct TooManyDiskEntries {};
 
+// A disk line whose group number would read as 0 by accident ("GROUP 20 X@Y", "AREA12X@Y"):
+// taken as it stands, it would give the board's local areas (group 0) to a CD disk.
+struct BadGroupNumber {
+    std::size_t line = 0;
+    std::string fault;  // "no group number right after GROUP"
+};
+
 // Reads the lines (without their line ends). Throws dos::DosError 5 for an entry line without
 // "@" after its number and for a bare "DRIVEPATH" line, dos::DosError 6 for a group number
-// outside -32768..32767, TooManyDiskEntries for a 41st entry line.
+// outside -32768..32767, TooManyDiskEntries for a 41st entry line, BadGroupNumber for a
+// keyword not followed at once by the number's digits or a number not followed by a blank.
 ControlFile read_control_file(const std::vector<std::string>& lines);
 
-// Reads the control file at the path; more entries than the table holds end the run with a
-// message box.
+// "VOLSWP.CTL line 6: no group number right after GROUP", for the stop line.
+std::string bad_group_number_line(const BadGroupNumber&);
+
+// Reads the control file at the path; more entries than the table holds, and a bad group
+// number, end the run with a message box.
 ControlFile load_control_file(dos::Host&, model::Ui&, const std::string& path);
+
+// Every CD drive served must be a drive: a letter that no VOLSWP_DRIVE_<L> and no mount line
+// gives ends the run here, in set-up, before any pass has changed the board.
+void require_cd_drives(const dos::Host&, model::Ui&, const ControlFile&);
+
+// The stop line for a served CD drive whose letter names no drive.
+std::string unmapped_drive_line(const dos::Host&, int drive, char letter);
 
 }  // namespace setup

@@ -4,6 +4,7 @@
 
 #include "model/scratch_files.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_map.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/text_rules.h"
 
@@ -77,6 +78,16 @@ FoundControlFile find_control_file(dos::Host& host, model::Ui& ui, const std::st
     std::set<std::string> found_empty;
     bool by_search = false;
     while (!dos::file_exists(host, path)) {
+        // A drive that is the host root only because nothing names it is the whole machine:
+        // its search would take any VOLSWP.CTL there (an example, another user's).
+        if (const char current = dos::current_directory(host).front(); dos::host_root_by_default(host, current)) {
+            model::message_box(ui, "VOLSWP.CTL FILE MISSING",
+                               "no VOLSWP.CTL at " + dos::described_path(host, first) + "; drive " +
+                                   std::string(1, current) +
+                                   ": is the host root only by default, so it is not searched: set VOLSWP to the "
+                                   "control file's directory (or map " +
+                                   std::string(1, current) + ": with VOLSWP_DRIVE_" + std::string(1, current) + ")");
+        }
         found_empty.insert(path);
         std::string drive;
         const std::optional<std::string> found = search_current_drive(host, found_empty, drive);

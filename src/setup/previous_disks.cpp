@@ -10,4 +10,10 @@ PreviousDisks load_previous_disks(dos::Host& host, const std::string& disk_state
     return {state.recorded, state.recorded};
 }
 
+model::PerDrive<int> known_disks(model::PerDrive<int> previous, const model::ControlFile& control) {
+    for (int& disk : previous.of_drive)
+        if (disk > control.disk_count) disk = 0;
+    return previous;
+}
+
 }  // namespace setup

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/control_file.h"
 #include "model/per_drive.h"
 #include "platform/dos/host.h"
 
@@ -17,5 +18,10 @@ struct PreviousDisks {
 // set-up). Without /FAST, or after a run that changed the board and did not finish, both
 // previous disks are 0, so that every drive gets a full update whatever the last run left.
 PreviousDisks load_previous_disks(dos::Host&, const std::string& disk_state_path, bool fast_mode);
+
+// A previous disk that names no entry the control file gave (it lost lines since disks.vsw was
+// written, or disks.vsw was edited) counts as none: its empty slot's group 0 would take the
+// board's local areas offline, so the drive gets a full update instead.
+model::PerDrive<int> known_disks(model::PerDrive<int> previous, const model::ControlFile&);
 
 }  // namespace setup

@@ -46,14 +46,16 @@ TEST(ChangeOnly, ChangedDisksWalkOnlyTheAreasOfTheDiskThatLeftAndOfTheDiskThatCa
     };
     const Case cases[] = {
         {"a swapped disk", 1, 1, 2, disk_c, disk_b, {{1, 'E', 32}, {4, 'E', 32}, {3, 'E', 0}}, 2},
+        // Drive 2's offline pass would take the disk drive 1 has just found offline again: it is
+        // left out, and disk B ends online at E: as after a full run.
         {"a disk moved from drive 2 to drive 1",
          2,
          1,
          2,
          disk_b,
          disk_c,
-         {{1, 'E', 32}, {4, 'E', 32}, {2, 'F', 32}, {3, 'F', 0}},
-         4},
+         {{1, 'E', 32}, {4, 'E', 32}, {2, 'E', 0}, {3, 'F', 0}},
+         3},
         {"the disk that came shares the group of the one that left",
          1,
          1,
@@ -61,14 +63,6 @@ TEST(ChangeOnly, ChangedDisksWalkOnlyTheAreasOfTheDiskThatLeftAndOfTheDiskThatCa
          disk_a2,
          disk_b,
          {{1, 'E', 0}, {4, 'E', 0}},
-         2},
-        {"a previous disk past the last entry walks group 0",
-         1,
-         10,
-         2,
-         disk_a,
-         disk_b,
-         {{5, 'E', 32}, {1, 'E', 0}, {4, 'E', 0}},
          2},
     };
     for (const Case& c : cases) {

@@ -126,7 +126,7 @@ std::vector<std::string> found_disks(const RunResult& r) {
 RunResult run_to_end(World& w, const RunOptions& o) {
     RunResult r = w.run(o);
     EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    expect_exit_status_of_its_ending(r);
     EXPECT_FALSE(r.snapshots.empty()) << r.err;
     if (!r.snapshots.empty()) {
         EXPECT_EQ(r.last().event, "exit") << r.events();

@@ -70,7 +70,8 @@ std::string event_names(const RunResult&);
 // Row 8 of each pass's found-disk box, from "CD-Rom in drive " to the blank before the frame.
 std::vector<std::string> found_disks(const RunResult&);
 
-// A run that must end normally: exit code 0 and an exit snapshot.
+// A run that must end by itself, normally or at a stop: the exit status of its ending and an
+// exit snapshot.
 RunResult run_to_end(World&, const RunOptions& = {});
 
 // Row 11 of the area list box between its frames (columns 12 to 69), built from pieces placed

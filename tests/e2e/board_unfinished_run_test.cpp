@@ -79,7 +79,7 @@ TEST(UnfinishedRun, TheNextRunRepairsTheBoardWithAndWithoutFast) {
             const auto before = board_and_disk_state(w);
             stop.cause(w);
             const RunResult stopped = w.run();
-            EXPECT_EQ(stopped.exit_code, 0) << when;
+            EXPECT_EQ(stopped.exit_code, 2) << when;
             EXPECT_NE(board_and_disk_state(w), before) << when << ": the stopped run changed nothing";
             EXPECT_EQ(w.read(disk_state), recorded + "unfinished\r\n") << when;
 
@@ -99,7 +99,7 @@ TEST(UnfinishedRun, ARunThatChangedNothingLeavesNoMarkAndFastStillPauses) {
     w.map_drive('E', w.root / "no_disk_in_E");
     const auto before = w.files();
     const RunResult stopped = w.run();
-    EXPECT_EQ(stopped.exit_code, 0);
+    EXPECT_EQ(stopped.exit_code, 1);
     EXPECT_TRUE(w.files() == before) << "a run that stopped at drive 1 changed a file";
 
     w.map_drive('E', w.root / "drive_E");

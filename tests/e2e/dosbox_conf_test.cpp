@@ -133,6 +133,16 @@ void expect_same_screens(const RunResult& by_configuration, const RunResult& by_
     }
 }
 
+// "F: (/tmp/x/drive_F, from VOLSWP_DRIVE_F)" as "F:".
+std::string without_drive_origins(std::string text) {
+    for (std::size_t at = text.find(" ("); at != std::string::npos; at = text.find(" (", at + 1)) {
+        const std::size_t end = text.find(')', at);
+        if (end != std::string::npos && text.substr(at, end - at).find(", from ") != std::string::npos)
+            text.erase(at, end + 1 - at);
+    }
+    return text;
+}
+
 TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
     const std::string fourth_line_on = "c:\ncd \\RA\nra.bat\n";
     const Case cases[] = {
@@ -263,10 +273,12 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
         const Outcome by_configuration = run_board(c, true);
         const Outcome by_variables = run_board(c, false);
         ASSERT_FALSE(by_configuration.run.hung);
-        EXPECT_EQ(by_configuration.run.exit_code, 0);
+        expect_exit_status_of_its_ending(by_configuration.run);
+        EXPECT_EQ(by_configuration.run.exit_code, by_variables.run.exit_code);
         EXPECT_TRUE(shows(by_configuration.run, c.shown)) << by_configuration.run.last().picture();
         expect_same_screens(by_configuration.run, by_variables.run);
-        EXPECT_EQ(by_configuration.run.err, by_variables.run.err);
+        // A stop line names where its drive comes from, which is all that tells the two apart.
+        EXPECT_EQ(without_drive_origins(by_configuration.run.err), without_drive_origins(by_variables.run.err));
         expect_same_files(by_configuration.files, by_variables.files);
     }
 }
@@ -309,7 +321,7 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
 
         const RunResult r = w.run();
         ASSERT_FALSE(r.hung);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1);
         const std::string stop = rooted(w, c.stop);
         EXPECT_EQ(r.err, "volswp: " + stop + "\n");
         EXPECT_EQ(event_names(r), "beep key exit");

@@ -68,7 +68,7 @@ std::map<std::string, std::string> finished_board() {
 
 void expect_run_stopped_at_the_display_file(World& w, const std::map<std::string, std::string>& before) {
     const RunResult r = w.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
 
     const auto now = w.files();
@@ -121,7 +121,7 @@ TEST(FaultDiskFull, WritesThatFailWithNoSpaceEndTheRunWithError61) {
 void expect_stopped_at_the_first_command(World& w) {
     const auto before = w.files();
     const RunResult r = w.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.events(), "beep 6,1, key 22,1, exit 22,1");
     // The interpreter's message, then the stop line naming the file it could not write.
     EXPECT_EQ(r.err, "File creation error\nvolswp: error 61 replacing C:\\WORK\\X.LAX (" +
@@ -179,7 +179,7 @@ TEST(FaultDiskFull, AStoreIntoAHeaderFileWithNoSpaceForItsPagesEndsTheRunWithErr
     fs::resize_file(sparse, length);
     small.fill_leaving(24 * 1024);
     const RunResult r = w.run();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);  // after the board changed
     EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
     EXPECT_NE(r.err.find("error 61 writing C:\\RA\\FILES\\HDR\\FDB3.HDR (" + sparse.string() +
                          "): No space left on device"),
@@ -209,7 +209,7 @@ TEST(FaultDiskFull, TheVolumeLabelsOutputFileOnAFullDiskEndsTheRunWithError61) {
         small.fill_leaving(0);
     };
     const RunResult r = w.run(o);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);  // before the board changed
     EXPECT_TRUE(shows_fatal_error(r, 61)) << r.last().picture();
     EXPECT_NE(r.err.find("volswp: error 61 replacing C:\\WORK\\X.LAX"), std::string::npos) << r.err;
     EXPECT_FALSE(w.exists("C:\\WORK\\x.lax"));

@@ -93,7 +93,7 @@ TEST(FaultRefused, ARefusedBoardFileOrDirectoryEndsTheRunWithItsErrorAndChangesN
             continue;
         }
         const RunResult r = w.run();
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1);
         EXPECT_TRUE(shows_fatal_error(r, c.error_number)) << r.last().picture();
         EXPECT_TRUE(w.files() == before) << "a file changed";
     }

@@ -151,7 +151,7 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
         const HeldLock held(w.host(c.locked));
 
         const RunResult r = w.run();
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.err, "volswp: waiting for another run on " + c.shown + ", process " + std::to_string(::getpid()) +
                              "\nvolswp: gave up waiting for another run on " + c.shown + " after 1 s\n");
         EXPECT_GE(r.seconds, 1.0);
@@ -176,9 +176,8 @@ TEST(RunsTogether, ARunThatWaitsTooLongStopsWithAMessageAndChangesNothing) {
 
 // A normal end: no message, the credits box, the cursor under it.
 bool ended_normally(const RunResult& r) {
-    return r.exit_code == 0 && !r.hung && !shows_any_fatal_error(r) &&
-           r.err.find("gave up") == std::string::npos && !r.snapshots.empty() &&
-           r.events().substr(r.events().rfind("exit")) == "exit 21,1";
+    return r.exit_code == 0 && !r.hung && !shows_any_fatal_error(r) && r.err.find("gave up") == std::string::npos &&
+           !r.snapshots.empty() && r.events().substr(r.events().rfind("exit")) == "exit 21,1";
 }
 
 // Run A works in C:\RA2 on the board C:\RA, run B in C:\RA on the board C:\RA2: each holds

@@ -355,7 +355,7 @@ TEST(TooFewDescriptors, EveryStopForWantOfOneIsError67) {
             // Too few for the program's libraries, or for its screen log: nothing to look at yet.
             if (!started && r.snapshots.empty()) continue;
             started = true;
-            EXPECT_EQ(r.exit_code, 0) << r.err;
+            expect_exit_status_of_its_ending(r);
             ASSERT_FALSE(r.snapshots.empty()) << r.err;
             ended = shows(r, "rebuilt for Linux");
             if (ended) break;

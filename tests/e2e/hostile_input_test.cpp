@@ -30,11 +30,11 @@ bool shows(const RunResult& r, const std::string& text) {
     return false;
 }
 
-// A run that must end by itself, with exit code 0 and its exit snapshot.
+// A run that must end by itself, with the exit status of its ending and its exit snapshot.
 RunResult run_to_its_end(World& w) {
     const RunResult r = w.run();
     EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    expect_exit_status_of_its_ending(r);
     EXPECT_FALSE(r.snapshots.empty()) << r.err;
     if (!r.snapshots.empty()) {
         EXPECT_EQ(r.last().event, "exit");

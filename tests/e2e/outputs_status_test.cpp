@@ -59,7 +59,7 @@ TEST(OutputsDiskState, AFullDiskKeepsTheLastRunsFile) {
     fault::load_shim(w);
     w.env["VOLSWP_SHIM_ENOSPC"] = "disks.vsw";
     const RunResult full = w.run();
-    EXPECT_EQ(full.exit_code, 0);
+    EXPECT_EQ(full.exit_code, 1);
     EXPECT_TRUE(fault::shows_fatal_error(full, 61)) << full.last().picture();
     EXPECT_EQ(w.read(disk_state_path), disk_state(3, 1));
     EXPECT_TRUE(fault::hidden_scratch(w.files()).empty());

@@ -62,7 +62,7 @@ inline void expect_no_set_up_message(const RunResult& r) {
     ASSERT_FALSE(r.snapshots.empty()) << r.err;
     for (const auto& s : r.snapshots)
         for (std::string_view text : set_up_texts) ASSERT_FALSE(shows(s, text)) << s.picture();
-    EXPECT_EQ(r.exit_code, 0);
+    expect_exit_status_of_its_ending(r);
 }
 
 inline void expect_set_up_passed(const RunResult& r, std::string_view header = header_line, int text_column = 30) {
@@ -91,7 +91,7 @@ inline void expect_message_box(const RunResult& r, int left, std::string_view te
     expect_box(r.of("beep").front(), 4, left, static_cast<int>(text.size()) + 2, text);
     expect_box(r.last(), 4, left, static_cast<int>(text.size()) + 2, text);
     EXPECT_EQ(r.last().text(21, 36, 9), "Hit a key") << r.last().picture();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);  // a message of set-up: nothing of the board is changed yet
 }
 
 }  // namespace e2e::setup_tests

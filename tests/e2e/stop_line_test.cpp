@@ -98,13 +98,13 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
          "error 57 replacing C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): Input/output error"},
         {"62: a disk-state file that ends early", [](World& w) { w.write("C:\\VOLSWP\\disks.vsw", " 3 \r\n"); },
          "error 62 reading C:\\VOLSWP\\DISKS.VSW (<C>/VOLSWP/disks.vsw): input past the end of the file"},
-        {"64: a tab after a group number",
+        {"64: a tab in a probe path",
          [](World& w) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL",
-                     dos_lines({"DRIVEPATH1 E:", "AREA40\tDISK\\ID.TXT@TAB", "AREA12 SHARE\\INDEX.TXT@ONE"}));
+                     dos_lines({"DRIVEPATH1 E:", "AREA40 DISK\tX\\ID.TXT@TAB", "AREA12 SHARE\\INDEX.TXT@ONE"}));
          },
          // A name that is no DOS name has no host path; the tab in it is shown, not sent.
-         "error 64 opening E:\\40\\x09DISK\\ID.TXT: bad file name"},
+         "error 64 opening E:\\DISK\\x09X\\ID.TXT: bad file name"},
         {"51: a link loop",
          [](World& w) {
              fs::remove(w.host("C:\\RA\\FILES.RA"));

@@ -124,7 +124,7 @@ TEST_P(NotTheVersion, TheRunGoesOnIntoSetUp) {
     World w;
     const RunResult r = w.run(GetParam(), {});
     ASSERT_FALSE(r.hung);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     for (const auto& s : r.snapshots)
         for (int row = 1; row <= 25; ++row)
             EXPECT_EQ(s.row_text(row).find("Version"), std::string::npos) << s.picture();

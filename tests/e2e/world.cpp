@@ -97,6 +97,15 @@ std::string Snapshot::picture() const {
     return p;
 }
 
+void expect_exit_status_of_its_ending(const RunResult& r) {
+    bool credits = false;
+    if (!r.snapshots.empty())
+        for (int row = 1; row <= 25; ++row)
+            credits = credits || r.last().row_text(row).find("rebuilt for Linux") != std::string::npos;
+    if (credits) EXPECT_EQ(r.exit_code, 0) << r.err;
+    else EXPECT_TRUE(r.exit_code == 1 || r.exit_code == 2) << r.exit_code << " " << r.err;
+}
+
 const Snapshot& RunResult::last() const {
     if (snapshots.empty()) throw std::runtime_error("the run left no screen log; stderr: " + err);
     return snapshots.back();

@@ -59,6 +59,11 @@ struct RunResult {
     std::string events() const;
 };
 
+// The exit status says how the run ended: 0 when its last screen is the closing report's
+// credits box, else 1 or 2 (a stop, before or after changing the board; the tests of the exit
+// status tell the two apart by the board's files).
+void expect_exit_status_of_its_ending(const RunResult&);
+
 struct RunOptions {
     std::vector<std::string> args;
     // Bytes on standard input before the program starts (keys already waiting at a key wait).

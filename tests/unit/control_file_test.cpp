@@ -32,7 +32,7 @@ TEST(ControlFile, WorkedExampleGivesTheTables) {
         "HDRPATH d:\\bbs\\hdr\\",
         "GROUP12 share\\index.txt@Shareware disk one",
         "AREA7 games\\files.lst@  Games collection",
-        "group 30 news\\readme.1st@News archive",
+        "group30 news\\readme.1st@News archive",
         "SPEED 4X",
         "AREA0 misc\\misc.txt@Never listed",
     });
@@ -43,8 +43,8 @@ TEST(ControlFile, WorkedExampleGivesTheTables) {
     EXPECT_EQ(c.entry(2).group, 7);
     EXPECT_EQ(c.entry(2).probe_path, "GAMES\\FILES.LST");
     EXPECT_EQ(c.entry(2).description, "GAMES COLLECTION");
-    EXPECT_EQ(c.entry(3).group, 0);
-    EXPECT_EQ(c.entry(3).probe_path, "30 NEWS\\README.1ST");
+    EXPECT_EQ(c.entry(3).group, 30);
+    EXPECT_EQ(c.entry(3).probe_path, "NEWS\\README.1ST");
     EXPECT_EQ(c.entry(3).description, "NEWS ARCHIVE");
     for (int i : {4, 40}) {
         EXPECT_EQ(c.entry(i).group, 0) << i;
@@ -69,8 +69,6 @@ TEST(ControlFile, EntryLines) {
         {"AREA5 X\\Y.TXT@DISK", 5, "X\\Y.TXT", "DISK"},
         {"GROUP5 X\\Y.TXT@DISK", 5, "X\\Y.TXT", "DISK"},
         {"area5 x\\y.txt@disk", 5, "X\\Y.TXT", "DISK"},
-        {"AREA 5 X\\Y.TXT@DISK", 0, "5 X\\Y.TXT", "DISK"},
-        {"AREA5X\\Y.TXT@DISK", 0, "5X\\Y.TXT", "DISK"},
         {"AREA5  X\\Y.TXT@DISK", 5, " X\\Y.TXT", "DISK"},
         {"AREA5.5 X@Y", 6, "X", "Y"},
         {"AREA4.5 X@Y", 4, "X", "Y"},
@@ -80,7 +78,6 @@ TEST(ControlFile, EntryLines) {
         {"AREA5 X@   MY DISK  ", 5, "X", "MY DISK  "},
         {"AREA32767 X@Y", 32767, "X", "Y"},
         {"AREA32767.4 X@Y", 32767, "X", "Y"},
-        {"AREA5E2 X@Y", 5, "X", "Y"},  // no exponents: the number stops at E
     };
     for (const auto& t : cases) {
         const ControlFile c = read_control_file({t.line});
@@ -149,7 +146,6 @@ TEST(ControlFile, HeaderPathLines) {
 TEST(ControlFile, MalformedLinesFailWithTheirErrorNumbers) {
     const std::vector<std::pair<std::vector<std::string>, int>> cases = {
         {{"AREA5 X\\Y.TXT"}, dos::error::illegal_function_call},
-        {{"AREA5X@MY DISK"}, dos::error::illegal_function_call},
         {{"DRIVEPATH"}, dos::error::illegal_function_call},
         {{"AREA32768 X@Y"}, dos::error::overflow},
         {{"AREA32767.5 X@Y"}, dos::error::overflow},
@@ -157,6 +153,35 @@ TEST(ControlFile, MalformedLinesFailWithTheirErrorNumbers) {
         {{"AREA5 X@Y", "AREA6 NO SEPARATOR"}, dos::error::illegal_function_call},
     };
     for (const auto& [lines, number] : cases) EXPECT_EQ(error_of(lines), number) << lines.back();
+}
+
+// A number that would read as 0 by accident (group 0 is the board's local areas) stops the
+// reading, naming the line; a 0 written as such is read as before.
+TEST(ControlFile, AGroupNumberThatWouldReadAsZeroByAccidentIsRefused) {
+    const struct {
+        std::string line;
+        std::string fault;
+    } cases[] = {
+        {"GROUP 20 WINDOWS_\\COLLECTI.TXT@CICA", "no group number right after GROUP"},
+        {"AREA 5 X\\Y.TXT@DISK", "no group number right after AREA"},
+        {"AREA\t5 X@Y", "no group number right after AREA"},
+        {"AREA+5 X@Y", "no group number right after AREA"},
+        {"AREA.5 X@Y", "no group number right after AREA"},
+        {"AREA12SHARE.ID@SHAREWARE", "no blank after the group number of AREA"},
+        {"AREA5X@MY DISK", "no blank after the group number of AREA"},
+        {"GROUP5\tX@Y", "no blank after the group number of GROUP"},
+        {"AREA5E2 X@Y", "no blank after the group number of AREA"},
+        {"GROUP7", "no blank after the group number of GROUP"},
+    };
+    for (const auto& c : cases) {
+        try {
+            read_control_file({"; disks", "DRIVEPATH1 E:", c.line});
+            ADD_FAILURE() << c.line << " was read";
+        } catch (const setup::BadGroupNumber& bad) {
+            EXPECT_EQ(setup::bad_group_number_line(bad), "VOLSWP.CTL line 3: " + c.fault) << c.line;
+        }
+    }
+    EXPECT_EQ(read_control_file({"AREA0.4 X@Y", "AREA5.5 X@Y"}).disk_count, 2);
 }
 
 TEST(ControlFile, FortyEntriesFitAndAFortyFirstIsRefused) {

@@ -20,6 +20,16 @@ TEST(DiskStateText, PrintZonesOfFourteenColumns) {
     EXPECT_EQ(model::disk_state_text(0, 0).size(), 19u);
 }
 
+TEST(DiskStateText, OneZoneForEachDrive) {
+    const model::PerDrive<int> disks{{3, 2, 10, 40, 0, 1, 7, 9, 5}};
+    EXPECT_EQ(model::disk_state_text(disks, 3), " 3" + std::string(12, ' ') + " 2" + std::string(12, ' ') + " 10 \r\n");
+    std::string nine;
+    for (const char* n : {"3", "2", "10", "40", "0", "1", "7", "9"})
+        nine += (" " + std::string(n) + " ").append(12 - std::string(n).size(), ' ');
+    EXPECT_EQ(model::disk_state_text(disks, 9), nine + " 5 \r\n");
+    EXPECT_EQ(model::disk_state_text(disks, 2), model::disk_state_text(3, 2));
+}
+
 // Drive C: is a drive in memory, the home directory C:\HOME.
 class DiskStateFile : public ::testing::Test {
 protected:
@@ -67,6 +77,32 @@ TEST_F(DiskStateFile, PreviousDisksOnlyUnderFast) {
     }
 }
 
+// The numbers of drives 3 to 9 are those on the line of drive 2's; a drive without one has none.
+TEST_F(DiskStateFile, FurtherNumbersOnTheSecondNumbersLine) {
+    struct Case {
+        std::string text;
+        model::PerDrive<int> recorded;
+        bool unfinished;
+    };
+    const std::vector<Case> cases = {
+        {" 3             12            10 \r\n", {{3, 12, 10}}, false},
+        {"1,2,3, 4  5\r\n", {{1, 2, 3, 4, 5}}, false},
+        {" 1 2 3 4 5 6 7 8 9 10 11", {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, false},
+        {"3\r\n12 10\r\n", {{3, 12, 10}}, false},
+        {"3 12\r\n10\r\n", {{3, 12}}, false},
+        {"3,12, \r\n10\r\n", {{3, 12}}, false},
+        {" 3  12  \r\nunfinished\r\n", {{3, 12}}, true},
+        {" 3  12  7 \r\nunfinished\r\n", {{3, 12, 7}}, true},
+        {"3 12 , 41 x 6", {{3, 12, 0, 0, 6}}, false},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        const model::DiskState state = model::read_disk_state(host(), "C:\\HOME\\disks.vsw");
+        EXPECT_EQ(state.recorded, c.recorded) << c.text;
+        EXPECT_EQ(state.unfinished, c.unfinished) << c.text;
+    }
+}
+
 TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
     for (bool empty : {false, true}) {
         if (empty) write("");
@@ -100,7 +136,7 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
     const std::string path = "C:\\HOME\\disks.vsw";
     write("garbage that is longer than the line written over it\r\n");
     setup::load_previous_disks(h, path, true).previous;
-    model::write_disk_state(h, path, {{17, 3}});
+    model::write_disk_state(h, path, {{17, 3}}, 2);
     EXPECT_EQ(read(), model::disk_state_text(17, 3));
     const model::PerDrive<int> recorded = model::read_disk_state(h, path).recorded;
     EXPECT_EQ(recorded[1], 17);
@@ -110,7 +146,7 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
 // A run that changed the board and did not finish leaves the recorded disks and "unfinished".
 TEST_F(DiskStateFile, AnUnfinishedRunsMarkGivesNoPreviousDisksEvenUnderFast) {
     const std::string path = "C:\\HOME\\disks.vsw";
-    model::write_unfinished_mark(host(), path, {{3, 12}});
+    model::write_unfinished_mark(host(), path, {{3, 12}}, 2);
     EXPECT_EQ(read(), " 3" + std::string(12, ' ') + " 12 \r\nunfinished\r\n");
     for (bool fast : {false, true}) {
         const setup::PreviousDisks disks = setup::load_previous_disks(host(), path, fast);

@@ -80,6 +80,8 @@ struct TextInput::Impl {
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;
     bool finished = false;  // the end of the file or a byte 26 has been met
+    // A number was read and its line has not ended.
+    bool on_number_line = false;
 
     // The next byte of the text, or -1 at its end.
     int peek() {
@@ -107,6 +109,7 @@ struct TextInput::Impl {
     void skip_number_delimiter() {
         while (peek() == ' ') advance();
         const int c = peek();
+        on_number_line = c != '\r' && c != '\n';
         if (c == ',' || c == '\n') {
             advance();
         } else if (c == '\r') {
@@ -140,6 +143,7 @@ std::string TextInput::read_line() {
 std::string TextInput::read_line_here() {
     Impl& in = *impl_;
     if (in.peek() < 0) throw DosError{error::input_past_end};
+    in.on_number_line = false;
     std::string line;
     for (int c = in.peek(); c >= 0; c = in.peek()) {
         in.advance();
@@ -171,6 +175,17 @@ std::string TextInput::read_number_field_here() {
     }
     in.skip_number_delimiter();
     return text;
+}
+
+std::optional<std::string> TextInput::read_number_field_on_line() {
+    return on_drive(impl_->drive, doing_on(impl_->name, "reading"), [&]() -> std::optional<std::string> {
+        Impl& in = *impl_;
+        if (!in.on_number_line) return std::nullopt;
+        while (in.peek() == ' ') in.advance();
+        const int c = in.peek();
+        if (c < 0 || c == '\r' || c == '\n') return std::nullopt;
+        return read_number_field_here();
+    });
 }
 
 std::vector<std::string> read_text_lines(Host& host, std::string_view path) {

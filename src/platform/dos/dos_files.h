@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ public:
     // the one comma or line end after it are taken with it. Throws input_past_end when the
     // text ends before a number starts. rules::number_field_value gives its value.
     std::string read_number_field();
+    // The next number on the line of the number just read, read as above; nothing when that
+    // number took the line's end with it, or only blanks are left of the line.
+    std::optional<std::string> read_number_field_on_line();
 
     struct Impl;
 

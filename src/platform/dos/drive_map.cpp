@@ -81,6 +81,22 @@ std::vector<DriveStatus> drive_map(const Host& host) {
     return map;
 }
 
+bool has_drive(const Host& host, char letter) {
+    return letter >= 'A' && letter <= 'Z' && host.impl().drive(letter) != nullptr;
+}
+
+std::optional<std::string> drive_origin(const Host& host, char letter) {
+    if (!has_drive(host, letter)) return std::nullopt;
+    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(letter - 'A')];
+    if (origin.source.empty()) return std::nullopt;  // a test's drive, which nothing named
+    return origin.host_path + ", from " + origin.source;
+}
+
+bool host_root_by_default(const Host& host, char letter) {
+    if (!has_drive(host, letter)) return false;
+    return host.impl().origins[static_cast<std::size_t>(letter - 'A')].source == default_drive_source;
+}
+
 std::string current_directory(const Host& host) {
     const Host::Impl& impl = host.impl();
     return upper_case(full_dos_path(impl.current_drive, impl.current_directory));

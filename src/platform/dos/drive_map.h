@@ -26,6 +26,17 @@ struct DriveStatus {
 // Every letter that has a drive, in letter order.
 std::vector<DriveStatus> drive_map(const Host&);
 
+// Whether a drive letter (A to Z) has a drive.
+bool has_drive(const Host&, char letter);
+
+// Where a drive letter's drive comes from, for a stop line: "/srv/cds/games.iso, from
+// dosbox.conf line 4"; nothing for a letter that has no drive.
+std::optional<std::string> drive_origin(const Host&, char letter);
+
+// Whether the letter's drive is the host root only because nothing names it (C: by default):
+// a search of that drive is a search of the whole machine.
+bool host_root_by_default(const Host&, char letter);
+
 // The current drive and its current directory, "C:\SRV\BBS".
 std::string current_directory(const Host&);
 

@@ -48,7 +48,7 @@ std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environm
     if (const std::optional<ConfDrive>& line = conf.drives[slot])
         return DriveChoice{line->host_path, label ? label : line->label, place_text(line->place)};
     if (letter == 'C' && !conf.named[slot])
-        return DriveChoice{default_c_drive, std::move(label), "the host root: nothing else names C:"};
+        return DriveChoice{default_c_drive, std::move(label), std::string(default_drive_source)};
     return std::nullopt;
 }
 

@@ -18,6 +18,8 @@ namespace dos {
 inline constexpr int drive_letters = 26;
 
 // What a drive letter stands for and what said so, for the sysop's check of the map.
+inline constexpr std::string_view default_drive_source = "the host root: nothing else names C:";
+
 struct DriveOrigin {
     std::string host_path;
     std::string source;  // "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...

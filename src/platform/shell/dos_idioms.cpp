@@ -1,7 +1,9 @@
 #include "platform/shell/dos_idioms.h"
 
 #include "platform/dos/dos_files.h"
+#include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_interpreter.h"
+#include "platform/shell/command_text.h"
 
 namespace dos {
 
@@ -65,6 +67,22 @@ std::string capture_first_line(Host& host, std::string_view command, std::string
     }
     delete_file(host, scratch);
     return line;
+}
+
+std::vector<std::string> built_in_output(Host& host, std::string_view command) {
+    std::string text;
+    CommandOutput out{[&text](std::string_view bytes) { text.append(bytes); }, {}};
+    dispatch_built_in_command(host, parse_command_text(command), out);
+    // As a scratch file would be read: lines end at CR LF, the text at a byte 26.
+    text = text.substr(0, text.find('\x1a'));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
 }  // namespace dos

@@ -33,4 +33,8 @@ std::vector<std::string> capture_command(Host&, std::string_view command, std::s
 // cannot be written throws as above.
 std::string capture_first_line(Host&, std::string_view command, std::string_view scratch);
 
+// The lines a built-in command prints, caught in memory: no scratch file is made and no
+// program is run, for a look at the board that writes nothing. Its failures throw.
+std::vector<std::string> built_in_output(Host&, std::string_view command);
+
 }  // namespace dos
