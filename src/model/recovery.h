@@ -11,8 +11,8 @@ namespace model {
 
 enum class Recovery { next_probe_entry, empty_drive, volume_label, header_recovery, fatal };
 
-// What the run was attempting when the operation failed. The original numbered these 0, 1, 2
-// and 4; they are plain names, never combined.
+// What the run was attempting when the operation failed. Exactly one holds at a time, so they
+// are plain names, never flags to combine.
 enum class ErrorState { none, probing_drive_1, probing_drive_2, header_probe };
 
 // `on_cd_drive`: the failed file is on one of the CD drives served, or on no drive known. A device

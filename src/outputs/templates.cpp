@@ -66,8 +66,9 @@ std::string_view chosen_description(std::string_view text, std::size_t p, DriveD
 // A final byte of an escape sequence that begins ESC "[".
 bool is_final_byte(char c) { return c >= 0x40 && c <= 0x7E; }
 
-// A count as DOS's BASIC prints a single-precision number: at most seven significant digits,
-// no trailing zeros and no "0" before the decimal point, so 3.28 is "3.28" and 0.5 is ".5".
+// A count in the form the board's display files have always carried, which sysops' templates
+// are laid out for: at most seven significant digits, no trailing zeros and no "0" before the
+// decimal point, so 3.28 is "3.28" and 0.5 is ".5".
 // A count text of at most three characters keeps every count between 0.01 and 1002, which
 // never needs an exponent.
 std::string count_text(double v) {

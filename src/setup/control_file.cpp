@@ -90,7 +90,8 @@ DiskEntry read_entry(std::string_view line, std::size_t line_number) {
 }
 
 // "DRIVEPATH1 E:": one character of drive number, then the value. A bare "DRIVEPATH" has no
-// value at all, which the original reader reports as a bad function call.
+// value at all: the reader refuses it with error 5, illegal function call, as it refuses an
+// AREA line it cannot take apart, so that every malformed line stops the run the same way.
 void read_drive_line(std::string_view line, ControlFile& control) {
     constexpr std::size_t number_column = 9;  // offset of the drive digit
     constexpr std::size_t value_column = 10;

@@ -1,6 +1,7 @@
 // A device error in the middle of a pass, on the board's own disk: the pass is broken off with
 // every file it opened closed, what it wrote stays written, and the run ends with the
-// fatal-error message. An I/O error of the hard disk is no empty CD drive to wait at.
+// fatal-error message. An I/O error of the hard disk is no empty CD drive to wait at; one of a
+// CD drive is, and the run starts again from drive 1.
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,6 +68,53 @@ TEST(DeviceErrorInAPass, ClosesEveryFileAndKeepsWhatWasWritten) {
     EXPECT_TRUE(r.of("pause").empty()) << r.events();
     EXPECT_TRUE(held.empty()) << held.front();
     expect.check(w);
+}
+
+// The board's header directory on the CD drive itself, so that a device error in the middle of
+// a pass is one of a CD drive: the run waits at the empty-drive box and starts again from drive
+// 1. A full update counts as done once it has begun (the drive is passed over after the
+// restart), a change-only update only once it has ended (it is tried again, and fails again).
+TEST(DeviceErrorInAPass, OnACdDriveCutsThePassShortAndTheRestartDecidesByWhereItWasCut) {
+    const Disk disk_a{5, "DISKA.ID", "DISK A"};
+    const Disk disk_b{7, "DISKB.ID", "DISK B"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string disk_state;  // none: the drive's first run
+        std::string events;
+    };
+    const Case cases[] = {
+        {"a full update", {}, "", "beep key pause exit"},
+        {"a change-only update", {"/FAST"}, disk_state(2, 0), "beep key beep key exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        Board b;
+        b.areas = {{5, "First"}, {7, "Second"}, {5, "Third"}};
+        b.control_file = control_for({disk_a, disk_b}, 1);
+        b.config.file_base = "E:\\FILES\\";
+        lay_out(w, b);
+        for (int area = 1; area <= 3; ++area)
+            w.write("E:\\FILES\\HDR\\FDB" + std::to_string(area) + ".HDR", header_file(3, 33));
+        if (!c.disk_state.empty()) w.write("C:\\VOLSWP\\disks.vsw", c.disk_state);
+        insert_disk(w, 'E', disk_a);
+        fault::load_shim(w);
+        w.env["VOLSWP_SHIM_EIO"] = "/FDB2.HDR";
+
+        RunOptions o;
+        o.args = c.args;
+        o.keys = {"x"};
+        const RunResult r = run_to_end(w, o);
+        EXPECT_EQ(event_names(r), c.events) << r.events();
+        ASSERT_FALSE(r.of("key").empty()) << r.events();
+        EXPECT_EQ(r.of("key")[0].text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY")
+            << r.of("key")[0].picture();
+        // Area 2, the area in hand when the pass was cut short, has its drive letter.
+        const std::string areas = w.read("C:\\RA\\FILES.RA");
+        ASSERT_EQ(areas.size(), 3u * 168);
+        EXPECT_EQ(areas[168 + 47], 'E');
+    }
 }
 
 }  // namespace

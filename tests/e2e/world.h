@@ -149,7 +149,9 @@ private:
 struct Area {
     std::int16_t group = 0;
     std::string name;
-    std::string path = "E:\\SHARE\\";
+    // On a drive no test serves, so that a drive letter the run writes never matches by
+    // chance the letter the record started with.
+    std::string path = "B:\\SHARE\\";
 };
 
 // One 168-byte FILES.RA record for area `number`.

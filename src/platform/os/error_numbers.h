@@ -1,8 +1,8 @@
 #pragma once
-// The numbers a failed operation reports. They are the run-time error numbers of the BASIC
-// run-time library the original DOS program was built with (53 "File not found", 76 "Path not
-// found", ...), which is what its error handler tested; they are not DOS's own error codes
-// (2 file not found, 3 path not found, 5 access denied, ...). Every failed file or command
+// The numbers a failed operation reports: run-time error numbers (53 "File not found", 76
+// "Path not found", ...), not DOS's own error codes (2 file not found, 3 path not found, 5
+// access denied, ...). They are the numbers the fatal-error message shows and the sysops'
+// notes and scripts know a stop by, so they stay as they are. Every failed file or command
 // operation throws DosError with one of them; the run's error dispatcher decides by the number
 // where to go on.
 
