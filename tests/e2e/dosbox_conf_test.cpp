@@ -2,21 +2,14 @@
 // imgmount lines gives the run that the equivalent drive variables give, screen for screen and
 // byte for byte; a faulty configuration stops the run, naming the file and line, before it
 // changes anything.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #include "iso_authoring.h"
 #include "outputs_fixture.h"
@@ -359,47 +352,6 @@ TEST(DosboxConfiguration, TheDriveReportNamesWhereEachDriveCameFromAndTheLinesTh
         EXPECT_NE(r.out.find(rooted(w, line)), std::string::npos) << line << "\n" << r.out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
-// The most memory the process ever held (its peak resident set) in KiB, from wait4; nothing
-// when it did not end within the hang guard or did not exit normally.
-std::optional<long> peak_kib_of(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                const fs::path& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(VOLSWP_BINARY)}, envp;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        ::execve(VOLSWP_BINARY, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (pid < 0) return std::nullopt;
-    const auto give_up = std::chrono::steady_clock::now() + hang_guard::program_run;
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!WIFEXITED(status)) return std::nullopt;
-    return usage.ru_maxrss;
-}
-
 TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) {
     if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the program's own";
     World w;
@@ -424,12 +376,8 @@ TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) 
             << report.out.substr(0, 2000);
         EXPECT_NE(report.out.find("more lines like these, not listed"), std::string::npos);
         EXPECT_EQ(report.out.find("\nE:  "), std::string::npos);
-        std::vector<std::string> env;
-        for (const auto& [name, value] : w.env) env.push_back(name + "=" + value);
-        const std::optional<long> peak = peak_kib_of({"--drives"}, env, w.root);
-        ASSERT_TRUE(peak.has_value()) << "volswp --drives did not end normally within the hang guard";
-        EXPECT_LT(*peak, most_kib) << "peak resident memory in KiB";
-        RecordProperty("peak_kib_" + std::to_string(bytes), std::to_string(*peak));
+        EXPECT_LT(report.peak_memory_kib, most_kib) << "peak resident memory in KiB";
+        RecordProperty("peak_kib_" + std::to_string(bytes), std::to_string(report.peak_memory_kib));
     }
 }
 

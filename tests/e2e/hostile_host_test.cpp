@@ -28,13 +28,6 @@ const std::string fatal_75 = "Fatal error no. 75 has occured";
 const std::string unknown_disk = "This is not a recognised disk";
 const std::string disk_state = "drive_C/VOLSWP/disks.vsw";
 
-// An address-space limit leaves a sanitizer's runtime no room for its shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
 bool shows(const RunResult& r, const std::string& text) {
     for (const auto& s : r.snapshots)
         for (int row = 1; row <= 25; ++row)

@@ -11,14 +11,6 @@
 namespace e2e {
 namespace {
 
-// The sanitizers' shadow memory counts in the resident set: there the runs are only checked
-// for their outcome.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
 constexpr long most_memory_kib = 16 * 1024;
 
 // The first disk's probe path is on no disk, so the whole root is read for it; the second's

@@ -48,14 +48,6 @@ void header_directory_on_image(World& w) {
 
 const std::string ctl = "<C>/VOLSWP/VOLSWP.CTL";
 
-// The sanitizers' own checks need descriptors of their own: in a sanitizer build a run with
-// too few of them stops in the checks, not in the program.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
 TEST(StopLine, EachClassOfStopNamesItsCause) {
     const Stop stops[] = {
         // The error numbers.

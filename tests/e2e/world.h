@@ -17,6 +17,14 @@
 
 namespace e2e {
 
+// A build under the sanitizers: their shadow memory counts in a run's resident set and needs
+// address space and descriptors of its own, so limits on those are no measure there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized_build = true;
+#else
+inline constexpr bool sanitized_build = false;
+#endif
+
 namespace fs = std::filesystem;
 
 // One snapshot of the screen log.
