@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/drives/emulator_names.h"
+#include "platform/names/emulator_names.h"
 
 namespace {
 

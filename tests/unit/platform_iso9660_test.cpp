@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/drives/cue_sheet.h"
-#include "platform/drives/iso9660_tree.h"
+#include "platform/iso/cue_sheet.h"
+#include "platform/iso/iso9660_tree.h"
 #include "platform/os/error_numbers.h"
 
 namespace {

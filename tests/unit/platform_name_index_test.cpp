@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/drives/drive.h"
-#include "platform/drives/name_index.h"
+#include "platform/names/name_index.h"
 #include "platform_fixture.h"
 
 namespace {

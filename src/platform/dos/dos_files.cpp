@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "platform/directory/host_paths.h"
 #include "platform/dos/file_failures.h"
 #include "platform/dos/host_impl.h"
-#include "platform/drives/host_paths.h"
 
 namespace dos {
 

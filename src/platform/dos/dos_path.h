@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

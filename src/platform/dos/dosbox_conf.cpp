@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/dos/dosbox_conf.h"
-#include "platform/drives/cue_sheet.h"
+#include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
 
 namespace dos {

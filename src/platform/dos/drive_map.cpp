@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "platform/dos/host_impl.h"
-#include "platform/drives/cue_sheet.h"
-#include "platform/drives/names.h"
+#include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

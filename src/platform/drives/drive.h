@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drives/names.h"
 #include "platform/os/mapped_stores.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

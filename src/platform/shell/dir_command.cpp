@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/drives/emulator_names.h"
+#include "platform/names/emulator_names.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_common.h"
 

@@ -1,4 +1,4 @@
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

@@ -1,8 +1,8 @@
-#include "platform/drives/emulator_names.h"
+#include "platform/names/emulator_names.h"
 
 #include <algorithm>
 
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

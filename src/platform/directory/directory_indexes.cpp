@@ -1,4 +1,4 @@
-#include "platform/drives/directory_indexes.h"
+#include "platform/directory/directory_indexes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/drives/names.h"
 #include "platform/os/host_errors.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

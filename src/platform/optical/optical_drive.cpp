@@ -16,7 +16,7 @@
 
 #include "platform/drives/forwarding_drive.h"
 #include "platform/drives/medium_drives.h"
-#include "platform/drives/medium_names.h"
+#include "platform/names/medium_names.h"
 #include "platform/os/cdio_support.h"
 #include "platform/os/error_numbers.h"
 

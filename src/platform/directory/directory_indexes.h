@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/drives/drive.h"
-#include "platform/drives/name_index.h"
+#include "platform/names/name_index.h"
 
 namespace dos {
 

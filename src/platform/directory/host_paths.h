@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

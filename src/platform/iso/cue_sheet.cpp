@@ -1,4 +1,4 @@
-#include "platform/drives/cue_sheet.h"
+#include "platform/iso/cue_sheet.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/drives/names.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_files.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/drives/medium_names.h"
+#include "platform/names/medium_names.h"
 
 #include <charconv>
 #include <vector>

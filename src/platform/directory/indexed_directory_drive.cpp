@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "platform/drives/directory_indexes.h"
-#include "platform/drives/emulator_names.h"
+#include "platform/directory/directory_indexes.h"
+#include "platform/directory/host_paths.h"
+#include "platform/directory/host_replacement.h"
 #include "platform/drives/forwarding_drive.h"
-#include "platform/drives/host_paths.h"
-#include "platform/drives/host_replacement.h"
+#include "platform/names/emulator_names.h"
 
 namespace dos {
 

@@ -1,8 +1,8 @@
-#include "platform/drives/name_index.h"
+#include "platform/names/name_index.h"
 
 #include <algorithm>
 
-#include "platform/drives/names.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 

@@ -1,11 +1,11 @@
-#include "platform/drives/iso9660.h"
+#include "platform/iso/iso9660.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "platform/drives/medium_names.h"
+#include "platform/names/medium_names.h"
 #include "platform/os/fnv_hash.h"
 
 namespace dos::iso9660 {

@@ -1,4 +1,4 @@
-#include "platform/drives/host_replacement.h"
+#include "platform/directory/host_replacement.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "platform/drives/cue_sheet.h"
 #include "platform/drives/forwarding_drive.h"
 #include "platform/drives/medium_drives.h"
+#include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {

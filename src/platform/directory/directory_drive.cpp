@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/drives/directory_indexes.h"
+#include "platform/directory/directory_indexes.h"
+#include "platform/directory/host_paths.h"
+#include "platform/directory/host_replacement.h"
 #include "platform/drives/drive.h"
-#include "platform/drives/host_paths.h"
-#include "platform/drives/host_replacement.h"
 #include "platform/os/descriptor.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/fnv_hash.h"

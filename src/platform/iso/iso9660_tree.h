@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drives/iso9660.h"
+#include "platform/iso/iso9660.h"
 
 namespace dos::iso9660 {
 

@@ -1,12 +1,12 @@
-#include "platform/drives/iso9660_tree.h"
+#include "platform/iso/iso9660_tree.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "platform/drives/emulator_names.h"
-#include "platform/drives/medium_names.h"
-#include "platform/drives/names.h"
+#include "platform/names/emulator_names.h"
+#include "platform/names/medium_names.h"
 #include "platform/os/error_numbers.h"
+#include "rules/name_rules.h"
 
 namespace dos::iso9660 {
 
