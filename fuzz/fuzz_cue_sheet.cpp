@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "platform/drives/medium_drives.h"
 #include "platform/iso/cue_sheet.h"
+#include "platform/iso/image_drives.h"
 #include "platform/os/error_numbers.h"
 
 namespace {

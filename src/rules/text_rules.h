@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos_path.h"
+#include "rules/name_rules.h"
 
 namespace rules {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "memory_drive.h"
+#include "platform/directory/directory_drive.h"
 #include "platform/dos/dos_files.h"
 #include "platform_fixture.h"
 

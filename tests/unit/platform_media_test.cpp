@@ -16,7 +16,7 @@
 
 #include "iso_authoring.h"
 #include "platform/dos/dos_files.h"
-#include "platform/drives/medium_drives.h"
+#include "platform/iso/image_drives.h"
 #include "platform/names/medium_names.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/directory/directory_drive.h"
 #include "platform/drives/drive.h"
 #include "platform/names/name_index.h"
 #include "platform_fixture.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "memory_drive.h"
+#include "platform/directory/directory_drive.h"
 #include "platform/drives/drive.h"
 #include "platform_fixture.h"
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/directory/directory_drive.h"
 #include "platform/directory/directory_indexes.h"
 #include "platform/directory/host_paths.h"
 #include "platform/directory/host_replacement.h"

@@ -10,7 +10,7 @@
 
 #include "platform/dos/dosbox_conf.h"
 #include "platform/dos/host_impl.h"
-#include "platform/drives/medium_drives.h"
+#include "platform/dos/host_path_drive.h"
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
 

@@ -6,9 +6,12 @@
 
 #include <utility>
 
+#include "platform/directory/directory_drive.h"
+#include "platform/dos/host_path_drive.h"
 #include "platform/drives/forwarding_drive.h"
-#include "platform/drives/medium_drives.h"
 #include "platform/iso/cue_sheet.h"
+#include "platform/iso/image_drives.h"
+#include "platform/optical/optical_drive.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {

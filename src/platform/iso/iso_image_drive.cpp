@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/drives/medium_drives.h"
 #include "platform/iso/cue_sheet.h"
+#include "platform/iso/image_drives.h"
 #include "platform/iso/iso9660_tree.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/fnv_hash.h"

@@ -14,9 +14,10 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/directory/directory_drive.h"
 #include "platform/drives/forwarding_drive.h"
-#include "platform/drives/medium_drives.h"
 #include "platform/names/medium_names.h"
+#include "platform/optical/optical_drive.h"
 #include "platform/os/cdio_support.h"
 #include "platform/os/error_numbers.h"
 

@@ -1,0 +1,18 @@
+#pragma once
+// The drive of a drive variable, whichever kind its host path names at each use. Only the host
+// layer (dos/) includes this.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/drives/drive.h"
+
+namespace dos {
+
+// The drive of a drive variable: a directory, an image (ISO or CUE/BIN) or a device, whichever
+// the host path names at each use, following links, so a link can be pointed at another image
+// between two uses. A path that names nothing is a drive that is not ready.
+std::unique_ptr<Drive> make_host_path_drive(char letter, std::string host_path, std::optional<std::string> label);
+
+}  // namespace dos
