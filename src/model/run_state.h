@@ -7,7 +7,6 @@
 
 #include "model/control_file.h"
 #include "model/per_drive.h"
-#include "model/run_lock.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 
@@ -46,7 +45,6 @@ struct RunState {
     PerDrive<int> recorded_disk;
     bool marked_unfinished = false;
     Totals totals;
-    RunLocks locks;  // held to the end of the run
 };
 
 }  // namespace model

@@ -16,6 +16,7 @@
 #include "platform/os/mapped_stores.h"
 #include "probe/probe.h"
 #include "rules/text_rules.h"
+#include "run/run_lock.h"
 #include "screen/boxes.h"
 #include "setup/board_configuration.h"
 #include "setup/control_file.h"
@@ -41,12 +42,12 @@ void show_version_screen(model::Ui& ui) {
 // Environment, control file, board configuration, disk state. Set-up has no recovery point
 // but the header directory's own: any other failure, a device error included, ends the run
 // with the fatal-error message.
-void set_up(RunState& rs) {
+void set_up(RunState& rs, RunLocks& locks) {
     model::Installation& board = rs.installation;
     try {
         const setup::Directories directories = setup::capture_environment(rs.host);
         board.system_directory = directories.system;
-        if (!board.system_directory.empty()) model::take_turn(rs.host, rs.ui, rs.locks, board.system_directory);
+        if (!board.system_directory.empty()) take_turn(rs.host, rs.ui, locks, board.system_directory);
         board.home_directory = directories.home;
         const setup::FoundControlFile control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
         if (control_file.by_search) board.control_file_by_search = control_file.path;
@@ -122,7 +123,7 @@ std::string empty_drive_line(RunState& rs, const dos::DosError& e) {
            std::to_string(e.number) + "), and no key to wait for";
 }
 
-void run(RunState& rs) {
+void run(RunState& rs, RunLocks& locks) {
     model::title_header(rs.ui);
     const std::string tail = command_line(rs.host.command_tail());
     if (tail == "/V") return show_version_screen(rs.ui);
@@ -133,8 +134,8 @@ void run(RunState& rs) {
     if (const auto problem = dos::configuration_problem(rs.host)) model::message_box(rs.ui, *problem, *problem);
 
     // The scratch files of the commands are made in the current directory.
-    model::take_turn(rs.host, rs.ui, rs.locks, ".");
-    set_up(rs);
+    take_turn(rs.host, rs.ui, locks, ".");
+    set_up(rs, locks);
     // The restart point: after an empty drive the run begins again with drive 1.
     for (;;) {
         try {
@@ -150,9 +151,9 @@ void run(RunState& rs) {
 
 // What no recovery point takes ends the run with the fatal-error message, memory running out
 // anywhere included: the sysop gets a screen and a stop line, never an abort.
-void run_or_stop(RunState& rs) {
+void run_or_stop(RunState& rs, RunLocks& locks) {
     try {
-        run(rs);
+        run(rs, locks);
     } catch (const dos::DosError& e) {
         fatal_error(rs.ui, e);
     } catch (const std::bad_alloc&) {
@@ -192,6 +193,8 @@ void fatal_error(model::Ui& ui, const dos::DosError& e) {
 }
 
 int run_volswp(RunState& rs) {
+    // The directory locks the run takes are held until it has said its last line.
+    RunLocks locks;
     // Every store into the board's files in this run is made under this one guard.
     const dos::StoreGuard stores;
     // The live screen owns the terminal: the command interpreter's messages wait for its end.
@@ -199,7 +202,7 @@ int run_volswp(RunState& rs) {
     std::string stop_line;
     bool stopped = false;
     try {
-        run_or_stop(rs);
+        run_or_stop(rs, locks);
     } catch (model::EndOfProgram& end) {
         stop_line = std::move(end.stop_line);
         stopped = true;

@@ -1,6 +1,6 @@
 // The run's turn on a directory: the lock a run takes, the wait for another run's turn to end,
 // and what a run says meanwhile.
-#include "model/run_lock.h"
+#include "run/run_lock.h"
 
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -63,7 +63,7 @@ TEST_F(RunLock, AHeldLockKeepsOthersWaitingAndNamesItsProcess) {
     std::vector<std::string> said;
     const auto say = [&](const std::string& text) { said.push_back(text); };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(model::wait_for_turn(second, 1, say));
+    EXPECT_FALSE(run::wait_for_turn(second, 1, say));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(said, std::vector<std::string>{"volswp: waiting for another run on C:\\RA, process " +
                                              std::to_string(::getpid()) + "\n"});
@@ -74,27 +74,27 @@ TEST_F(RunLock, AHeldLockKeepsOthersWaitingAndNamesItsProcess) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         dos::DirectoryLock gone = std::move(first);
     });
-    EXPECT_TRUE(model::wait_for_turn(second, 10, say));
+    EXPECT_TRUE(run::wait_for_turn(second, 10, say));
     holder.join();
     EXPECT_EQ(said.size(), 1u);
     // And now it is the holder.
     dos::DirectoryLock third = opened(h, "C:\\RA\\.");
-    EXPECT_FALSE(model::wait_for_turn(third, 0, say));
+    EXPECT_FALSE(run::wait_for_turn(third, 0, say));
     EXPECT_EQ(said.size(), 2u);
 }
 
 TEST_F(RunLock, TheRunTakesEachDirectoryOnceAndStopsWhenTheWaitRunsOut) {
     dos::Host h = host({"VOLSWP_LOCK_WAIT=0"}, "c/ra");
     model::Ui ui;
-    model::RunLocks locks;
-    model::take_turn(h, ui, locks, ".");
-    model::take_turn(h, ui, locks, "C:\\RA");  // the same directory: no wait for itself
-    model::take_turn(h, ui, locks, "C:\\NOPE");
+    run::RunLocks locks;
+    run::take_turn(h, ui, locks, ".");
+    run::take_turn(h, ui, locks, "C:\\RA");  // the same directory: no wait for itself
+    run::take_turn(h, ui, locks, "C:\\NOPE");
     ASSERT_EQ(locks.held.size(), 1u);
 
-    model::RunLocks other;
+    run::RunLocks other;
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(model::take_turn(h, ui, other, "C:\\RA\\FILES\\.."), model::EndOfProgram);
+    EXPECT_THROW(run::take_turn(h, ui, other, "C:\\RA\\FILES\\.."), model::EndOfProgram);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "volswp: waiting for another run on C:\\RA, process " + std::to_string(::getpid()) +
                   "\nvolswp: gave up waiting for another run on C:\\RA after 0 s\n");
@@ -121,7 +121,7 @@ TEST(RunLockWait, TheWaitIsWholeSecondsFromTheEnvironmentAndAnyOtherValueIsNamed
                  {"\t5", 600, true}};
     for (const auto& c : cases) {
         const dos::Host h = dos::Host::from_parts({"VOLSWP_LOCK_WAIT=" + c.value}, "/");
-        const model::LockWait wait = model::lock_wait(h);
+        const run::LockWait wait = run::lock_wait(h);
         EXPECT_EQ(wait.seconds, c.seconds) << c.value;
         if (c.named) {
             EXPECT_EQ(wait.complaint, "volswp: VOLSWP_LOCK_WAIT=" + c.value +
@@ -130,7 +130,7 @@ TEST(RunLockWait, TheWaitIsWholeSecondsFromTheEnvironmentAndAnyOtherValueIsNamed
             EXPECT_EQ(wait.complaint, std::nullopt) << c.value;
         }
     }
-    EXPECT_EQ(model::lock_wait(dos::Host::from_parts({}, "/")).seconds, 600);
+    EXPECT_EQ(run::lock_wait(dos::Host::from_parts({}, "/")).seconds, 600);
 }
 
 TEST(RunLockTable, TheHolderIsTheWritingFlockOnThatFile) {

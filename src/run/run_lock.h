@@ -15,7 +15,7 @@
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/host.h"
 
-namespace model {
+namespace run {
 
 inline constexpr long default_lock_wait_seconds = 600;
 
@@ -58,6 +58,6 @@ struct RunLocks {
 // each other; it says its wait once for each directory. When the wait runs out: the gave-up
 // line on standard error, the locked message box, the end of the program; nothing has been
 // changed by then.
-void take_turn(dos::Host&, Ui&, RunLocks&, std::string_view dos_directory);
+void take_turn(dos::Host&, model::Ui&, RunLocks&, std::string_view dos_directory);
 
-}  // namespace model
+}  // namespace run

@@ -1,10 +1,10 @@
-#include "model/run_lock.h"
+#include "run/run_lock.h"
 
 #include <algorithm>
 
 #include "platform/os/console.h"
 
-namespace model {
+namespace run {
 
 namespace {
 
@@ -58,7 +58,7 @@ bool wait_for_turn(dos::DirectoryLock& directory, double limit_seconds,
     return directory.lock.take_within(deadline - dos::monotonic_seconds()) != Attempt::busy;
 }
 
-void take_turn(dos::Host& host, Ui& ui, RunLocks& locks, std::string_view dos_directory) {
+void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view dos_directory) {
     std::optional<dos::DirectoryLock> directory = dos::open_directory_lock(host, dos_directory);
     if (!directory) return;
     for (const dos::DirectoryLock& held : locks.held)
@@ -90,10 +90,10 @@ void take_turn(dos::Host& host, Ui& ui, RunLocks& locks, std::string_view dos_di
         };
         if (!wait_for_turn(next, std::max(0.0, deadline - dos::monotonic_seconds()), say_once)) {
             dos::write_standard_error(gave_up_text(next.name, limit));
-            message_box(ui, locked_text(next.name));
+            model::message_box(ui, locked_text(next.name));
         }
         locks.held.push_back(std::move(next));
     }
 }
 
-}  // namespace model
+}  // namespace run
