@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/dos/host_impl.h"
+#include "platform/private/host_impl.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"
 

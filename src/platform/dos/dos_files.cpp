@@ -7,7 +7,7 @@
 
 #include "platform/directory/host_paths.h"
 #include "platform/dos/file_failures.h"
-#include "platform/dos/host_impl.h"
+#include "platform/private/host_impl.h"
 
 namespace dos {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/host_impl.h"
+#include "platform/private/host_impl.h"
 
 namespace dos {
 

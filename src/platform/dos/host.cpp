@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "platform/dos/dosbox_conf.h"
-#include "platform/dos/host_impl.h"
 #include "platform/dos/host_path_drive.h"
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
+#include "platform/private/host_impl.h"
 
 namespace dos {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/host_impl.h"
 #include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
+#include "platform/private/host_impl.h"
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"
 
