@@ -9,6 +9,7 @@
 
 #include "fuzz_files.h"
 #include "platform/dos/dosbox_conf.h"
+#include "platform/dos/dosbox_conf_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board_records.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/block_files.h"
 #include "rules/number_form.h"
 #include "screen/boxes.h"
 

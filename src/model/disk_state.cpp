@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "model/control_file.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/file_replacement.h"
+#include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
 #include "platform/shell/dos_idioms.h"
 #include "rules/number_form.h"

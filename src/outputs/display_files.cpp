@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "outputs/templates.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/dos/same_file.h"
+#include "platform/dos/text_input.h"
 #include "platform/shell/dos_idioms.h"
 
 namespace outputs {

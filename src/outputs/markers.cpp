@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_replacement.h"
 #include "rules/text_rules.h"
 
 namespace outputs {

@@ -1,4 +1,4 @@
-#include "platform/os/console.h"
+#include "platform/os/monotonic_clock.h"
 #include "probe/probe.h"
 #include "screen/boxes.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "model/recovery.h"
-#include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/text_input.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
 

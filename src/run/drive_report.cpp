@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
-#include "platform/os/console.h"
+#include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/standard_streams.h"
 #include "rules/text_rules.h"
 #include "setup/control_file.h"
 

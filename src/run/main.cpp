@@ -1,5 +1,7 @@
 // volswp: points the board's CD-ROM file areas at the drives that hold their disks.
 #include "platform/os/console.h"
+#include "platform/os/host_log.h"
+#include "platform/os/standard_streams.h"
 #include "run/drive_report.h"
 #include "run/plan.h"
 #include "run/run_sequence.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/os/console.h"
+#include "platform/os/monotonic_clock.h"
+#include "platform/os/standard_streams.h"
 
 namespace run {
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/os/console.h"
+#include "platform/os/host_log.h"
 
 namespace screen {
 

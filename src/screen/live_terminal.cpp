@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/os/monotonic_clock.h"
 #include "screen/display.h"
 
 namespace screen {

@@ -4,6 +4,7 @@
 
 #include "model/recovery.h"
 #include "model/scratch_files.h"
+#include "platform/dos/block_files.h"
 #include "platform/dos/dos_files.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"

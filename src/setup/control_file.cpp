@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
 #include "rules/numbers.h"
 #include "rules/text_rules.h"

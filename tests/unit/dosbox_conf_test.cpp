@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/dos/dosbox_conf.h"
+#include "platform/dos/dosbox_conf_file.h"
 #include "platform/dos/drive_map.h"
 #include "platform_fixture.h"
 

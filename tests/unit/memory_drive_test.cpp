@@ -8,7 +8,7 @@
 
 #include "memory_drive.h"
 #include "platform/directory/directory_drive.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/text_input.h"
 #include "platform_fixture.h"
 
 namespace {

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "memory_drive.h"
+#include "platform/dos/block_files.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_replacement.h"
+#include "platform/dos/text_input.h"
 #include "platform_fixture.h"
 #include "rules/numbers.h"
 

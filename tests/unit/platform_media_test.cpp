@@ -15,7 +15,10 @@
 #include <regex>
 
 #include "iso_authoring.h"
+#include "platform/dos/block_files.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_replacement.h"
+#include "platform/dos/text_input.h"
 #include "platform/iso/image_drives.h"
 #include "platform/names/medium_names.h"
 #include "platform/shell/command_interpreter.h"

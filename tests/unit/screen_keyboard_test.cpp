@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/console.h"
+#include "platform/os/terminal_text.h"
 
 namespace {
 

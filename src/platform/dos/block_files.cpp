@@ -1,8 +1,7 @@
-// Files opened for byte-addressed access in blocks, one at a time or many from one directory.
+#include "platform/dos/block_files.h"
 
 #include <utility>
 
-#include "platform/dos/dos_files.h"
 #include "platform/dos/file_failures.h"
 
 namespace dos {

@@ -113,11 +113,4 @@ private:
 
 ConfDrives apply_conf_commands(const std::vector<ConfCommand>&);
 
-// VOLSWP_DOSBOX_CONF's files ("dosbox.conf:node1.conf"), each read a line at a time (a line
-// over longest_conf_line is refused, never read whole) against the directory it is in; a file
-// named by a relative path is found from the working directory. A mounted directory or image
-// must exist. The first fault is the problem, and then no drive is taken from the files.
-ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
-                                     const std::optional<std::string>& home);
-
 }  // namespace dos

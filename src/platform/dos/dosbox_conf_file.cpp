@@ -1,5 +1,4 @@
-// The host's part of reading a DOSBox configuration: the files, a line at a time, and the
-// directories their mount lines name.
+#include "platform/dos/dosbox_conf_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/dosbox_conf.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
 

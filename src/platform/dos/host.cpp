@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "platform/dos/dosbox_conf.h"
+#include "platform/dos/dosbox_conf_file.h"
 #include "platform/dos/host_path_drive.h"
-#include "platform/os/console.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/standard_streams.h"
 #include "platform/private/host_impl.h"
 
 namespace dos {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/os/descriptor.h"
+#include "platform/os/terminal_text.h"
 
 namespace dos {
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
-constexpr char escape = 0x1b;
 // A key whose bytes stop coming for this long is complete (a lone Esc key).
 constexpr int key_rest_milliseconds = 40;
 // Longer runs of bytes that never complete a sequence are taken whole as one key.
@@ -97,31 +97,6 @@ void remove_handlers() {
 
 void note_resize(int) { terminal_resized = 1; }
 
-bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The bytes of the whole UTF-8 character that `bytes` begins with: 1 for ASCII, 2 to 4 for a
-// well-formed sequence (no overlong form, no surrogate, nothing past U+10FFFF), 0 for a byte
-// that begins none.
-std::size_t utf8_character_length(std::string_view bytes) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || bytes.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if (!is_continuation_byte(at(i))) return 0;
-    // The second byte's range rules out the overlong forms, the surrogates and what lies
-    // beyond U+10FFFF.
-    const unsigned char second = at(1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
 // A terminal that cannot place the cursor (TERM unset or "dumb") gets the plain pictures.
 bool terminal_can_draw() {
     const char* term = std::getenv("TERM");
@@ -140,31 +115,6 @@ bool locale_is_utf8() {
 }
 
 }  // namespace
-
-std::size_t terminal_key_length(std::string_view bytes) {
-    if (bytes.empty()) return 0;
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes[0] == escape) {
-        if (bytes.size() == 1) return 0;
-        if (bytes[1] == '[') {
-            // The Linux console's function keys: ESC [ [ letter.
-            if (bytes.size() >= 3 && bytes[2] == '[') return bytes.size() >= 4 ? 4 : 0;
-            for (std::size_t i = 2; i < bytes.size(); ++i)
-                if (at(i) >= 0x40 && at(i) <= 0x7e) return i + 1;
-            return 0;
-        }
-        if (bytes[1] == 'O') return bytes.size() >= 3 ? 3 : 0;
-        return 2;  // Alt with a key
-    }
-    const unsigned char lead = at(0);
-    if (lead < 0xC0 || lead >= 0xF8) return 1;
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return 0;
-        if (!is_continuation_byte(at(i))) return 1;
-    }
-    return length;
-}
 
 struct Console::Impl {
     bool output_terminal = false;
@@ -331,64 +281,5 @@ std::optional<std::string> Console::read_key() {
 }
 
 void Console::restore_modes() { impl_->restore(); }
-
-std::string visible_text(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8_character_length(text.substr(i));
-        const bool shown = n > 1 ? !(at(i) == 0xC2 && at(i + 1) < 0xA0)  // C1 controls as UTF-8
-                                 : n == 1 && (text[i] == '\n' || (at(i) >= 0x20 && at(i) < 0x7F));
-        if (shown) {
-            out.append(text.substr(i, n));
-            i += n;
-            continue;
-        }
-        for (const std::size_t end = i + std::max<std::size_t>(n, 1); i < end; ++i)
-            out.append({'\\', 'x', hex[at(i) >> 4], hex[at(i) & 0xF]});
-    }
-    return out;
-}
-
-void write_standard_error(std::string_view text) { write_best_effort(STDERR_FILENO, visible_text(text)); }
-
-void write_standard_output(std::string_view text) { write_best_effort(STDOUT_FILENO, visible_text(text)); }
-
-// --- the clock ---
-
-double monotonic_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void sleep_seconds(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// --- the screen log file ---
-
-struct HostLog::Impl {
-    Descriptor fd;
-};
-
-HostLog::HostLog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HostLog::HostLog(HostLog&&) noexcept = default;
-HostLog& HostLog::operator=(HostLog&&) noexcept = default;
-HostLog::~HostLog() = default;
-
-std::optional<HostLog> HostLog::open(const std::string& host_path) {
-    // Close-on-exec: a command interpreter the run starts must not hold the log open.
-    Descriptor fd(::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd.is_open()) return std::nullopt;
-    auto impl = std::make_unique<Impl>();
-    impl->fd = std::move(fd);
-    return HostLog(std::move(impl));
-}
-
-// Each snapshot goes to the file with write(2) at once; there is no buffer in the process
-// that a crash could lose. A log that cannot be written must not stop the run it records.
-void HostLog::append(std::string_view text) { write_best_effort(impl_->fd.get(), text); }
 
 }  // namespace dos

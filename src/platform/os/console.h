@@ -1,6 +1,5 @@
 #pragma once
-// The console: the terminal (or plain standard output), the keyboard and the bell; the clock;
-// and the host file a screen log is appended to.
+// The console: the terminal (or plain standard output), the keyboard and the bell.
 
 #include <cstddef>
 #include <memory>
@@ -53,46 +52,6 @@ public:
 
 private:
     explicit Console(std::unique_ptr<Impl>);
-    std::unique_ptr<Impl> impl_;
-};
-
-// How many leading bytes of terminal input make up the first key: a whole escape sequence
-// (ESC [ ... final, ESC O x, ESC x), a whole UTF-8 character, else one byte. 0 when the bytes
-// end inside a key that may still be arriving; an empty text gives 0 as well.
-std::size_t terminal_key_length(std::string_view bytes);
-
-// Text as a terminal shows it and obeys nothing in it: line feeds, printable ASCII and whole
-// UTF-8 characters stay; every other byte (the C0 and C1 controls and DEL, also as UTF-8, and
-// bytes that are no UTF-8) is shown as \xHH. Whatever a label, a path or a command's message
-// holds from outside, the line stays what it looks like.
-std::string visible_text(std::string_view text);
-
-// Text for standard error, the program's word to whoever started it beside the screen; a
-// failure to write it has nowhere to be shown and is passed over. Written as visible_text.
-void write_standard_error(std::string_view text);
-// Text for standard output outside a run (the answers to --help and the like), also as
-// visible_text.
-void write_standard_output(std::string_view text);
-
-// Seconds on a clock that only moves forward (for pauses).
-double monotonic_seconds();
-void sleep_seconds(double);
-
-// A host file that text is appended to and flushed (the screen log).
-class HostLog {
-public:
-    static std::optional<HostLog> open(const std::string& host_path);
-    HostLog(HostLog&&) noexcept;
-    HostLog& operator=(HostLog&&) noexcept;
-    ~HostLog();
-    // Appends the text and hands it to the file system at once: a reader of the log sees each
-    // event as soon as it happened.
-    void append(std::string_view text);
-
-    struct Impl;
-
-private:
-    explicit HostLog(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_files.h"
-#include "platform/os/console.h"
+#include "platform/dos/file_replacement.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/standard_streams.h"
 #include "platform/private/host_impl.h"
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"

@@ -1,6 +1,8 @@
 #include "platform/shell/dos_idioms.h"
 
+#include "platform/dos/block_files.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/text_input.h"
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_text.h"

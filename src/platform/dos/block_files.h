@@ -1,0 +1,69 @@
+#pragma once
+// Files by DOS path opened for byte-addressed access in blocks, one at a time or many from one
+// directory. A failure throws DosError as dos_files.h says.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/host.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/mapped_stores.h"
+
+namespace dos {
+
+// A file opened for byte-addressed access in blocks: the board's FILES.RA and header files,
+// and CONFIG.RA (read only). A missing file is created empty when opened for update.
+class BlockFile {
+public:
+    enum class Access { read_only, update };
+    static BlockFile open(Host&, std::string_view path, Access);
+    BlockFile(BlockFile&&) noexcept;
+    BlockFile& operator=(BlockFile&&) noexcept;
+    ~BlockFile();
+
+    std::uint64_t size() const;
+    // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at
+    // the end of the file).
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer);
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Gives the bytes of the settings their values where the file holds others at that
+    // moment, storing no other byte; `before_change` comes before the first change. Returns
+    // how many of the settings' bytes, from the first, lay within the file, which never grows
+    // (see DriveFile::set_bytes).
+    std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change);
+
+    struct Impl;
+
+private:
+    friend class BlockDirectory;
+    explicit BlockFile(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A directory whose files are opened one after another as BlockFiles (the header files of a
+// pass): the path to it is looked up at the first open and the directory held from then on,
+// so that each file costs a look at its own name only. A name that the directory holds in
+// another case is found as BlockFile::open finds it; a failure names the file as BlockFile::open
+// names it.
+class BlockDirectory {
+public:
+    // `directory` as a DOS path; "" and "C:" name a current directory.
+    BlockDirectory(Host&, std::string directory);
+    BlockDirectory(BlockDirectory&&) noexcept;
+    BlockDirectory& operator=(BlockDirectory&&) noexcept;
+    ~BlockDirectory();
+
+    // `name` is one name, without a directory.
+    BlockFile open(std::string_view name, BlockFile::Access);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dos

@@ -1,0 +1,22 @@
+#include "platform/dos/file_failures.h"
+
+#include "platform/directory/host_paths.h"
+
+namespace dos {
+
+std::string described(const Drive* drive, char letter, const Names& names) {
+    std::string text = full_dos_path(letter, names);
+    const std::optional<std::string> root = drive ? drive->host_directory() : std::nullopt;
+    if (!root) return text;
+    return text + " (" + host_path_below(*root, names) + ")";
+}
+
+std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
+    ResolvedPath where = resolve(host, path);
+    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+    auto file = where.drive->open(where.names, OpenFor::reading);
+    name = described(where.drive, where.drive->letter(), where.names);
+    return file;
+}
+
+}  // namespace dos

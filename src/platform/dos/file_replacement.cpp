@@ -1,0 +1,96 @@
+#include "platform/dos/file_replacement.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "platform/dos/file_failures.h"
+#include "platform/private/host_impl.h"
+
+namespace dos {
+
+namespace {
+
+// The pieces of the contents are gathered and written in blocks of this many bytes.
+constexpr std::size_t replacement_block_size = std::size_t{64} * 1024;
+
+// As a file opened on the host says it (platform/os/host_files.h).
+[[noreturn]] void directory_is_no_file() {
+    DosError e{error::path_file_access_error};
+    e.reason = "a directory, not a file";
+    throw e;
+}
+
+std::unique_ptr<DriveReplacement> begin_on(Drive& drive, const Names& names, Readers readers) {
+    return readers == Readers::owner_only ? drive.begin_owner_only_replace(names) : drive.begin_replace(names);
+}
+
+}  // namespace
+
+void replace_file(Host& host, std::string_view path, std::string_view bytes, Readers readers) {
+    on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
+        ResolvedPath where = resolve(host, path);
+        if (where.kind == EntryKind::directory) directory_is_no_file();
+        const auto replacement = begin_on(*where.drive, where.names, readers);
+        replacement->write(bytes);
+        replacement->commit();
+    });
+}
+
+struct FileReplacement::Impl {
+    Drive* drive = nullptr;
+    Names names;
+    Readers readers = Readers::as_before;
+    std::unique_ptr<DriveReplacement> file;  // opened with the first full block
+    std::string pending;
+
+    auto replacing() const {
+        return [this] { return "replacing " + described(drive, drive->letter(), names); };
+    }
+
+    void write_pending() {
+        if (!file) file = begin_on(*drive, names, readers);
+        file->write(pending);
+        pending.clear();
+    }
+};
+
+FileReplacement::FileReplacement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
+FileReplacement::~FileReplacement() = default;
+
+FileReplacement FileReplacement::begin(Host& host, std::string_view path, Readers readers) {
+    ResolvedPath where = on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
+        ResolvedPath found = resolve(host, path);
+        if (found.kind == EntryKind::directory) directory_is_no_file();
+        return found;
+    });
+    auto impl = std::make_unique<Impl>();
+    impl->drive = where.drive;
+    impl->names = std::move(where.names);
+    impl->readers = readers;
+    impl->pending.reserve(replacement_block_size);
+    return FileReplacement(std::move(impl));
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    Impl& r = *impl_;
+    on_drive(r.drive->letter(), r.replacing(), [&] {
+        while (!bytes.empty()) {
+            const std::size_t room = replacement_block_size - r.pending.size();
+            r.pending.append(bytes.substr(0, room));
+            bytes.remove_prefix(std::min(room, bytes.size()));
+            if (r.pending.size() == replacement_block_size) r.write_pending();
+        }
+    });
+}
+
+void FileReplacement::finish() {
+    on_drive(impl_->drive->letter(), impl_->replacing(), [&] {
+        impl_->write_pending();
+        impl_->file->commit();
+    });
+}
+
+}  // namespace dos
