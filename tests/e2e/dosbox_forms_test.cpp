@@ -18,8 +18,8 @@
 #include "iso_authoring.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/host.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "dosbox_run.h"
 #include "iso_authoring.h"
 #include "platform/dos/host.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 #include "platform/shell/command_interpreter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/private/host_impl.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/shell/command_interpreter.h"
 #include "platform_fixture.h"
 

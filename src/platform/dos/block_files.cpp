@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dos/file_failures.h"
+#include "platform/dos/inside/file_failures.h"
 
 namespace dos {
 

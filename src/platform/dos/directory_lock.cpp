@@ -1,8 +1,8 @@
 #include "platform/dos/directory_lock.h"
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 
 namespace dos {
 

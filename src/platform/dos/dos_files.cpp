@@ -1,7 +1,7 @@
 #include "platform/dos/dos_files.h"
 
-#include "platform/dos/file_failures.h"
-#include "platform/private/host_impl.h"
+#include "platform/dos/inside/file_failures.h"
+#include "platform/dos/inside/host_impl.h"
 
 namespace dos {
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "platform/dos/inside/host_impl.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 #include "rules/name_rules.h"
 
 namespace dos {

@@ -1,4 +1,4 @@
-#include "platform/dos/file_failures.h"
+#include "platform/dos/inside/file_failures.h"
 
 #include "platform/directory/host_paths.h"
 

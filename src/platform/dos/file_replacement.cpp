@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos/file_failures.h"
-#include "platform/private/host_impl.h"
+#include "platform/dos/inside/file_failures.h"
+#include "platform/dos/inside/host_impl.h"
 
 namespace dos {
 

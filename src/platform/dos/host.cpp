@@ -11,9 +11,9 @@
 #include "platform/dos/dosbox_conf.h"
 #include "platform/dos/dosbox_conf_file.h"
 #include "platform/dos/host_path_drive.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
-#include "platform/private/host_impl.h"
 
 namespace dos {
 

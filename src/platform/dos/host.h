@@ -47,7 +47,7 @@ public:
     void hold_messages();
     std::string release_messages();
 
-    // Complete only in platform/private/host_impl.h, which the layers above platform/ cannot
+    // Complete only in platform/dos/inside/host_impl.h, which the layers above platform/ cannot
     // include: for them this is a reference to nothing they can use.
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 
 namespace dos {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/file_failures.h"
+#include "platform/dos/inside/file_failures.h"
 
 namespace dos {
 

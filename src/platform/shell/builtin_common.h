@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
-#include "platform/private/host_impl.h"
 #include "platform/shell/builtin_commands.h"
 
 namespace dos::built_in {

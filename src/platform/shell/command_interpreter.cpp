@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/dos/file_replacement.h"
+#include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
-#include "platform/private/host_impl.h"
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_files.h"
-#include "platform/private/host_impl.h"
+#include "platform/dos/inside/host_impl.h"
 
 namespace dos {
 

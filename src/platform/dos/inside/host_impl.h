@@ -1,7 +1,7 @@
 #pragma once
 // Inside the host layer: the drives, the current drive and directory, and the resolution of
-// DOS paths onto a drive. Only the layers platform/dos and platform/shell (and the tests of the
-// host layer) have this folder on their include path; above them Host::Impl stays incomplete.
+// DOS paths onto a drive. Only platform/dos, platform/shell and the tests of the host layer
+// have this folder on their include path; above them Host::Impl stays incomplete.
 
 #include <array>
 #include <memory>
