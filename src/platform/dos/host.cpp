@@ -10,8 +10,8 @@
 
 #include "platform/dos/dosbox_conf.h"
 #include "platform/dos/dosbox_conf_file.h"
-#include "platform/dos/host_path_drive.h"
 #include "platform/dos/inside/host_impl.h"
+#include "platform/dos/inside/host_path_drive.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
 

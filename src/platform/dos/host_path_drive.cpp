@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/directory/directory_drive.h"
-#include "platform/dos/host_path_drive.h"
+#include "platform/dos/inside/host_path_drive.h"
 #include "platform/drives/forwarding_drive.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/iso/image_drives.h"

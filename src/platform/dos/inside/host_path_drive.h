@@ -1,6 +1,6 @@
 #pragma once
 // The drive of a drive variable, whichever kind its host path names at each use. Only the host
-// layer (dos/) includes this.
+// layer (dos/) includes this; the build keeps it there.
 
 #include <memory>
 #include <optional>
