@@ -134,7 +134,7 @@ private:
     Descriptor fd_;
 };
 
-DriveEntry entry_at(int dir_fd, const char* name, struct stat st) {
+DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only_needed) {
     DriveEntry entry;
     entry.name = name;
     entry.link = S_ISLNK(st.st_mode);
@@ -142,7 +142,18 @@ DriveEntry entry_at(int dir_fd, const char* name, struct stat st) {
     entry.directory = S_ISDIR(st.st_mode);
     entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
     entry.modified = st.st_mtime;
-    entry.read_only = (st.st_mode & write_bits) == 0 || ::faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0;
+    entry.read_only =
+        read_only_needed && ((st.st_mode & write_bits) == 0 || ::faccessat(dir_fd, name, W_OK, AT_EACCESS) != 0);
+    return entry;
+}
+
+// An entry that needs no look at the file: what the listing tells of it, when it tells it.
+std::optional<DriveEntry> listed_entry(const dirent& e) {
+    if (e.d_type == DT_UNKNOWN) return std::nullopt;
+    DriveEntry entry;
+    entry.name = e.d_name;
+    entry.link = e.d_type == DT_LNK;
+    entry.directory = e.d_type == DT_DIR;
     return entry;
 }
 
@@ -210,13 +221,24 @@ public:
     }
 
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
+        for_each_entry_as_needed(directory, {}, visit);
+    }
+
+    void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+                                  const std::function<void(const DriveEntry&)>& visit) const override {
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
         while (const dirent* e = next_entry(dir.get())) {
             if (is_dot_entry(e->d_name)) continue;
+            if (needs.in_full && !needs.in_full(e->d_name)) {
+                if (const auto listed = listed_entry(*e)) {
+                    visit(*listed);
+                    continue;
+                }
+            }
             struct stat st {};
             if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-            visit(entry_at(dfd, e->d_name, st));
+            visit(entry_at(dfd, e->d_name, st, needs.read_only));
         }
     }
 

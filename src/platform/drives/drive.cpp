@@ -123,9 +123,14 @@ std::uint64_t DriveFile::set_bytes(std::span<const ByteSetting> settings, const 
     return done;
 }
 
-std::vector<DriveEntry> Drive::list(const Names& directory) const {
+void Drive::for_each_entry_as_needed(const Names& directory, const EntryNeeds&,
+                                     const std::function<void(const DriveEntry&)>& visit) const {
+    for_each_entry(directory, visit);
+}
+
+std::vector<DriveEntry> Drive::list(const Names& directory, const EntryNeeds& needs) const {
     std::vector<DriveEntry> out;
-    for_each_entry(directory, [&](const DriveEntry& entry) { out.push_back(entry); });
+    for_each_entry_as_needed(directory, needs, [&](const DriveEntry& entry) { out.push_back(entry); });
     std::sort(out.begin(), out.end(), [](const DriveEntry& a, const DriveEntry& b) { return a.name < b.name; });
     return out;
 }

@@ -31,6 +31,17 @@ struct DriveEntry {
 
 enum class EntryKind { missing, file, directory };
 
+// What a listing needs of its entries beyond their names: what it leaves out costs no look at
+// the file.
+struct EntryNeeds {
+    // Whether `read_only` is looked up; when not, it is false.
+    bool read_only = true;
+    // The names whose entries are looked up in full. The others carry their name, `link`, and
+    // `directory` only for a directory that is no link, as far as the directory's listing
+    // tells them (where it does not, they are looked up in full). Empty: every name.
+    std::function<bool(std::string_view name)> in_full;
+};
+
 // Tells directories apart, whatever drive or path reaches them: two drive letters over one
 // host directory give the same identity. On a host directory these are its device and inode
 // numbers; on an image, a number of the image file and the directory's block.
@@ -112,8 +123,12 @@ public:
     // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
     // is passed over.
     virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
+    // The same with only what `needs` asks for; an entry that goes away meanwhile may still be
+    // visited when it is not looked up in full. This one looks up everything.
+    virtual void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+                                          const std::function<void(const DriveEntry&)>& visit) const;
     // The entries of a directory in byte order of their names, "." and ".." left out.
-    std::vector<DriveEntry> list(const Names& directory) const;
+    std::vector<DriveEntry> list(const Names& directory, const EntryNeeds& needs = {}) const;
     // The name to open for `wanted` in a directory: the exact name when present, else the
     // first name in byte order that differs from it only in case (choose_name's rule); nothing
     // when there is none. This one lists the directory each time; a drive that can answer

@@ -15,6 +15,11 @@ void ForwardingDrive::for_each_entry(const Names& directory,
     medium()->for_each_entry(directory, visit);
 }
 
+void ForwardingDrive::for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+                                               const std::function<void(const DriveEntry&)>& visit) const {
+    medium()->for_each_entry_as_needed(directory, needs, visit);
+}
+
 std::optional<std::string> ForwardingDrive::name_ignoring_case(const Names& directory, std::string_view wanted) const {
     return medium()->name_ignoring_case(directory, wanted);
 }

@@ -22,6 +22,8 @@ public:
     EntryKind kind(const Names& path) const override;
     std::vector<std::string> names(const Names& directory) const override;
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override;
+    void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+                                  const std::function<void(const DriveEntry&)>& visit) const override;
     std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override;
     bool is_pseudo_directory(const Names& directory) const override;
     bool is_writable_by_everyone(const Names& directory) const override;

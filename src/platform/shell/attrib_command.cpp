@@ -67,6 +67,13 @@ struct AttribWalk {
         }
     }
 
+    // Of a name that does not match, only whether it is a directory to enter counts.
+    std::vector<DriveEntry> entries_of(const Names& directory) const {
+        return drive.list(directory, {.read_only = true, .in_full = [this](std::string_view name) {
+                                          return matches_pattern(pattern, name);
+                                      }});
+    }
+
     // What anybody may write, anybody may have put there: a walk believes nothing it would
     // find in such a directory or below it.
     bool passed_over(const Names& directory) const {
@@ -79,7 +86,7 @@ struct AttribWalk {
         if (!identity || !open_directories.insert(*identity).second) return;  // a mount loop
         std::vector<DriveEntry> entries;
         try {
-            entries = drive.list(directory);
+            entries = entries_of(directory);
         } catch (const DosError& e) {
             // Too many open files is the process's trouble, not the directory's.
             if (e.number == error::too_many_files) throw;
@@ -121,7 +128,7 @@ void attrib_command(const Host& host, const CommandText& command, CommandOutput&
         if (start.kind != EntryKind::directory) throw DosError{error::path_not_found};
         AttribWalk walk{*drive, split.name_pattern, *subdirectories, out, {}, false};
         if (const auto identity = drive->directory_identity(start.names)) walk.open_directories.insert(*identity);
-        if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, drive->list(start.names));
+        if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, walk.entries_of(start.names));
         if (!walk.any) message(out, "File not found - " + upper_case(argument));
     } catch (const DosError& e) {
         report_error(out, e, drive->letter());

@@ -157,7 +157,11 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
         if (drive->host_directory()) listing.emulator_names.emplace();
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
-        drive->for_each_entry(listed.directory.names, [&](const DriveEntry& entry) { listing.entry(entry); });
+        // A listing shows no attributes, and of an entry it does not show only the name counts.
+        const EntryNeeds needs{.read_only = false,
+                               .in_full = [&](std::string_view name) { return matches_pattern(listed.pattern, name); }};
+        drive->for_each_entry_as_needed(listed.directory.names, needs,
+                                        [&](const DriveEntry& entry) { listing.entry(entry); });
         listing.heading();
         listing.summary();
     } catch (const DosError& e) {
