@@ -53,7 +53,7 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
     const struct {
         const char* what;
         std::function<void(dos::Drive&)> operation;
-        int number;
+        dos::ErrorNumber number;
     } cases[] = {
         {"read a missing file",
          [](dos::Drive& d) {

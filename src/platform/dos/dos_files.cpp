@@ -35,18 +35,15 @@ std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::
 
 // Names the drive holds as it spells them, the rest as written.
 std::string described_path(const Host& host, std::string_view path) {
-    DosPath parsed;
-    try {
-        parsed = parse_dos_path(path);
-    } catch (const DosError&) {
-        return std::string(path);
-    }
+    const std::optional<DosPath> parsed = try_parse_dos_path(path);
+    if (!parsed) return std::string(path);
     const Host::Impl& impl = host.impl();
-    const char letter = parsed.drive.value_or(impl.current_drive);
-    Names names = apply_dots(parsed.rooted ? Names{} : impl.current_directory_of(letter), parsed.names);
+    const char letter = parsed->drive.value_or(impl.current_drive);
+    Names names = apply_dots(parsed->rooted ? Names{} : impl.current_directory_of(letter), parsed->names);
     try {
-        names = resolve(host, parsed).names;
+        names = resolve(host, *parsed).names;
     } catch (const DosError&) {
+        // Not there, or not to be looked at: the names as written.
     }
     return described(impl.drive(letter), letter, names);
 }
@@ -74,8 +71,8 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 
 struct TextInput::Impl {
     std::unique_ptr<DriveFile> file;
-    char drive = 0;
-    std::string name;  // as a failure names the file
+    std::optional<char> drive;  // nothing for a name that is no path
+    std::string name;           // as a failure names the file
     std::uint64_t next_offset = 0;
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;

@@ -81,8 +81,7 @@ struct AttribWalk {
         try {
             entries = drive.list(directory);
         } catch (const DosError& e) {
-            // Too many open files is the process's trouble, not the directory's.
-            if (e.number == error::too_many_files) throw;
+            pass_on_process_trouble(e);
             entries.clear();  // a directory that cannot be read is passed over
         }
         walk(directory, entries);
