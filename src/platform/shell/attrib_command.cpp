@@ -69,9 +69,7 @@ struct AttribWalk {
 
     // What anybody may write, anybody may have put there: a walk believes nothing it would
     // find in such a directory or below it.
-    bool passed_over(const Names& directory) const {
-        return drive.is_pseudo_directory(directory) || drive.is_writable_by_everyone(directory);
-    }
+    bool passed_over(const Names& directory) const { return drive.walks_pass_over(directory); }
 
     void enter(Names& directory) {
         if (passed_over(directory)) return;
