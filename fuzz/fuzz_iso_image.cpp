@@ -23,9 +23,10 @@ constexpr off_t system_area = off_t{16} * 2048;
 constexpr std::size_t most_bytes_read = std::size_t{64} * 1024;
 constexpr std::size_t listed_names_looked_up = 8;
 
-bool allowed(int number) {
+bool allowed(dos::ErrorNumber number) {
     using namespace dos::error;
-    for (const int n : {device_error, file_not_found, path_not_found, permission_denied, path_file_access_error})
+    for (const dos::ErrorNumber n :
+         {device_error, file_not_found, path_not_found, permission_denied, path_file_access_error})
         if (number == n) return true;
     return false;
 }

@@ -7,12 +7,12 @@ namespace model {
 
 namespace {
 
-bool is_missing(int n) { return n == dos::error::file_not_found || n == dos::error::path_not_found; }
+bool is_missing(dos::ErrorNumber n) { return n == dos::error::file_not_found || n == dos::error::path_not_found; }
 
 }  // namespace
 
 // The tests in this order; the first that holds decides.
-Recovery dispatch(int n, ErrorState state, bool on_cd_drive) {
+Recovery dispatch(dos::ErrorNumber n, ErrorState state, bool on_cd_drive) {
     using dos::error::device_error;
     using dos::error::path_file_access_error;
 
@@ -27,8 +27,8 @@ Recovery dispatch(int n, ErrorState state, bool on_cd_drive) {
     return Recovery::fatal;
 }
 
-bool on_cd_drive(const ControlFile& control, char drive_letter) {
-    if (drive_letter == 0) return true;
+bool on_cd_drive(const ControlFile& control, std::optional<char> drive_letter) {
+    if (!drive_letter) return true;
     for (int drive = 1; drive <= control.drive_count; ++drive)
         if (model::drive_letter(control, drive) == drive_letter) return true;
     return false;

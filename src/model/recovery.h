@@ -3,9 +3,11 @@
 // what was being attempted. The table is pure; each owner of a recovery point asks it with
 // what it was doing.
 
+#include <optional>
 #include <string>
 
 #include "model/control_file.h"
+#include "platform/os/error_numbers.h"
 
 namespace model {
 
@@ -17,10 +19,10 @@ enum class ErrorState { none, probing_drive_1, probing_drive_2, header_probe };
 
 // `on_cd_drive`: the failed file is on one of the CD drives served, or on no drive known. A device
 // error there is a drive without a disk; on any other drive it is a fault of that disk.
-Recovery dispatch(int error_number, ErrorState, bool on_cd_drive = true);
+Recovery dispatch(dos::ErrorNumber, ErrorState, bool on_cd_drive = true);
 
-// Whether a failure on this drive letter (0: none known) is on one of the CD drives served.
-bool on_cd_drive(const ControlFile&, char drive_letter);
+// Whether a failure on this drive letter (nothing: none known) is on one of the CD drives served.
+bool on_cd_drive(const ControlFile&, std::optional<char> drive_letter);
 
 // "Fatal error no. 71 has occured": the number with a blank in place of its sign, or '-'.
 // "occured" is the message as boards and sysops have always seen it; it stays misspelt.

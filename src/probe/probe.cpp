@@ -43,7 +43,7 @@ std::string entry_refused(const dos::Host& host, const model::ControlFile& contr
                           const dos::DosError& e) {
     return "probe path of disk entry " + std::to_string(entry) + " found on " +
            drive_named(host, model::drive_letter(control, drive)) + " but not opened (error " +
-           std::to_string(e.number) + "): the probe of drive " + std::to_string(drive) + " ends there";
+           std::to_string(dos::to_int(e.number)) + "): the probe of drive " + std::to_string(drive) + " ends there";
 }
 
 }  // namespace

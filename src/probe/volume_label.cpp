@@ -42,7 +42,8 @@ std::optional<std::string> read_volume_label(dos::Host& host, const std::string&
     } catch (const dos::DosError& e) {
         // Too many open files and a full disk say nothing of the disk in the drive: they end
         // the run as anywhere else.
-        if (e.number == dos::error::too_many_files || e.number == dos::error::disk_full) throw;
+        dos::pass_on_process_trouble(e);
+        if (e.number == dos::error::disk_full) throw;
         return std::nullopt;  // a capture that cannot be read holds no label either
     }
 }

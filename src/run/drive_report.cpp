@@ -66,7 +66,7 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
     try {
         lines = dos::read_text_lines(host, path);
     } catch (const dos::DosError& e) {
-        return r.problem("control file " + path + " cannot be read (error " + std::to_string(e.number) +
+        return r.problem("control file " + path + " cannot be read (error " + std::to_string(dos::to_int(e.number)) +
                          "); a run would search the current drive for one, which is not done here");
     }
     try {
@@ -74,7 +74,7 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
         r.line("control file: " + path + " (" + std::to_string(control.disk_count) + " disks)");
         check_cd_drives(r, host, control, map);
     } catch (const dos::DosError& e) {
-        r.problem("control file " + path + ": error " + std::to_string(e.number));
+        r.problem("control file " + path + ": error " + std::to_string(dos::to_int(e.number)));
     } catch (const setup::TooManyDiskEntries&) {
         r.problem("control file " + path + ": more than 40 disk entries");
     } catch (const setup::BadGroupNumber& bad) {

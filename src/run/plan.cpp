@@ -273,8 +273,9 @@ void plan_drives(dos::Host& host, const model::ControlFile& control, const std::
             if (model::dispatch(e.number, model::ErrorState::none, model::on_cd_drive(control, e.drive)) !=
                 model::Recovery::empty_drive)
                 throw;
-            throw WouldStop{"no disk in " + probe::drive_named(host, e.drive) + ", or the drive is not ready (error " +
-                            std::to_string(e.number) + "): a run waits for a key there"};
+            throw WouldStop{"no disk in " + probe::drive_named(host, e.drive.value_or(0)) +
+                            ", or the drive is not ready (error " + std::to_string(dos::to_int(e.number)) +
+                            "): a run waits for a key there"};
         }
         std::string head = "drive " + std::to_string(drive) + " " + probe::drive_named(host, letter) + ": ";
         if (outcome.entry == 0) {

@@ -119,8 +119,8 @@ void serve_drives(RunState& rs) {
 
 // The stop line of an empty drive at the end of input, when no key can end the wait.
 std::string empty_drive_line(RunState& rs, const dos::DosError& e) {
-    return "no disk in " + probe::drive_named(rs.host, e.drive) + ", or the drive is not ready (error " +
-           std::to_string(e.number) + "), and no key to wait for";
+    return "no disk in " + probe::drive_named(rs.host, e.drive.value_or(0)) + ", or the drive is not ready (error " +
+           std::to_string(dos::to_int(e.number)) + "), and no key to wait for";
 }
 
 void run(RunState& rs, RunLocks& locks) {
@@ -157,7 +157,7 @@ void run_or_stop(RunState& rs, RunLocks& locks) {
     } catch (const dos::DosError& e) {
         fatal_error(rs.ui, e);
     } catch (const std::bad_alloc&) {
-        fatal_error(rs.ui, dos::DosError{dos::error::internal_error, 0, ENOMEM});
+        fatal_error(rs.ui, dos::DosError{dos::error::internal_error, std::nullopt, ENOMEM});
     }
 }
 
@@ -189,7 +189,7 @@ std::optional<std::string> unknown_word_line(std::string_view tail) {
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
 void fatal_error(model::Ui& ui, const dos::DosError& e) {
-    model::message_box(ui, model::fatal_error_text(e.number), dos::describe_stop(e));
+    model::message_box(ui, model::fatal_error_text(dos::to_int(e.number)), dos::describe_stop(e));
 }
 
 int run_volswp(RunState& rs) {
@@ -207,7 +207,8 @@ int run_volswp(RunState& rs) {
         stop_line = std::move(end.stop_line);
         stopped = true;
     } catch (const std::bad_alloc&) {
-        stop_line = dos::describe_stop(dos::DosError{dos::error::internal_error, 0, ENOMEM});  // even for the message
+        stop_line = dos::describe_stop(
+            dos::DosError{dos::error::internal_error, std::nullopt, ENOMEM});  // even for the message
         stopped = true;
     }
     screen::finish(rs.ui.display);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
@@ -39,13 +40,21 @@ bool is_entry_line(std::string_view line) {
     return false;
 }
 
-std::int16_t group_number(std::string_view number_text) {
+// Where a line's fault lies, for the stop line: "VOLSWP.CTL line 3".
+std::string line_place(std::size_t line_number) { return "VOLSWP.CTL line " + std::to_string(line_number); }
+
+[[noreturn]] void refuse_line(dos::ErrorNumber number, std::string where, std::string reason) {
+    dos::DosError e{number};
+    e.where = std::move(where);
+    e.reason = std::move(reason);
+    throw e;
+}
+
+std::int16_t group_number(std::string_view number_text, std::size_t line_number) {
     const double rounded = rules::round_half_even(rules::leading_number(number_text));
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max())) {
-        dos::DosError e{dos::error::overflow};
         const std::string written(number_text.substr(0, number_text.find_last_not_of(' ') + 1));
-        e.reason = ": group number " + written + " is out of range";
-        throw e;
+        refuse_line(dos::error::overflow, line_place(line_number), "group number " + written + " is out of range");
     }
     return static_cast<std::int16_t>(rounded);
 }
@@ -76,14 +85,14 @@ DiskEntry read_entry(std::string_view line, std::size_t line_number) {
     const std::size_t space = line.find(' ');
     const std::size_t number_length = space == std::string_view::npos ? 0 : space + 1;
     DiskEntry entry;
-    entry.group = group_number(line.substr(0, number_length));
+    entry.group = group_number(line.substr(0, number_length), line_number);
     line.remove_prefix(number_length);
 
     const std::size_t at = line.find(probe_separator);
     if (at == std::string_view::npos) {
-        dos::DosError e{dos::error::illegal_function_call};
-        e.reason = " has no \"@\" between probe path and description";
-        throw e;
+        // The line is this clause's subject: the clause names it itself.
+        refuse_line(dos::error::illegal_function_call, {},
+                    line_place(line_number) + " has no \"@\" between probe path and description");
     }
     entry.probe_path = std::string(line.substr(0, at));
     entry.description = std::string(without_leading_spaces(line.substr(at + 1)));
@@ -93,14 +102,11 @@ DiskEntry read_entry(std::string_view line, std::size_t line_number) {
 // "DRIVEPATH1 E:": one character of drive number, then the value. A bare "DRIVEPATH" has no
 // value at all: the reader refuses it with error 5, illegal function call, as it refuses an
 // AREA line it cannot take apart, so that every malformed line stops the run the same way.
-void read_drive_line(std::string_view line, ControlFile& control) {
+void read_drive_line(std::string_view line, std::size_t line_number, ControlFile& control) {
     constexpr std::size_t number_column = 9;  // offset of the drive digit
     constexpr std::size_t value_column = 10;
-    if (line.size() <= number_column) {
-        dos::DosError e{dos::error::illegal_function_call};
-        e.reason = ": DRIVEPATH without a drive number";
-        throw e;
-    }
+    if (line.size() <= number_column)
+        refuse_line(dos::error::illegal_function_call, line_place(line_number), "DRIVEPATH without a drive number");
     const char digit = line[number_column];
     const int drive = is_digit(digit) ? digit - '0' : 0;
     control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));
@@ -133,20 +139,14 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
     for (std::size_t number = 1; number <= lines.size(); ++number) {
         const std::string line = upper_case(lines[number - 1]);
         if (line.starts_with(comment_mark)) continue;
-        try {
-            if (is_entry_line(line)) {
-                if (entries == max_disk_entries) throw TooManyDiskEntries{};
-                control.entry(++entries) = read_entry(line, number);
-                control.entry(entries).line = number;
-            } else if (line.starts_with(drive_keyword)) {
-                read_drive_line(line, control);
-            } else if (line.starts_with(hdrpath_keyword)) {
-                hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
-            }
-        } catch (dos::DosError& e) {
-            // The stop line names the line: "VOLSWP.CTL line 3 has no ...".
-            e.reason = "VOLSWP.CTL line " + std::to_string(number) + e.reason;
-            throw;
+        if (is_entry_line(line)) {
+            if (entries == max_disk_entries) throw TooManyDiskEntries{};
+            control.entry(++entries) = read_entry(line, number);
+            control.entry(entries).line = number;
+        } else if (line.starts_with(drive_keyword)) {
+            read_drive_line(line, number, control);
+        } else if (line.starts_with(hdrpath_keyword)) {
+            hdrpath = std::string(without_leading_spaces(from(line, hdrpath_keyword.size())));
         }
     }
 
@@ -156,9 +156,7 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
     return control;
 }
 
-std::string bad_group_number_line(const BadGroupNumber& bad) {
-    return "VOLSWP.CTL line " + std::to_string(bad.line) + ": " + bad.fault;
-}
+std::string bad_group_number_line(const BadGroupNumber& bad) { return line_place(bad.line) + ": " + bad.fault; }
 
 ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string& path) {
     const std::vector<std::string> lines = dos::read_text_lines(host, path);

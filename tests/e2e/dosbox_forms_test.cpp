@@ -118,7 +118,7 @@ protected:
             try {
                 for (const std::string& name : host.impl().drives[s.letter - 'A']->names({})) names.insert(upper(name));
             } catch (const dos::DosError& e) {
-                names.insert("(error " + std::to_string(e.number) + ")");
+                names.insert("(error " + std::to_string(dos::to_int(e.number)) + ")");
             }
         }
         for (std::size_t i = 0; i < forms.size(); ++i) {

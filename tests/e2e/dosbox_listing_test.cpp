@@ -142,7 +142,7 @@ protected:
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, emulator) << "the entries volswp's paths find, against dosbox's DIR";
         } catch (const dos::DosError& e) {
-            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << e.number;
+            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << dos::to_int(e.number);
         }
 
         fs::remove(root / "c/VOLSWP.LST");
@@ -324,7 +324,7 @@ TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
                 EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
                     << path << " finds a file of " << size << " bytes, another than the emulator shows";
             } catch (const dos::DosError& e) {
-                ADD_FAILURE() << path << ": error " << e.number;
+                ADD_FAILURE() << path << ": error " << dos::to_int(e.number);
             }
         }
     }

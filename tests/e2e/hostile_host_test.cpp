@@ -379,6 +379,10 @@ TEST(TooFewDescriptors, ALookAtADirectoryThatRunsShortIsError67) {
          },
          "/BBS", "volswp: error 67 running attrib C:\\volswp.ctl/s>where.ctl"},
         {"the system directory's lock", [](World&) {}, "/RA", "volswp: error 67 locking C:\\RA ("},
+        // The first lock's lookup of its path reaches the drive's root first: the shortage
+        // is no path that cannot be followed.
+        {"the drive's root, looked up for the first lock", [](World&) {}, "/drive_C",
+         "volswp: error 67 locking C:\\WORK ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

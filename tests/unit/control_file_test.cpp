@@ -3,6 +3,7 @@
 #include "rules/text_rules.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,13 @@ namespace {
 using model::ControlFile;
 using setup::read_control_file;
 
-int error_of(const std::vector<std::string>& lines) {
+std::optional<dos::ErrorNumber> error_of(const std::vector<std::string>& lines) {
     try {
         read_control_file(lines);
     } catch (const dos::DosError& e) {
         return e.number;
     }
-    return 0;
+    return std::nullopt;
 }
 
 TEST(ControlFile, WorkedExampleGivesTheTables) {
@@ -144,7 +145,7 @@ TEST(ControlFile, HeaderPathLines) {
 }
 
 TEST(ControlFile, MalformedLinesFailWithTheirErrorNumbers) {
-    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+    const std::vector<std::pair<std::vector<std::string>, dos::ErrorNumber>> cases = {
         {{"AREA5 X\\Y.TXT"}, dos::error::illegal_function_call},
         {{"DRIVEPATH"}, dos::error::illegal_function_call},
         {{"AREA32768 X@Y"}, dos::error::overflow},

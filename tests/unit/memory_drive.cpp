@@ -108,7 +108,7 @@ private:
     std::string pending_;
 };
 
-MemoryDrive::MemoryDrive(char letter) : letter_(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
+MemoryDrive::MemoryDrive(char letter) : dos::Drive(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
     root_->number = ++directories_made_;
 }
 
@@ -210,15 +210,6 @@ dos::EntryKind MemoryDrive::kind(const dos::Names& path) const {
     return found.node->is_directory() ? dos::EntryKind::directory : dos::EntryKind::file;
 }
 
-std::vector<std::string> MemoryDrive::names(const dos::Names& directory) const {
-    throw_unless_ready();
-    const Lookup found = look_up(directory);
-    if (!found.node || !found.node->is_directory()) throw DosError{error::path_not_found};
-    std::vector<std::string> out;
-    for (const auto& [name, node] : found.node->children) out.push_back(name);
-    return out;
-}
-
 void MemoryDrive::for_each_entry(const dos::Names& directory,
                                  const std::function<void(const dos::DriveEntry&)>& visit) const {
     throw_unless_ready();
@@ -269,7 +260,7 @@ void MemoryDrive::remove(const dos::Names& path) {
     look_up(parent_of(path)).node->children.erase(path.back());
 }
 
-std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Names& path) {
+std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Names& path, dos::Readers) {
     throw_unless_ready();
     if (path.empty()) throw DosError{error::path_file_access_error};
     const Lookup parent = look_up(parent_of(path));

@@ -39,21 +39,18 @@ public:
     bool holds(std::string_view path) const;
     std::vector<std::string> entries(std::string_view directory) const;
 
-    char letter() const override { return letter_; }
     void check_ready() const override;
     std::optional<std::string> label() const override;
     std::uint32_t serial_number() const override;
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
     dos::EntryKind kind(const dos::Names& path) const override;
-    std::vector<std::string> names(const dos::Names& directory) const override;
     void for_each_entry(const dos::Names& directory,
                         const std::function<void(const dos::DriveEntry&)>& visit) const override;
-    bool is_pseudo_directory(const dos::Names&) const override { return false; }
     std::optional<dos::DirectoryIdentity> directory_identity(const dos::Names& directory) const override;
     std::unique_ptr<dos::DriveFile> open(const dos::Names& path, dos::OpenFor) override;
     void remove(const dos::Names& path) override;
-    std::unique_ptr<dos::DriveReplacement> begin_replace(const dos::Names& path) override;
+    std::unique_ptr<dos::DriveReplacement> begin_replace(const dos::Names& path, dos::Readers) override;
 
 private:
     friend class MemoryReplacement;
@@ -69,7 +66,6 @@ private:
     void put_file(const dos::Names& path, std::shared_ptr<std::string> bytes);
     void throw_unless_ready() const;
 
-    char letter_;
     std::uint64_t number_;  // tells this drive's directories from another's
     std::uint64_t directories_made_ = 0;
     std::unique_ptr<Node> root_;

@@ -54,7 +54,7 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
     const struct {
         const char* what;
         std::function<void(dos::Drive&)> operation;
-        int number;
+        dos::ErrorNumber number;
     } cases[] = {
         {"read a missing file",
          [](dos::Drive& d) {
@@ -108,15 +108,16 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
          dos::error::path_not_found},
         {"walk a missing directory", [](dos::Drive& d) { d.for_each_entry({"Nope"}, [](const dos::DriveEntry&) {}); },
          dos::error::path_not_found},
-        {"replace the root", [](dos::Drive& d) { d.begin_replace({}); }, dos::error::path_file_access_error},
+        {"replace the root", [](dos::Drive& d) { d.begin_replace({}, dos::Readers::as_before); },
+         dos::error::path_file_access_error},
         {"replace in a missing directory",
          [](dos::Drive& d) {
-             d.begin_replace({"Nope", "x"});
+             d.begin_replace({"Nope", "x"}, dos::Readers::as_before);
          },
          dos::error::path_not_found},
         {"replace below a file",
          [](dos::Drive& d) {
-             d.begin_replace({"Data", "abc.txt", "x"});
+             d.begin_replace({"Data", "abc.txt", "x"}, dos::Readers::as_before);
          },
          dos::error::path_not_found},
         {"replace a directory",
@@ -173,7 +174,7 @@ TEST_F(BothDrives, HandlesWriteAsHostDescriptorsDo) {
         EXPECT_EQ(drive.kind({"Data", "abc.txt"}), dos::EntryKind::missing);
 
         // A replacement dropped before its commit changes nothing.
-        drive.begin_replace({"Data", "new.bin"})->write("dropped");
+        drive.begin_replace({"Data", "new.bin"}, dos::Readers::as_before)->write("dropped");
         EXPECT_EQ(drive.open({"Data", "new.bin"}, dos::OpenFor::reading)->size(), 10u);
         EXPECT_EQ(drive.names({"Data"}), (std::vector<std::string>{"Sub", "new.bin"}));
     });
@@ -201,7 +202,7 @@ TEST(MemoryDrives, ANotReadyDriveFailsEveryOperationWith57UntilItIsReadyAgain) {
         [&] { d.names({}); },
         [&] { d.open({"x.txt"}, dos::OpenFor::reading); },
         [&] { d.remove({"x.txt"}); },
-        [&] { d.begin_replace({"x.txt"}); },
+        [&] { d.begin_replace({"x.txt"}, dos::Readers::as_before); },
         [&] { dos::read_text_lines(memory.host(), "D:\\x.txt"); },
     };
     for (const auto& operation : operations) EXPECT_EQ(error_of(operation), dos::error::device_error);

@@ -177,10 +177,10 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
     // The kernel's pseudo file systems on a drive that is the host root.
     dos::Host h = make_host({"VOLSWP_DRIVE_R=/"}, "c");
     const dos::Drive* r = h.impl().drive('R');
-    EXPECT_TRUE(r->is_pseudo_directory({"proc"}));
-    EXPECT_TRUE(r->is_pseudo_directory({"sys"}));
-    EXPECT_TRUE(r->is_pseudo_directory({"dev"}));
-    EXPECT_FALSE(r->is_pseudo_directory({"usr"}));
+    EXPECT_TRUE(r->walks_pass_over({"proc"}));
+    EXPECT_TRUE(r->walks_pass_over({"sys"}));
+    EXPECT_TRUE(r->walks_pass_over({"dev"}));
+    EXPECT_FALSE(r->walks_pass_over({"usr"}));
 }
 
 TEST_F(Commands, SubstListsDrivesInsideOtherDrives) {

@@ -134,7 +134,7 @@ TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt)
         int result = 0;
         for (const auto& c : captures) {
             ::testing::internal::CaptureStderr();
-            const int n = error_of(c.capture);
+            const int n = platform_test::exit_code_of(error_of(c.capture));
             const std::string said = ::testing::internal::GetCapturedStderr();
             if (said != "File creation error\n" || fs::exists(full / c.scratch)) return wrong_files;
             if (result != 0 && n != result) return 1;
@@ -143,7 +143,7 @@ TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt)
         return result;
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a full disk";
-    EXPECT_EQ(number, dos::error::disk_full);
+    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
 }
 
 }  // namespace

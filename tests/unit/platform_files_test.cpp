@@ -25,6 +25,7 @@
 namespace {
 
 using platform_test::error_of;
+using platform_test::exit_code_of;
 using platform_test::fs::path;
 
 using platform_test::in_own_mount_namespace;
@@ -92,7 +93,7 @@ TEST_F(DosFiles, ErrorsOfMissingPathsAndDrives) {
     ::symlink("loop", (root / "c/Data/loop").c_str());
     const struct {
         std::string path;
-        int number;
+        dos::ErrorNumber number;
     } cases[] = {
         {"C:\\Data\\none.txt", dos::error::file_not_found},        // file missing, its directory exists
         {"C:\\Nope\\abc.txt", dos::error::path_not_found},         // a directory missing
@@ -154,10 +155,10 @@ TEST_F(DosFiles, DiskFullGives61) {
         dos::Host h = make_host({"VOLSWP_DRIVE_S=" + small.string()});
         auto f = dos::BlockFile::open(h, "S:\\FILES.RA", dos::BlockFile::Access::update);
         const std::vector<std::uint8_t> bytes(std::size_t{1} << 20, 1);
-        return error_of([&] { f.write(0, bytes); });
+        return exit_code_of(error_of([&] { f.write(0, bytes); }));
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
-    EXPECT_EQ(number, dos::error::disk_full);
+    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
 }
 
 TEST_F(DosFiles, ReadOnlyFileSystemGives70) {
@@ -165,12 +166,12 @@ TEST_F(DosFiles, ReadOnlyFileSystemGives70) {
     const int number = in_own_mount_namespace([&] {
         if (::mount("none", ro.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return no_mount_namespace;
         dos::Host h = make_host({"VOLSWP_DRIVE_R=" + ro.string()});
-        const int append = error_of([&] { dos::append_and_close(h, "R:\\x.lax"); });
-        const int update = error_of([&] { dos::BlockFile::open(h, "R:\\FILES.RA", dos::BlockFile::Access::update); });
-        return append == update ? append : 1;
+        const auto append = error_of([&] { dos::append_and_close(h, "R:\\x.lax"); });
+        const auto update = error_of([&] { dos::BlockFile::open(h, "R:\\FILES.RA", dos::BlockFile::Access::update); });
+        return append == update ? exit_code_of(append) : 1;
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a read-only file system in";
-    EXPECT_EQ(number, dos::error::permission_denied);
+    EXPECT_EQ(number, dos::to_int(dos::error::permission_denied));
 }
 
 TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
@@ -180,19 +181,19 @@ TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
         if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0) return no_mount_namespace;
         dos::Host h = make_host({"VOLSWP_DRIVE_S=" + small.string()});
         dos::replace_file(h, "S:\\disks.vsw", "old\r\n");
-        const int n = error_of([&] { dos::replace_file(h, "S:\\DISKS.VSW", std::string(1 << 20, 'z')); });
+        const int n = exit_code_of(error_of([&] { dos::replace_file(h, "S:\\DISKS.VSW", std::string(1 << 20, 'z')); }));
         if (read("small/disks.vsw") != "old\r\n" || entries("small") != std::vector<std::string>{"disks.vsw"})
             return old_file_damaged;
         return n;
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
-    EXPECT_EQ(number, dos::error::disk_full);
+    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
 }
 
 TEST_F(DosFiles, TooManyOpenFilesGives67) {
     // The same open once before: the undefined-behaviour sanitizer needs a descriptor of its
     // own the first time it checks the type of an object.
-    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); }), 0);
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); }), std::nullopt);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
@@ -200,7 +201,7 @@ TEST_F(DosFiles, TooManyOpenFilesGives67) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> filler;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
-    const int number = error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); });
+    const auto number = error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); });
     for (int fd : filler) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(number, dos::error::too_many_files);
@@ -231,10 +232,10 @@ TEST_F(DosFiles, ReplaceFileThatFailsPartWayLeavesTheOldFile) {
     small.rlim_cur = 8;
     auto* previous = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int number = error_of([&] { dos::replace_file(*host, "C:\\Data\\abc.txt", std::string(4096, 'z')); });
+    const auto number = error_of([&] { dos::replace_file(*host, "C:\\Data\\abc.txt", std::string(4096, 'z')); });
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
-    EXPECT_NE(number, 0);
+    EXPECT_NE(number, std::nullopt);
     EXPECT_EQ(read("c/Data/abc.txt"), "abc\r\n");
     EXPECT_EQ(entries("c/Data"), before);
 

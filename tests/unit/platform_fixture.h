@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@
 
 #include "platform/dos/host.h"
 #include "platform/os/error_numbers.h"
+
+namespace dos {
+// How a failed expectation shows an error number.
+inline void PrintTo(ErrorNumber number, std::ostream* out) { *out << "error " << to_int(number); }
+}  // namespace dos
 
 namespace platform_test {
 
@@ -70,16 +77,19 @@ protected:
     }
 };
 
-// The error number an operation throws as a DosError, or 0 when it succeeds.
+// The error number an operation throws as a DosError, or nothing when it succeeds.
 template <class F>
-int error_of(F&& operation) {
+std::optional<dos::ErrorNumber> error_of(F&& operation) {
     try {
         operation();
     } catch (const dos::DosError& e) {
         return e.number;
     }
-    return 0;
+    return std::nullopt;
 }
+
+// The same as a child process's exit code: the number, or 0 when the operation succeeds.
+inline int exit_code_of(std::optional<dos::ErrorNumber> number) { return number ? dos::to_int(*number) : 0; }
 
 // What in_own_mount_namespace returns when the child cannot have a mount namespace of its own.
 inline constexpr int no_mount_namespace = 200;

@@ -147,7 +147,7 @@ TEST_F(IsoDrives, NamesOpenWhateverTheirCaseVersionSuffixOrExtension) {
     for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
         std::string got;
-        EXPECT_EQ(error_of([&] { got = whole(path); }), 0);
+        EXPECT_EQ(error_of([&] { got = whole(path); }), std::nullopt);
         EXPECT_EQ(got, text);
     }
     // Long names are only where the disk records them.
@@ -159,7 +159,7 @@ TEST_F(IsoDrives, MissingNamesDirectoriesAndWritesGiveTheirErrors) {
     struct Case {
         const char* what;
         std::function<void()> operation;
-        int error;
+        dos::ErrorNumber error;
     };
     dos::Host& h = *host;
     const Case cases[] = {
@@ -357,7 +357,7 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
         if (!vol().empty()) return 2;
         if (::mount(device.c_str(), mount_point.c_str(), file_system, MS_RDONLY, nullptr) != 0) return cannot_mount;
         std::string line;
-        if (error_of([&] { line = dos::TextInput::open(h, "o:\\share\\index.txt").read_line(); }) != 0) return 3;
+        if (error_of([&] { line = dos::TextInput::open(h, "o:\\share\\index.txt").read_line(); })) return 3;
         if (line != "index") return 4;
         if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\NOPE.TXT"); }) != dos::error::file_not_found) return 5;
         if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE"); }) != dos::error::path_file_access_error) return 6;

@@ -76,7 +76,7 @@ TEST_F(NameIndexOnDirectory, AnswersAsAListingThroughEveryChange) {
          {{"aBC.txt", "Abc.Txt"}, {"ABC.TXT", "Abc.Txt"}}},
         {"a replacement in hand",
          [&](dos::Drive& d) {
-             in_hand = d.begin_replace({"Data", "rep.txt"});
+             in_hand = d.begin_replace({"Data", "rep.txt"}, dos::Readers::as_before);
              in_hand->write("new contents");
          },
          {{".REP.TXT.VOLSWP-NEW", ".rep.txt.volswp-new"}, {"REP.TXT", ""}}},
@@ -88,7 +88,7 @@ TEST_F(NameIndexOnDirectory, AnswersAsAListingThroughEveryChange) {
          {{"REP.TXT", "rep.txt"}, {".REP.TXT.VOLSWP-NEW", ""}}},
         {"a replacement dropped before its commit",
          [](dos::Drive& d) {
-             d.begin_replace({"Data", "gone.txt"})->write("never");
+             d.begin_replace({"Data", "gone.txt"}, dos::Readers::as_before)->write("never");
          },
          {{"GONE.TXT", ""}, {".GONE.TXT.VOLSWP-NEW", ""}}},
         {"a file made behind the run's back",

@@ -220,10 +220,12 @@ TEST_F(SetBytes, APageWithinTheFileWithNoSpaceForItGives61) {
         if (::truncate(sparse.c_str(), 1024 * 1024) != 0) return 1;
         auto drive = dos::make_directory_drive('S', small.string(), std::nullopt);
         const ByteSetting attributes{71, 194, 1024 * 1024 / 194, 32};
-        return error_of([&] { drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {}); });
+        return platform_test::exit_code_of(error_of([&] {
+            drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {});
+        }));
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
-    EXPECT_EQ(number, dos::error::disk_full);
+    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
 }
 
 }  // namespace

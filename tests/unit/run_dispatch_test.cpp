@@ -1,5 +1,6 @@
 // The error dispatcher's seven tests in their order, and the fatal-error message.
 #include <climits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,44 +14,45 @@ namespace {
 TEST(Dispatch, EveryTestInItsOrder) {
     using E = model::ErrorState;
     using R = model::Recovery;
+    using N = dos::ErrorNumber;
     const struct {
-        int number;
+        N number;
         E state;
         R recovery;
     } cases[] = {
         // 1: the drive-1 probe passes over a missing file, a missing path and an access error
-        {53, E::probing_drive_1, R::next_probe_entry},
-        {76, E::probing_drive_1, R::next_probe_entry},
-        {75, E::probing_drive_1, R::next_probe_entry},
+        {N{53}, E::probing_drive_1, R::next_probe_entry},
+        {N{76}, E::probing_drive_1, R::next_probe_entry},
+        {N{75}, E::probing_drive_1, R::next_probe_entry},
         // 2 and 3: the drive-2 probe passes over a missing file or path
-        {53, E::probing_drive_2, R::next_probe_entry},
-        {76, E::probing_drive_2, R::next_probe_entry},
+        {N{53}, E::probing_drive_2, R::next_probe_entry},
+        {N{76}, E::probing_drive_2, R::next_probe_entry},
         // 4: a device error in any state
-        {57, E::none, R::empty_drive},
-        {57, E::probing_drive_1, R::empty_drive},
-        {57, E::probing_drive_2, R::empty_drive},
-        {57, E::header_probe, R::empty_drive},
+        {N{57}, E::none, R::empty_drive},
+        {N{57}, E::probing_drive_1, R::empty_drive},
+        {N{57}, E::probing_drive_2, R::empty_drive},
+        {N{57}, E::header_probe, R::empty_drive},
         // 5: an access error stops the drive-2 probe
-        {75, E::probing_drive_2, R::volume_label},
+        {N{75}, E::probing_drive_2, R::volume_label},
         // 6: the header-directory probe
-        {53, E::header_probe, R::header_recovery},
-        {76, E::header_probe, R::header_recovery},
+        {N{53}, E::header_probe, R::header_recovery},
+        {N{76}, E::header_probe, R::header_recovery},
         // 7: everything else
-        {75, E::header_probe, R::fatal},
-        {53, E::none, R::fatal},
-        {76, E::none, R::fatal},
-        {75, E::none, R::fatal},
-        {71, E::probing_drive_1, R::fatal},
-        {70, E::probing_drive_2, R::fatal},
-        {62, E::header_probe, R::fatal},
-        {5, E::none, R::fatal},
-        {51, E::probing_drive_1, R::fatal},
-        {0, E::none, R::fatal},
-        {-53, E::probing_drive_1, R::fatal},
+        {N{75}, E::header_probe, R::fatal},
+        {N{53}, E::none, R::fatal},
+        {N{76}, E::none, R::fatal},
+        {N{75}, E::none, R::fatal},
+        {N{71}, E::probing_drive_1, R::fatal},
+        {N{70}, E::probing_drive_2, R::fatal},
+        {N{62}, E::header_probe, R::fatal},
+        {N{5}, E::none, R::fatal},
+        {N{51}, E::probing_drive_1, R::fatal},
+        {N{0}, E::none, R::fatal},
+        {N{-53}, E::probing_drive_1, R::fatal},
     };
     for (const auto& c : cases)
         EXPECT_EQ(model::dispatch(c.number, c.state), c.recovery)
-            << "error " << c.number << " in state " << static_cast<int>(c.state);
+            << "error " << dos::to_int(c.number) << " in state " << static_cast<int>(c.state);
 }
 
 // A device error is an empty drive only on a CD drive served; on the board's own disk it ends
@@ -58,8 +60,10 @@ TEST(Dispatch, EveryTestInItsOrder) {
 TEST(Dispatch, ADeviceErrorOffTheCdDrivesIsFatal) {
     using E = model::ErrorState;
     for (E state : {E::none, E::probing_drive_1, E::probing_drive_2, E::header_probe}) {
-        EXPECT_EQ(model::dispatch(57, state, false), model::Recovery::fatal) << static_cast<int>(state);
-        EXPECT_EQ(model::dispatch(57, state, true), model::Recovery::empty_drive) << static_cast<int>(state);
+        EXPECT_EQ(model::dispatch(dos::error::device_error, state, false), model::Recovery::fatal)
+            << static_cast<int>(state);
+        EXPECT_EQ(model::dispatch(dos::error::device_error, state, true), model::Recovery::empty_drive)
+            << static_cast<int>(state);
     }
     model::ControlFile two;
     two.drives[1] = "E:\\";
@@ -69,11 +73,12 @@ TEST(Dispatch, ADeviceErrorOffTheCdDrivesIsFatal) {
     one.drive_count = 1;
     const struct {
         const model::ControlFile& control;
-        char letter;
+        std::optional<char> letter;
         bool on_cd_drive;
-    } cases[] = {{two, 'E', true}, {two, 'F', true},  {two, 'C', false}, {two, 0, true},
+    } cases[] = {{two, 'E', true}, {two, 'F', true},  {two, 'C', false}, {two, std::nullopt, true},
                  {one, 'E', true}, {one, 'F', false}, {one, 'D', false}};
-    for (const auto& c : cases) EXPECT_EQ(model::on_cd_drive(c.control, c.letter), c.on_cd_drive) << c.letter;
+    for (const auto& c : cases)
+        EXPECT_EQ(model::on_cd_drive(c.control, c.letter), c.on_cd_drive) << c.letter.value_or('-');
 }
 
 TEST(FatalError, TextWithTheSignPosition) {
@@ -91,7 +96,7 @@ TEST(FatalError, TextWithTheSignPosition) {
 TEST(FatalError, ShownInTheMessageBoxThenTheEnd) {
     model::Ui ui;
     ui.header_line = {"The CD Board", "Sysop Jo"};
-    EXPECT_THROW(run::fatal_error(ui, dos::DosError{71}), model::EndOfProgram);
+    EXPECT_THROW(run::fatal_error(ui, dos::DosError{dos::ErrorNumber{71}}), model::EndOfProgram);
     std::string row5;
     for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen_test::cell_at(ui.display, 5, c).character);
     // "Fatal error no. 71 has occured" is 30 long: a box 32 wide from column 24.

@@ -169,11 +169,9 @@ int access_flags(OpenFor purpose) {
 class DirectoryDrive final : public Drive {
 public:
     DirectoryDrive(char letter, std::string root, std::optional<std::string> label)
-        : letter_(letter), root_(std::move(root)), label_(std::move(label)) {
+        : Drive(letter), root_(std::move(root)), label_(std::move(label)) {
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
-
-    char letter() const override { return letter_; }
 
     void check_ready() const override {
         Descriptor fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -211,15 +209,6 @@ public:
         return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::file;
     }
 
-    std::vector<std::string> names(const Names& directory) const override {
-        std::vector<std::string> out;
-        DirectoryStream dir(open_directory(directory));
-        while (const dirent* e = next_entry(dir.get()))
-            if (!is_dot_entry(e->d_name)) out.emplace_back(e->d_name);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
         for_each_entry_as_needed(directory, {}, visit);
     }
@@ -242,23 +231,8 @@ public:
         }
     }
 
-    bool is_pseudo_directory(const Names& directory) const override {
-        const std::string path = host_path(directory);
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            const std::string resolved = real;
-            std::free(real);
-            if (std::find(pseudo_directories.begin(), pseudo_directories.end(), resolved) != pseudo_directories.end())
-                return true;
-        }
-        struct statfs fs {};
-        if (::statfs(path.c_str(), &fs) != 0) return false;
-        return std::find(pseudo_file_systems.begin(), pseudo_file_systems.end(), static_cast<long>(fs.f_type)) !=
-               pseudo_file_systems.end();
-    }
-
-    bool is_writable_by_everyone(const Names& directory) const override {
-        struct stat st {};
-        return ::stat(host_path(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0;
+    bool walks_pass_over(const Names& directory) const override {
+        return is_pseudo_directory(directory) || is_writable_by_everyone(directory);
     }
 
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
@@ -283,21 +257,33 @@ public:
         if (::unlink(host_path(path).c_str()) != 0) throw_host_error(errno);
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
-        return replacement(path, Readers::as_before);
-    }
-
-    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override {
-        return replacement(path, Readers::owner_only);
-    }
-
-private:
-    std::unique_ptr<DriveReplacement> replacement(const Names& path, Readers readers) const {
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override {
         if (path.empty()) throw DosError{error::path_file_access_error};  // the root is no file
         const Names parent(path.begin(), path.end() - 1);
         Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir_fd.is_open()) throw_host_error(errno, MissingMeans::path);
         return begin_host_replacement(std::move(dir_fd), host_path(path), path.back(), readers);
+    }
+
+private:
+    // Kernel pseudo file systems.
+    bool is_pseudo_directory(const Names& directory) const {
+        const std::string path = host_path(directory);
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            const std::string resolved = real;
+            std::free(real);
+            if (std::find(pseudo_directories.begin(), pseudo_directories.end(), resolved) != pseudo_directories.end())
+                return true;
+        }
+        struct statfs fs {};
+        if (::statfs(path.c_str(), &fs) != 0) return false;
+        return std::find(pseudo_file_systems.begin(), pseudo_file_systems.end(), static_cast<long>(fs.f_type)) !=
+               pseudo_file_systems.end();
+    }
+
+    bool is_writable_by_everyone(const Names& directory) const {
+        struct stat st {};
+        return ::stat(host_path(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0;
     }
 
     std::string host_path(const Names& names) const { return host_path_below(root_, names); }
@@ -315,7 +301,6 @@ private:
         return e;
     }
 
-    char letter_;
     std::string root_;
     std::optional<std::string> label_;
 };

@@ -112,12 +112,8 @@ public:
         indexes_->changing(parent_of(path), {path.back()}, [&] { plain_->remove(path); });
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override {
-        return replacing(path, [&] { return plain_->begin_replace(path); });
-    }
-
-    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override {
-        return replacing(path, [&] { return plain_->begin_owner_only_replace(path); });
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override {
+        return replacing(path, [&] { return plain_->begin_replace(path, readers); });
     }
 
 protected:

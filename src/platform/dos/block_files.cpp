@@ -10,8 +10,8 @@ namespace dos {
 
 struct BlockFile::Impl {
     std::unique_ptr<DriveFile> file;
-    char drive = 0;
-    std::string name;  // as a failure names the file
+    std::optional<char> drive;  // nothing for a name that is no path
+    std::string name;           // as a failure names the file
 };
 
 BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -38,7 +38,7 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
 struct BlockDirectory::Impl {
     Host& host;
     std::string path;
-    char drive = 0;
+    std::optional<char> drive;                  // nothing for a name that is no path
     ResolvedPath where;                         // once opened
     std::unique_ptr<DriveDirectory> directory;  // the same
 

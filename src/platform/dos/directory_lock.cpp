@@ -9,13 +9,9 @@ namespace dos {
 namespace {
 
 std::optional<DirectoryLock> open_lock(const Host& host, std::string_view dos_path) {
-    ResolvedPath found;
-    try {
-        found = resolve(host, dos_path);
-    } catch (const DosError& e) {
-        if (e.number == error::too_many_files) throw;
-        return std::nullopt;
-    }
+    const std::optional<ResolvedPath> resolved = try_resolve(host, dos_path);
+    if (!resolved) return std::nullopt;
+    const ResolvedPath& found = *resolved;
     if (found.kind != EntryKind::directory) return std::nullopt;
     std::optional<std::string> host_path = found.drive->host_directory();
     if (!host_path) return std::nullopt;

@@ -7,18 +7,15 @@ namespace dos {
 
 // Names the drive holds as it spells them, the rest as written.
 std::string described_path(const Host& host, std::string_view path) {
-    DosPath parsed;
-    try {
-        parsed = parse_dos_path(path);
-    } catch (const DosError&) {
-        return std::string(path);
-    }
+    const std::optional<DosPath> parsed = try_parse_dos_path(path);
+    if (!parsed) return std::string(path);
     const Host::Impl& impl = host.impl();
-    const char letter = parsed.drive.value_or(impl.current_drive);
-    Names names = apply_dots(parsed.rooted ? Names{} : impl.current_directory_of(letter), parsed.names);
+    const char letter = parsed->drive.value_or(impl.current_drive);
+    Names names = apply_dots(parsed->rooted ? Names{} : impl.current_directory_of(letter), parsed->names);
     try {
-        names = resolve(host, parsed).names;
+        names = resolve(host, *parsed).names;
     } catch (const DosError&) {
+        // Not there, or not to be looked at: the names as written.
     }
     return described(impl.drive(letter), letter, names);
 }

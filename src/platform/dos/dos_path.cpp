@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/os/error_numbers.h"
 
@@ -20,12 +21,12 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void check_name(std::string_view name, Wildcards wildcards) {
+bool is_good_name(std::string_view name, Wildcards wildcards) {
     for (char c : name) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 32 || forbidden_in_names.find(c) != std::string_view::npos) throw DosError{error::bad_file_name};
+        if (b < 32 || forbidden_in_names.find(c) != std::string_view::npos) return false;
     }
-    if (wildcards == Wildcards::refused && has_wildcards(name)) throw DosError{error::bad_file_name};
+    return wildcards == Wildcards::allowed || !has_wildcards(name);
 }
 
 bool usable_8_3(char c) {
@@ -92,9 +93,15 @@ std::string usable_upper(std::string_view text, std::size_t at_most) {
 bool has_wildcards(std::string_view name) { return name.find_first_of(wildcard_characters) != std::string_view::npos; }
 
 DosPath parse_dos_path(std::string_view text, Wildcards wildcards) {
+    std::optional<DosPath> path = try_parse_dos_path(text, wildcards);
+    if (!path) throw DosError{error::bad_file_name};
+    return std::move(*path);
+}
+
+std::optional<DosPath> try_parse_dos_path(std::string_view text, Wildcards wildcards) {
     DosPath path;
     if (text.size() >= 2 && text[1] == ':') {
-        if (!is_letter(text[0])) throw DosError{error::bad_file_name};
+        if (!is_letter(text[0])) return std::nullopt;
         path.drive = upper(text[0]);
         text.remove_prefix(2);
     }
@@ -105,7 +112,7 @@ DosPath parse_dos_path(std::string_view text, Wildcards wildcards) {
         std::string_view name = text.substr(start, i - start);
         start = i + 1;
         if (name.empty()) continue;
-        check_name(name, wildcards);
+        if (!is_good_name(name, wildcards)) return std::nullopt;
         path.names.emplace_back(name);
     }
     return path;

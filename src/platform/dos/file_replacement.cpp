@@ -21,17 +21,13 @@ constexpr std::size_t replacement_block_size = std::size_t{64} * 1024;
     throw e;
 }
 
-std::unique_ptr<DriveReplacement> begin_on(Drive& drive, const Names& names, Readers readers) {
-    return readers == Readers::owner_only ? drive.begin_owner_only_replace(names) : drive.begin_replace(names);
-}
-
 }  // namespace
 
 void replace_file(Host& host, std::string_view path, std::string_view bytes, Readers readers) {
     on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath where = resolve(host, path);
         if (where.kind == EntryKind::directory) directory_is_no_file();
-        const auto replacement = begin_on(*where.drive, where.names, readers);
+        const auto replacement = where.drive->begin_replace(where.names, readers);
         replacement->write(bytes);
         replacement->commit();
     });
@@ -49,7 +45,7 @@ struct FileReplacement::Impl {
     }
 
     void write_pending() {
-        if (!file) file = begin_on(*drive, names, readers);
+        if (!file) file = drive->begin_replace(names, readers);
         file->write(pending);
         pending.clear();
     }

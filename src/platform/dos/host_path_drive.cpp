@@ -21,26 +21,22 @@ namespace {
 // Nothing at the path (or nothing a drive can be): no disk in the drive.
 class NoMediumDrive final : public Drive {
 public:
-    explicit NoMediumDrive(char letter) : letter_(letter) {}
+    explicit NoMediumDrive(char letter) : Drive(letter) {}
 
-    char letter() const override { return letter_; }
     void check_ready() const override { not_ready(); }
     std::optional<std::string> label() const override { return std::nullopt; }
     std::uint32_t serial_number() const override { return 0; }
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
     EntryKind kind(const Names&) const override { not_ready(); }
-    std::vector<std::string> names(const Names&) const override { not_ready(); }
     void for_each_entry(const Names&, const std::function<void(const DriveEntry&)>&) const override { not_ready(); }
-    bool is_pseudo_directory(const Names&) const override { return false; }
     std::optional<DirectoryIdentity> directory_identity(const Names&) const override { return std::nullopt; }
     std::unique_ptr<DriveFile> open(const Names&, OpenFor) override { not_ready(); }
     void remove(const Names&) override { not_ready(); }
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&) override { not_ready(); }
+    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override { not_ready(); }
 
 private:
     [[noreturn]] static void not_ready() { throw DosError{error::device_error}; }
-    char letter_;
 };
 
 // A file as one look at it finds it: another file at the path, or the same one rewritten in

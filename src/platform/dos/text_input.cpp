@@ -25,8 +25,8 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 
 struct TextInput::Impl {
     std::unique_ptr<DriveFile> file;
-    char drive = 0;
-    std::string name;  // as a failure names the file
+    std::optional<char> drive;  // nothing for a name that is no path
+    std::string name;           // as a failure names the file
     std::uint64_t next_offset = 0;
     std::vector<std::uint8_t> block;
     std::size_t pos = 0;

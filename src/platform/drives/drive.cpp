@@ -135,16 +135,23 @@ std::vector<DriveEntry> Drive::list(const Names& directory, const EntryNeeds& ne
     return out;
 }
 
+std::vector<std::string> Drive::names(const Names& directory) const {
+    std::vector<std::string> out;
+    for_each_entry(directory, [&](const DriveEntry& entry) { out.push_back(entry.name); });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::optional<std::string> Drive::name_ignoring_case(const Names& directory, std::string_view wanted) const {
     return choose_name(wanted, names(directory));
 }
 
-bool Drive::is_writable_by_everyone(const Names&) const { return false; }
+bool Drive::walks_pass_over(const Names&) const { return false; }
 
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
 void Drive::replace(const Names& path, std::string_view bytes) {
-    const auto replacement = begin_replace(path);
+    const auto replacement = begin_replace(path, Readers::as_before);
     replacement->write(bytes);
     replacement->commit();
 }

@@ -99,11 +99,13 @@ public:
     virtual std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor) = 0;
 };
 
+// What the kinds of drive do differently is virtual; what follows from that the same way on
+// every drive (the letter, a listing by name, a whole replacement) is not.
 class Drive {
 public:
     virtual ~Drive() = default;
 
-    virtual char letter() const = 0;
+    char letter() const { return letter_; }
     // Throws DosError 57 when the drive is not ready (no medium, directory gone, unreadable).
     virtual void check_ready() const = 0;
     // The volume label, when the drive has one.
@@ -117,8 +119,6 @@ public:
     // What the name is, following links; a missing one (or a missing directory on the way)
     // gives missing. Other failures throw their DosError.
     virtual EntryKind kind(const Names& path) const = 0;
-    // The names in a directory in byte order, "." and ".." left out.
-    virtual std::vector<std::string> names(const Names& directory) const = 0;
     // The entries of a directory one at a time, in the order the directory keeps them, "." and
     // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
     // is passed over.
@@ -129,6 +129,8 @@ public:
                                           const std::function<void(const DriveEntry&)>& visit) const;
     // The entries of a directory in byte order of their names, "." and ".." left out.
     std::vector<DriveEntry> list(const Names& directory, const EntryNeeds& needs = {}) const;
+    // Their names alone, in the same order.
+    std::vector<std::string> names(const Names& directory) const;
     // The name to open for `wanted` in a directory: the exact name when present, else the
     // first name in byte order that differs from it only in case (choose_name's rule); nothing
     // when there is none. This one lists the directory each time; a drive that can answer
@@ -138,11 +140,10 @@ public:
     // drive, or the one its host path names at this moment, held while the operation needs it,
     // so that one operation looks at what stands behind the letter once.
     virtual std::shared_ptr<Drive> for_one_operation();
-    // A walk of the whole drive passes over these directories (kernel pseudo file systems).
-    virtual bool is_pseudo_directory(const Names& directory) const = 0;
-    // Whether everybody may change what the directory holds (after links; sticky or not): what
-    // a search finds there may have been put there by anyone. This one: never.
-    virtual bool is_writable_by_everyone(const Names& directory) const;
+    // Whether a walk of the whole drive passes over the directory: a kernel pseudo file system,
+    // or a directory everybody may change (after links; sticky or not), since what a search
+    // finds there may have been put there by anyone. This one: never.
+    virtual bool walks_pass_over(const Names& directory) const;
     // For walks that must not go round in a circle, and for telling whether two paths lead to
     // one file. Nothing when the directory is missing or cannot be looked at.
     virtual std::optional<DirectoryIdentity> directory_identity(const Names& directory) const = 0;
@@ -155,15 +156,18 @@ public:
     virtual void remove(const Names& path) = 0;
     // The new contents go to a hidden file beside the target whose name depends only on the
     // target's, so an interrupted replacement leaves at most one such file, which the next
-    // replacement of the same file takes over.
-    virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path) = 0;
-    // The same, for contents only the owner may read. A drive that keeps no permissions (an
-    // image, which refuses any write) replaces as begin_replace does.
-    virtual std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) {
-        return begin_replace(path);
-    }
-    // The file gets exactly these bytes, or keeps its old contents when that fails.
+    // replacement of the same file takes over. A drive that keeps no permissions (an image,
+    // which refuses any write) takes no notice of `readers`.
+    virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) = 0;
+    // The file gets exactly these bytes (readable as before), or keeps its old contents when
+    // that fails.
     void replace(const Names& path, std::string_view bytes);
+
+protected:
+    explicit Drive(char letter) : letter_(letter) {}
+
+private:
+    char letter_;
 };
 
 }  // namespace dos

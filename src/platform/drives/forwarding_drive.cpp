@@ -8,7 +8,6 @@ std::uint32_t ForwardingDrive::serial_number() const { return medium()->serial_n
 std::uint64_t ForwardingDrive::bytes_free() const { return medium()->bytes_free(); }
 std::optional<std::string> ForwardingDrive::host_directory() const { return medium()->host_directory(); }
 EntryKind ForwardingDrive::kind(const Names& path) const { return medium()->kind(path); }
-std::vector<std::string> ForwardingDrive::names(const Names& directory) const { return medium()->names(directory); }
 
 void ForwardingDrive::for_each_entry(const Names& directory,
                                      const std::function<void(const DriveEntry&)>& visit) const {
@@ -24,13 +23,7 @@ std::optional<std::string> ForwardingDrive::name_ignoring_case(const Names& dire
     return medium()->name_ignoring_case(directory, wanted);
 }
 
-bool ForwardingDrive::is_pseudo_directory(const Names& directory) const {
-    return medium()->is_pseudo_directory(directory);
-}
-
-bool ForwardingDrive::is_writable_by_everyone(const Names& directory) const {
-    return medium()->is_writable_by_everyone(directory);
-}
+bool ForwardingDrive::walks_pass_over(const Names& directory) const { return medium()->walks_pass_over(directory); }
 
 std::optional<DirectoryIdentity> ForwardingDrive::directory_identity(const Names& directory) const {
     return medium()->directory_identity(directory);
@@ -42,12 +35,8 @@ std::unique_ptr<DriveFile> ForwardingDrive::open(const Names& path, OpenFor purp
 
 void ForwardingDrive::remove(const Names& path) { medium()->remove(path); }
 
-std::unique_ptr<DriveReplacement> ForwardingDrive::begin_replace(const Names& path) {
-    return medium()->begin_replace(path);
-}
-
-std::unique_ptr<DriveReplacement> ForwardingDrive::begin_owner_only_replace(const Names& path) {
-    return medium()->begin_owner_only_replace(path);
+std::unique_ptr<DriveReplacement> ForwardingDrive::begin_replace(const Names& path, Readers readers) {
+    return medium()->begin_replace(path, readers);
 }
 
 }  // namespace dos

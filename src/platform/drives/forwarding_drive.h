@@ -11,35 +11,28 @@ namespace dos {
 class ForwardingDrive : public Drive {
 public:
     // The letter is the forwarding drive's own: telling it looks at no medium.
-    explicit ForwardingDrive(char letter) : letter_(letter) {}
+    explicit ForwardingDrive(char letter) : Drive(letter) {}
 
-    char letter() const override { return letter_; }
     void check_ready() const override;
     std::optional<std::string> label() const override;
     std::uint32_t serial_number() const override;
     std::uint64_t bytes_free() const override;
     std::optional<std::string> host_directory() const override;
     EntryKind kind(const Names& path) const override;
-    std::vector<std::string> names(const Names& directory) const override;
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override;
     void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
                                   const std::function<void(const DriveEntry&)>& visit) const override;
     std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override;
-    bool is_pseudo_directory(const Names& directory) const override;
-    bool is_writable_by_everyone(const Names& directory) const override;
+    bool walks_pass_over(const Names& directory) const override;
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override;
     std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override;
     void remove(const Names& path) override;
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path) override;
-    std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) override;
+    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override;
 
 protected:
     // The drive to use now. Each call holds it for its whole duration, so one made afresh
     // meanwhile frees the old only after the call that used it.
     virtual std::shared_ptr<Drive> medium() const = 0;
-
-private:
-    char letter_;
 };
 
 }  // namespace dos

@@ -93,7 +93,7 @@ struct Located {
 class ImageDrive final : public Drive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
-        : letter_(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
+        : Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
           given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
@@ -102,8 +102,6 @@ public:
             identity_ = image_identity_bit | fnv_hash(numbers, sizeof numbers);
         }
     }
-
-    char letter() const override { return letter_; }
 
     // A file that is no readable image is a drive with no readable disk.
     void check_ready() const override {
@@ -127,18 +125,10 @@ public:
         return found->directory() ? EntryKind::directory : EntryKind::file;
     }
 
-    std::vector<std::string> names(const Names& directory) const override {
-        std::vector<std::string> out;
-        // The directory first: on a drive that is not ready it throws, and there is no disk to call.
-        const DirectoryPair listed = directory_at(directory);
-        disk_->for_each(listed, [&](const iso9660::Record& r) { out.push_back(r.name); });
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
         DriveEntry shown;
         shown.read_only = true;
+        // The directory first: on a drive that is not ready it throws, and there is no disk to call.
         const DirectoryPair listed = directory_at(directory);
         disk_->for_each(listed, [&](const iso9660::Record& r) {
             shown.name = r.name;
@@ -157,8 +147,6 @@ public:
         if (kind(path) == EntryKind::missing) return std::nullopt;
         return path.back();
     }
-
-    bool is_pseudo_directory(const Names&) const override { return false; }
 
     std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
         const auto found = locate(directory);
@@ -185,7 +173,7 @@ public:
         throw DosError{error::permission_denied};
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&) override {
+    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override {
         check_ready();
         throw DosError{error::permission_denied};
     }
@@ -214,7 +202,6 @@ private:
         return found->entry ? disk_->inside(*found->entry) : disk_->root();
     }
 
-    char letter_;
     std::shared_ptr<const DiskTree> disk_;
     std::string not_ready_reason_;
     std::optional<std::string> given_label_;

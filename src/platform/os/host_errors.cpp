@@ -7,7 +7,7 @@
 
 namespace dos {
 
-int error_number_for(int host_errno, MissingMeans missing) {
+ErrorNumber error_number_for(int host_errno, MissingMeans missing) {
     switch (host_errno) {
     case ENOENT: return missing == MissingMeans::file ? error::file_not_found : error::path_not_found;
     case ENOTDIR: return error::path_not_found;
@@ -43,7 +43,7 @@ void throw_host_error(int host_errno, MissingMeans missing) {
 namespace {
 
 // For the numbers that come from no errno: the run-time library's own meaning of each.
-std::string number_meaning(int number) {
+std::string number_meaning(ErrorNumber number) {
     switch (number) {
     case error::illegal_function_call: return "illegal function call";
     case error::overflow: return "a number out of range";
@@ -64,9 +64,10 @@ std::string number_meaning(int number) {
 }  // namespace
 
 std::string describe_stop(const DosError& e) {
-    std::string line = "error " + std::to_string(e.number);
-    if (!e.context.empty()) line += " " + e.context;
+    std::string line = "error " + std::to_string(to_int(e.number));
+    if (e.context) line += " " + *e.context;
     line += ": ";
+    if (!e.where.empty()) line += e.where + ": ";
     if (!e.reason.empty()) line += e.reason;
     else if (e.host_errno != 0) line += std::strerror(e.host_errno);
     else line += number_meaning(e.number);

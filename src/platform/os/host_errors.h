@@ -12,11 +12,12 @@ namespace dos {
 // to it (76).
 enum class MissingMeans { file, path };
 
-int error_number_for(int host_errno, MissingMeans = MissingMeans::file);
+ErrorNumber error_number_for(int host_errno, MissingMeans = MissingMeans::file);
 [[noreturn]] void throw_host_error(int host_errno, MissingMeans = MissingMeans::file);
 
 // The line a run that stops on this error leaves on standard error, without the program's
-// name: "error 75 opening C:\X (/srv/x) for update: Permission denied".
+// name: "error 75 opening C:\X (/srv/x) for update: Permission denied", "error 5: VOLSWP.CTL
+// line 4: DRIVEPATH without a drive number".
 std::string describe_stop(const DosError&);
 
 }  // namespace dos

@@ -76,9 +76,7 @@ struct AttribWalk {
 
     // What anybody may write, anybody may have put there: a walk believes nothing it would
     // find in such a directory or below it.
-    bool passed_over(const Names& directory) const {
-        return drive.is_pseudo_directory(directory) || drive.is_writable_by_everyone(directory);
-    }
+    bool passed_over(const Names& directory) const { return drive.walks_pass_over(directory); }
 
     void enter(Names& directory) {
         if (passed_over(directory)) return;
@@ -88,8 +86,7 @@ struct AttribWalk {
         try {
             entries = entries_of(directory);
         } catch (const DosError& e) {
-            // Too many open files is the process's trouble, not the directory's.
-            if (e.number == error::too_many_files) throw;
+            pass_on_process_trouble(e);
             entries.clear();  // a directory that cannot be read is passed over
         }
         walk(directory, entries);

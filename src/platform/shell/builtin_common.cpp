@@ -27,7 +27,7 @@ void message(CommandOutput& out, std::string_view text) {
 void line(CommandOutput& out, std::string_view text) { out.text(std::string(text) + line_end); }
 
 void report_error(CommandOutput& out, const DosError& e, char drive) {
-    if (e.number == error::too_many_files) throw e;
+    pass_on_process_trouble(e);
     switch (e.number) {
     case error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
     case error::path_not_found: message(out, "Path not found"); break;
@@ -64,14 +64,8 @@ void volume_lines(CommandOutput& out, const Drive& drive) {
 bool is_drive_name(std::string_view argument) { return argument.size() == 2 && argument[1] == ':'; }
 
 Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
-    DosPath path;
-    try {
-        path = parse_dos_path(argument, Wildcards::allowed);
-    } catch (const DosError&) {
-        message(out, "Invalid drive specification");
-        return nullptr;
-    }
-    Drive* drive = drive_of(host, path);
+    const std::optional<DosPath> path = try_parse_dos_path(argument, Wildcards::allowed);
+    Drive* drive = path ? drive_of(host, *path) : nullptr;
     if (!drive) message(out, "Invalid drive specification");
     return drive;
 }

@@ -75,7 +75,7 @@ std::optional<DosError> run_built_in(Host& host, std::string_view text, const Co
     try {
         dispatch_built_in_command(host, command, out);
     } catch (DosError& e) {
-        if (e.context.empty()) e.context = "running " + std::string(text);
+        if (!e.context) e.context = "running " + std::string(text);
         failure = std::move(e);
     }
     to_standard_error(host, out.messages);

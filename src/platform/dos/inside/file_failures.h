@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,23 +14,21 @@
 
 namespace dos {
 
-// Runs an operation on a file of `drive`; a failure that does not yet name its drive names it,
-// and one that does not yet say what was being done is given `context()`, which is made only
-// then: the stop line names the file a run stopped on.
+// Runs an operation on a file of `drive` (nothing for a name that is no path). A failure
+// passing out of it is given the drive and `context()` (made only then) unless an operation
+// inside, nearer the failure, gave its own: the stop line names the file a run stopped on.
 // Memory running out on the way (a file's line, a directory's names) is no fault of the file,
 // but the file is what the stop line names: it ends the run as 51.
 template <class Operation, class Context>
-decltype(auto) on_drive(char drive, Context&& context, Operation&& operation) {
+decltype(auto) on_drive(std::optional<char> drive, Context&& context, Operation&& operation) {
     try {
         return operation();
     } catch (DosError& e) {
-        if (e.drive == 0) e.drive = drive;
-        if (e.context.empty()) e.context = context();
+        if (!e.drive) e.drive = drive;
+        if (!e.context) e.context = context();
         throw;
     } catch (const std::bad_alloc&) {
-        DosError e{error::internal_error, drive, ENOMEM};
-        e.context = context();
-        throw e;
+        throw DosError{error::internal_error, drive, ENOMEM, context()};
     }
 }
 
@@ -44,13 +43,12 @@ inline auto doing(const Host& host, std::string_view path, std::string_view acti
     };
 }
 
-// The drive a path is on: the one it names, else the current drive; 0 for a name that is no path.
-inline char drive_of_path(const Host& host, std::string_view path) {
-    try {
-        return parse_dos_path(path).drive.value_or(host.impl().current_drive);
-    } catch (const DosError&) {
-        return 0;
-    }
+// The drive a path is on: the one it names, else the current drive; nothing for a name that
+// is no path.
+inline std::optional<char> drive_of_path(const Host& host, std::string_view path) {
+    const std::optional<DosPath> parsed = try_parse_dos_path(path);
+    if (!parsed) return std::nullopt;
+    return parsed->drive.value_or(host.impl().current_drive);
 }
 
 // The context of a failure on a file already open.

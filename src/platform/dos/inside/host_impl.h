@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host.h"
 #include "platform/drives/drive.h"
+#include "platform/os/error_numbers.h"
 
 namespace dos {
 
@@ -58,6 +61,25 @@ struct ResolvedPath {
 // be read.
 ResolvedPath resolve(const Host&, std::string_view dos_path);
 ResolvedPath resolve(const Host&, const DosPath&);
+
+// What `look` makes of the path found on its drive (an optional), or nothing when the path
+// cannot be followed or looked at: a text that is no path, a letter without a drive, a
+// directory on the way missing, a drive not ready. For callers to whom that is no failure;
+// too many open files is passed on all the same.
+template <class Look>
+std::invoke_result_t<Look, ResolvedPath> try_resolve(const Host& host, std::string_view dos_path, Look&& look) {
+    const std::optional<DosPath> parsed = try_parse_dos_path(dos_path);
+    if (!parsed) return std::nullopt;
+    try {
+        return look(resolve(host, *parsed));
+    } catch (const DosError& e) {
+        pass_on_process_trouble(e);
+        return std::nullopt;
+    }
+}
+inline std::optional<ResolvedPath> try_resolve(const Host& host, std::string_view dos_path) {
+    return try_resolve(host, dos_path, [](ResolvedPath found) { return std::optional(std::move(found)); });
+}
 
 // The drive a path names (its letter or the current drive); nullptr when no drive has it.
 Drive* drive_of(const Host&, const DosPath&);
