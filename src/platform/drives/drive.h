@@ -78,7 +78,9 @@ public:
 
 // Who may read the file a replacement leaves: whoever could read the old one (a file made
 // new is as any new host file), or its owner alone, whatever stood there before (the
-// program's scratch files, which hold the environment).
+// program's scratch files, which hold the environment). A replacement for the owner alone is
+// not forced to the disk: a scratch file is written afresh before each time it is read, so a
+// crash that loses it loses nothing.
 enum class Readers { as_before, owner_only };
 
 enum class OpenFor {
@@ -157,8 +159,9 @@ public:
     // target's, so an interrupted replacement leaves at most one such file, which the next
     // replacement of the same file takes over.
     virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path) = 0;
-    // The same, for contents only the owner may read. A drive that keeps no permissions (an
-    // image, which refuses any write) replaces as begin_replace does.
+    // The same, for contents only the owner may read, not forced to the disk (see Readers). A
+    // drive that keeps no permissions (an image, which refuses any write) replaces as
+    // begin_replace does.
     virtual std::unique_ptr<DriveReplacement> begin_owner_only_replace(const Names& path) {
         return begin_replace(path);
     }
