@@ -10,6 +10,10 @@
 
 #include <signal.h>
 #include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fault_board.h"
 
@@ -149,6 +153,51 @@ TEST(FaultKill, InterruptedOrTerminatedRunsLeaveOnlyWholeFiles) {
             cut_off_and_run_again(finished, finished, n, sig, {});
             if (HasFatalFailure()) return;
         }
+}
+
+// What a crash must not lose (the disk-state file, the marker and display files) is forced to
+// the disk before its new contents take the name and again after; the scratch files that
+// catch the commands' output, written afresh before each time the run reads them, are not.
+TEST(FaultKill, OnlyTheScratchFilesAreReplacedWithoutForcingThemToTheDisk) {
+    World w;
+    lay_out_installation(w);
+    load_shim(w);
+    const fs::path log = w.root / "syncs.txt";
+    w.env["VOLSWP_SHIM_SYNC_LOG"] = log.string();
+    const RunResult r = w.run();
+    ASSERT_EQ(r.exit_code, 0);
+    std::vector<std::pair<std::string, std::string>> events;  // ("fsync" or "rename", host path)
+    std::ifstream in(log);
+    for (std::string what, path; in >> what && std::getline(in >> std::ws, path);) events.emplace_back(what, path);
+    auto is_fsync_of = [&](std::size_t i, const std::string& path) {
+        return i < events.size() && events[i] == std::pair<std::string, std::string>("fsync", path);
+    };
+    const std::set<std::string> scratch_names = {"x.lax", "drv", "where.ctl"};
+    std::set<std::string> scratch_replaced, others_replaced;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& [what, path] = events[i];
+        if (what == "fsync") {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            for (const std::string& scratch : scratch_names)
+                EXPECT_NE(name, "." + scratch + ".volswp-new") << "synced: " << path;
+        }
+        if (what != "rename") continue;
+        const std::string directory = path.substr(0, path.rfind('/'));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const bool contents_synced = i > 0 && is_fsync_of(i - 1, directory + "/." + name + ".volswp-new");
+        const bool name_synced = is_fsync_of(i + 1, directory);
+        if (scratch_names.count(name)) {
+            EXPECT_FALSE(name_synced) << "synced: the new name " << path;
+            scratch_replaced.insert(name);
+        } else {
+            EXPECT_TRUE(contents_synced) << "not synced: " << path;
+            EXPECT_TRUE(name_synced) << "not synced: the new name " << path;
+            others_replaced.insert(path.substr(w.root.string().size() + 1));
+        }
+    }
+    EXPECT_TRUE(scratch_replaced.count("x.lax"));
+    EXPECT_TRUE(others_replaced.count(disk_state));
+    EXPECT_TRUE(others_replaced.count("drive_C/RA/TXT/cdin.asc"));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 //                                  and returns 0;
 //   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
 //                                  their pages in a map cannot be read (SIGBUS when touched, as a
-//                                  page the kernel fails to read gives).
+//                                  page the kernel fails to read gives);
+//   VOLSWP_SHIM_SYNC_LOG=PATH      appends a line to PATH for each fsync ("fsync HOST-PATH") and
+//                                  each rename ("rename HOST-PATH-OF-THE-NEW-NAME"), in turn.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -45,6 +47,7 @@ const char* eacces_text = nullptr;
 const char* emfile_text = nullptr;
 const char* eio_text = nullptr;
 const char* no_progress_text = nullptr;
+const char* sync_log_path = nullptr;
 bool configured = false;
 
 template <class F>
@@ -65,6 +68,29 @@ void configure() {
     emfile_text = getenv("VOLSWP_SHIM_EMFILE");
     eio_text = getenv("VOLSWP_SHIM_EIO");
     no_progress_text = getenv("VOLSWP_SHIM_NO_PROGRESS");
+    sync_log_path = getenv("VOLSWP_SHIM_SYNC_LOG");
+}
+
+// Straight through the system calls, so that the log counts as no operation of the program.
+void log_sync_event(const char* what, const char* path) {
+    configure();
+    if (!sync_log_path || !*sync_log_path) return;
+    char line[PATH_MAX * 2 + 32];
+    const int n = snprintf(line, sizeof line, "%s %s\n", what, path);
+    if (n <= 0) return;
+    const long fd = syscall(SYS_openat, AT_FDCWD, sync_log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+    syscall(SYS_write, fd, line, length);
+    syscall(SYS_close, fd);
+}
+
+void log_fsync(int fd) {
+    char link[64], target[PATH_MAX + 1];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, PATH_MAX);
+    target[n > 0 ? n : 0] = '\0';
+    log_sync_event("fsync", target);
 }
 
 bool is_regular(int fd) {
@@ -203,13 +229,27 @@ ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     count_operation();
+    log_sync_event("rename", AtPath(AT_FDCWD, to).text);
     return real(from, to);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     count_operation();
+    log_sync_event("rename", AtPath(to_dir, to).text);
     return real(from_dir, from, to_dir, to);
+}
+
+int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    log_fsync(fd);
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static auto real = next<int (*)(int)>("fdatasync");
+    log_fsync(fd);
+    return real(fd);
 }
 
 int unlink(const char* path) {

@@ -86,6 +86,8 @@ TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
     expect_shown(tenth);
     // An 8.3 name that an earlier long name's short form already is gets one of its own.
     expect_shown({{"a b.txt", "AB~1.TXT"}, {"AB~1.TXT", "AB~1~2.TXT"}});
+    // Only the whole name is matched: 8.3 names alike but for their last character keep theirs.
+    expect_shown({{"FDB10001.HDR", "FDB10001.HDR"}, {"FDB10001.HDX", "FDB10001.HDX"}, {"FDB1.HDR", "FDB1.HDR"}});
 }
 
 TEST(EmulatorIsoName, CutsTheNameBeforeTheFirstDotTo8AndTheWholeTo12) {

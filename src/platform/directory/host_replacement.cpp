@@ -95,10 +95,15 @@ public:
         struct stat old {};
         if (readers_ == Readers::as_before && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::fchmod(fd_.get(), old.st_mode & 07777);
-        if (::fsync(fd_.get()) != 0) throw_host_error(errno);
+        // Only the owner reads the program's scratch files, which catch a command's output for
+        // the run to read back at once; each run writes them afresh before it reads them. What
+        // a crash does to one is never seen, so they are not forced to the disk: syncing them
+        // took a fifth of an unchanged run. Every other file survives a crash whole, old or new.
+        const bool survives_a_crash = readers_ == Readers::as_before;
+        if (survives_a_crash && ::fsync(fd_.get()) != 0) throw_host_error(errno);
         if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0) throw_host_error(errno);
         committed_ = true;
-        ::fsync(dir_fd_.get());  // the new name itself survives a crash
+        if (survives_a_crash) ::fsync(dir_fd_.get());  // the new name itself survives a crash
     }
 
 private:

@@ -78,7 +78,9 @@ public:
 
 // Who may read the file a replacement leaves: whoever could read the old one (a file made
 // new is as any new host file), or its owner alone, whatever stood there before (the
-// program's scratch files, which hold the environment).
+// program's scratch files, which hold the environment). A replacement for the owner alone is
+// not forced to the disk: a scratch file is written afresh before each time it is read, so a
+// crash that loses it loses nothing.
 enum class Readers { as_before, owner_only };
 
 enum class OpenFor {

@@ -1,6 +1,7 @@
 #include "platform/names/emulator_names.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rules/name_rules.h"
 
@@ -43,6 +44,13 @@ void drop_trailing_dot(std::string& name) {
     if (!name.empty() && name.back() == '.') name.pop_back();
 }
 
+template <class Packed>
+Packed packed(std::string_view name) {
+    Packed p{};
+    name.copy(p.data(), std::min(name.size(), p.size()));
+    return p;
+}
+
 }  // namespace
 
 // The emulator's binary search among the long names so far, sorted by their short forms, and
@@ -75,9 +83,10 @@ int EmulatorShortNames::number_for(const std::string& name) const {
 bool EmulatorShortNames::shown_before(const std::string& name) const {
     long low = 0;
     long high = static_cast<long>(shown_.size()) - 1;
+    const ShownName wanted = packed<ShownName>(name);
     while (low <= high) {
         const long mid = (low + high) / 2;
-        const int order = name.compare(shown_[static_cast<std::size_t>(mid)]);
+        const int order = std::memcmp(wanted.data(), shown_[static_cast<std::size_t>(mid)].data(), wanted.size());
         if (order > 0) low = mid + 1;
         else if (order < 0) high = mid - 1;
         else return true;
@@ -120,7 +129,7 @@ std::string EmulatorShortNames::next(std::string_view host_name) {
         }
     }
     drop_trailing_dot(shown);
-    if (shown_.size() < most_long_names * 10) shown_.push_back(shown);
+    if (shown_.size() < most_long_names * 10) shown_.push_back(packed<ShownName>(shown));
     return shown;
 }
 

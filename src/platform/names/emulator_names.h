@@ -5,6 +5,7 @@
 // ("COLLECTION_INDEX_1995.TXT" is COLLECTI.TXT). Names are matched in these forms beside the
 // drive's own.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ public:
     std::string next(std::string_view host_name);
 
 private:
+    // A shown name (never over 12 characters) padded with NULs, so that memcmp orders these as
+    // the names' bytes order them. A directory of 20,000 entries keeps them in a quarter of
+    // the memory strings would take.
+    using ShownName = std::array<char, 12>;
     struct Numbered {
         std::string short_name;
         int number;
@@ -37,7 +42,7 @@ private:
     int number_for(const std::string& name) const;
     bool shown_before(const std::string& name) const;
     std::vector<Numbered> long_names_;  // sorted by their short names' bytes
-    std::vector<std::string> shown_;    // every entry's name so far, in the directory's order
+    std::vector<ShownName> shown_;      // every entry's name so far, in the directory's order
 };
 
 // "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT: a part

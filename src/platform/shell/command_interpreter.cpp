@@ -93,6 +93,8 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     // As DOS does, the output file is made before the command runs: a command that fails
     // leaves it empty. The text then goes to its replacement as it comes, so a long listing
     // is never held whole. Only the owner may read it: `set` puts the whole environment there.
+    // It is one of the program's scratch files, read back at once, so it is not forced to the
+    // disk (see Readers).
     std::optional<FileReplacement> file;
     try {
         if (command.output_file->empty()) throw DosError{error::bad_file_name};
