@@ -382,6 +382,19 @@ void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off_t offse
     return mmap(addr, length, prot, flags, fd, offset);
 }
 
+// The C library opens a stream's file inside itself, past the functions above.
+FILE* fopen(const char* path, const char* mode) {
+    static auto real = next<FILE* (*)(const char*, const char*)>("fopen");
+    pause_at_open(path);
+    return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    static auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
+    pause_at_open(path);
+    return real(path, mode);
+}
+
 DIR* opendir(const char* path) {
     static auto real = next<DIR* (*)(const char*)>("opendir");
     if (refused_open(path)) return errno = EACCES, nullptr;
