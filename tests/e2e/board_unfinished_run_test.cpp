@@ -173,4 +173,3 @@ TEST(UnfinishedRun, TheMarkIsWrittenOnceBeforeTheFirstChangeAndReplacedOnceAtThe
 
 }  // namespace
 }  // namespace e2e
-

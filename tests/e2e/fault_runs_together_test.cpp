@@ -281,10 +281,11 @@ TEST(RunsTogether, AWaitingRunHoldsOnlyWhatComesBeforeItsWaitInOneOrder) {
     const struct {
         std::string work, board, home;
     } cases[] = {{"C:\\RA2", "C:\\RA", "C:\\VOLSWP"}, {"C:\\RA", "C:\\RA2", "C:\\VOLSWP2"}};
+    // One world for both: the order of two directories is theirs, not their names'.
+    World w;
+    lay_out_crossed_boards(w);
     std::vector<bool> kept_working_directory;
     for (const auto& c : cases) {
-        World w;
-        lay_out_crossed_boards(w);
         w.cwd = c.work;
         w.env["RA"] = c.board;
         w.env["VOLSWP"] = c.home;
