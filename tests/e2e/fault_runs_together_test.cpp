@@ -294,7 +294,11 @@ TEST(RunsTogether, AWaitingRunHoldsOnlyWhatComesBeforeItsWaitInOneOrder) {
         std::optional<bool> kept;
         RunOptions o;
         o.on_error_output = [&](const std::string& err) {
-            if (kept || err.find("waiting for another run on " + c.board + ", process") == std::string::npos) return;
+            const std::string waiting = "waiting for another run on " + c.board;
+            const std::size_t at = err.find(waiting);
+            const std::size_t after = at + waiting.size();
+            if (kept || at == std::string::npos || after >= err.size() || (err[after] != ',' && err[after] != '\n'))
+                return;
             kept = lock_held(w.host(c.work));
             board.reset();
         };
