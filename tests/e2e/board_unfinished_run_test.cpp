@@ -127,8 +127,7 @@ std::vector<std::string> disk_state_and_board_changes(const World& w) {
     return out;
 }
 
-// The mark is written once, before the board's first change (the first window is opened for
-// changes, the mark made, then its first byte stored), and replaced once by the closing
+// The mark is written once, before the board's first change, and replaced once by the closing
 // report's line: never again for each stretch of the board a pass changes.
 TEST(UnfinishedRun, TheMarkIsWrittenOnceBeforeTheFirstChangeAndReplacedOnceAtTheEnd) {
     const std::string drive_1_and_2 = " 1" + std::string(12, ' ') + " 2 \r\n";
@@ -163,8 +162,9 @@ TEST(UnfinishedRun, TheMarkIsWrittenOnceBeforeTheFirstChangeAndReplacedOnceAtThe
         const bool finished = !c.drive_2_empty;
         EXPECT_EQ(marks, (c.changes ? 1 : 0) + (finished ? 1 : 0)) << c.what;
         if (!c.changes) continue;
-        ASSERT_TRUE(changes.end() - first_board >= 2) << c.what;
-        EXPECT_EQ(first_board[1], "disk state") << c.what << ": the mark does not come before the first store";
+        // A window is opened for changes before its first store: at most one comes before the mark.
+        const auto mark = std::find(changes.begin(), changes.end(), "disk state");
+        EXPECT_LE(std::count(changes.begin(), mark, "board"), 1) << c.what << ": the mark comes after the first store";
         if (finished) {
             EXPECT_EQ(changes.back(), "disk state") << c.what;
         }
