@@ -2,6 +2,8 @@
 // the next run, /FAST or not, leaves the board and the disk-state file exactly as one
 // uninterrupted run does. A run that stops before changing anything leaves no mark, so /FAST
 // still trusts the disks the file records.
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +109,66 @@ TEST(UnfinishedRun, ARunThatChangedNothingLeavesNoMarkAndFastStillPauses) {
     EXPECT_FALSE(shows_any_fatal_error(next)) << next.last().picture();
     EXPECT_EQ(next.of("pause").size(), 1u) << next.events();  // drive 2's disk has not changed
     EXPECT_EQ(w.read(disk_state), " 1" + std::string(12, ' ') + " 2 \r\n");
+}
+
+// What a run does to the disk-state file and the board, in order, from the fault injector's
+// journal: "mark" for each replacement of the disk-state file, "board" for each window of
+// FILES.RA or a header file opened for changes.
+std::vector<std::string> disk_state_and_board_changes(const World& w) {
+    std::ifstream in(w.root / "journal");
+    std::vector<std::string> out;
+    std::string kind, path;
+    while (in >> kind && std::getline(in >> std::ws, path)) {
+        if (kind == "rename" && path.ends_with("/drive_C/VOLSWP/disks.vsw")) out.emplace_back("disk state");
+        else if ((kind == "map" || kind == "write") &&
+                 (path.ends_with("/drive_C/RA/FILES.RA") || path.find("/drive_C/RA/FILES/HDR/") != std::string::npos))
+            out.emplace_back("board");
+    }
+    return out;
+}
+
+// The mark is written once, before the board's first change, and replaced once by the closing
+// report's line: never again for each stretch of the board a pass changes.
+TEST(UnfinishedRun, TheMarkIsWrittenOnceBeforeTheFirstChangeAndReplacedOnceAtTheEnd) {
+    const std::string drive_1_and_2 = " 1" + std::string(12, ' ') + " 2 \r\n";
+    const struct {
+        const char* what;
+        std::string recorded;  // in disks.vsw before the run
+        std::vector<std::string> args;
+        bool drive_2_empty;
+        bool changes;      // the run changes the board
+        std::string left;  // disks.vsw after the run
+    } cases[] = {
+        {"full updates", recorded, {}, false, true, drive_1_and_2},
+        {"a change-only update and a not-changed pause", recorded, {"/FAST"}, false, true, drive_1_and_2},
+        {"nothing changed", drive_1_and_2, {"/FAST"}, false, false, drive_1_and_2},
+        {"a stop at an empty drive 2 after drive 1's update", recorded, {}, true, true, recorded + "unfinished\r\n"},
+    };
+    for (const auto& c : cases) {
+        World w;
+        lay_out_installation(w);
+        w.write(disk_state, c.recorded);
+        if (c.drive_2_empty) w.map_drive('F', w.root / "no_disk_in_F");
+        load_shim(w);
+        w.env["VOLSWP_SHIM_JOURNAL"] = (w.root / "journal").string();
+        const RunResult r = w.run(c.args);
+        EXPECT_FALSE(shows_any_fatal_error(r)) << c.what << "\n" << r.last().picture();
+        EXPECT_EQ(w.read(disk_state), c.left) << c.what;
+
+        const std::vector<std::string> changes = disk_state_and_board_changes(w);
+        const auto first_board = std::find(changes.begin(), changes.end(), "board");
+        EXPECT_EQ(first_board != changes.end(), c.changes) << c.what;
+        const long marks = std::count(changes.begin(), changes.end(), "disk state");
+        const bool finished = !c.drive_2_empty;
+        EXPECT_EQ(marks, (c.changes ? 1 : 0) + (finished ? 1 : 0)) << c.what;
+        if (!c.changes) continue;
+        // A window is opened for changes before its first store: at most one comes before the mark.
+        const auto mark = std::find(changes.begin(), changes.end(), "disk state");
+        EXPECT_LE(std::count(changes.begin(), mark, "board"), 1) << c.what << ": the mark comes after the first store";
+        if (finished) {
+            EXPECT_EQ(changes.back(), "disk state") << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -162,13 +162,14 @@ TEST(FaultKill, OnlyTheScratchFilesAreReplacedWithoutForcingThemToTheDisk) {
     World w;
     lay_out_installation(w);
     load_shim(w);
-    const fs::path log = w.root / "syncs.txt";
-    w.env["VOLSWP_SHIM_SYNC_LOG"] = log.string();
+    const fs::path log = w.root / "journal.txt";
+    w.env["VOLSWP_SHIM_JOURNAL"] = log.string();
     const RunResult r = w.run();
     ASSERT_EQ(r.exit_code, 0);
     std::vector<std::pair<std::string, std::string>> events;  // ("fsync" or "rename", host path)
     std::ifstream in(log);
-    for (std::string what, path; in >> what && std::getline(in >> std::ws, path);) events.emplace_back(what, path);
+    for (std::string what, path; in >> what && std::getline(in >> std::ws, path);)
+        if (what == "fsync" || what == "rename") events.emplace_back(what, path);
     auto is_fsync_of = [&](std::size_t i, const std::string& path) {
         return i < events.size() && events[i] == std::pair<std::string, std::string>("fsync", path);
     };

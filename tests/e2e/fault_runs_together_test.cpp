@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "fault_board.h"
 
@@ -180,6 +184,30 @@ bool ended_normally(const RunResult& r) {
            !r.snapshots.empty() && r.events().substr(r.events().rfind("exit")) == "exit 21,1";
 }
 
+// Two boards, C:\RA (home C:\VOLSWP) and C:\RA2 (home C:\VOLSWP2), alike but for their
+// directories: a run can work in the one's system directory and serve the other board.
+void lay_out_crossed_boards(World& w) {
+    lay_out_installation(w, small_board());
+    fs::create_directories(w.host("C:\\RA2\\FILES"));
+    fs::copy(w.host("C:\\RA\\FILES"), w.host("C:\\RA2\\FILES"), fs::copy_options::recursive);
+    fs::copy(w.host("C:\\RA\\FILES.RA"), w.host("C:\\RA2\\FILES.RA"));
+    Config other;
+    other.text_directory = "C:\\RA2\\TXT\\";
+    other.file_base = "C:\\RA2\\FILES\\";
+    w.write("C:\\RA2\\CONFIG.RA", config_ra(other));
+    w.mkdir("C:\\RA2\\TXT");
+    fs::copy(w.host("C:\\VOLSWP"), w.root / "drive_C" / "VOLSWP2", fs::copy_options::recursive);
+}
+
+// Whether any open descriptor holds the lock of a host directory.
+bool lock_held(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) throw std::runtime_error("cannot open " + directory.string());
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 // Run A works in C:\RA2 on the board C:\RA, run B in C:\RA on the board C:\RA2: each holds
 // the other's system directory as its working directory when it asks for its board. Neither
 // waits on the other: both end normally, well within the wait.
@@ -187,16 +215,7 @@ TEST(RunsTogether, RunsWhoseDirectoriesCrossNeverWaitOnEachOther) {
     constexpr int crossed_rounds = 5;
     for (int round = 0; round < crossed_rounds; ++round) {
         World w;
-        lay_out_installation(w, small_board());
-        fs::create_directories(w.host("C:\\RA2\\FILES"));
-        fs::copy(w.host("C:\\RA\\FILES"), w.host("C:\\RA2\\FILES"), fs::copy_options::recursive);
-        fs::copy(w.host("C:\\RA\\FILES.RA"), w.host("C:\\RA2\\FILES.RA"));
-        Config other;
-        other.text_directory = "C:\\RA2\\TXT\\";
-        other.file_base = "C:\\RA2\\FILES\\";
-        w.write("C:\\RA2\\CONFIG.RA", config_ra(other));
-        w.mkdir("C:\\RA2\\TXT");
-        fs::copy(w.host("C:\\VOLSWP"), w.root / "drive_C" / "VOLSWP2", fs::copy_options::recursive);
+        lay_out_crossed_boards(w);
         World::TogetherOptions o;
         o.env_of_run = {{{"RA", "C:\\RA"}, {"VOLSWP", "C:\\VOLSWP"}, {"VOLSWP_LOCK_WAIT", "60"}},
                         {{"RA", "C:\\RA2"}, {"VOLSWP", "C:\\VOLSWP2"}, {"VOLSWP_LOCK_WAIT", "60"}}};
@@ -250,6 +269,80 @@ TEST(RunsTogether, WaitingRunsAreServedInTheOrderTheyCame) {
     }
     EXPECT_LE(passes, runs) << "runs that came later were served first " << passes << " times";
     EXPECT_GT(std::count_if(waited.begin(), waited.end(), [](const auto& t) { return t.has_value(); }), runs / 2);
+}
+
+// A run that must wait for the board lets go of its working directory and takes both again in
+// one order of directories, the same for every run. Of two runs whose directories cross, each
+// made to wait for its board by a lock held aside, exactly one keeps its working directory
+// while it waits (the one whose working directory comes first). Were they taken again in the
+// order the run first took them, both would, and two such runs started together could each
+// hold what the other waits for.
+TEST(RunsTogether, AWaitingRunHoldsOnlyWhatComesBeforeItsWaitInOneOrder) {
+    const struct {
+        std::string work, board, home;
+    } cases[] = {{"C:\\RA2", "C:\\RA", "C:\\VOLSWP"}, {"C:\\RA", "C:\\RA2", "C:\\VOLSWP2"}};
+    // One world for both: the order of two directories is theirs, not their names'.
+    World w;
+    lay_out_crossed_boards(w);
+    std::vector<bool> kept_working_directory;
+    for (const auto& c : cases) {
+        w.cwd = c.work;
+        w.env["RA"] = c.board;
+        w.env["VOLSWP"] = c.home;
+        w.env["VOLSWP_LOCK_WAIT"] = "60";
+        std::optional<HeldLock> board(std::in_place, w.host(c.board));
+        std::optional<bool> kept;
+        RunOptions o;
+        o.on_error_output = [&](const std::string& err) {
+            const std::string waiting = "waiting for another run on " + c.board;
+            const std::size_t at = err.find(waiting);
+            const std::size_t after = at + waiting.size();
+            if (kept || at == std::string::npos || after >= err.size() || (err[after] != ',' && err[after] != '\n'))
+                return;
+            kept = lock_held(w.host(c.work));
+            board.reset();
+        };
+        const RunResult r = w.run(o);
+        EXPECT_TRUE(ended_normally(r)) << c.work << ": " << r.err << r.last().picture();
+        ASSERT_TRUE(kept.has_value()) << c.work << ": the run did not wait for its board: " << r.err;
+        kept_working_directory.push_back(*kept);
+    }
+    EXPECT_NE(kept_working_directory[0], kept_working_directory[1]);
+}
+
+// The lock is tried again once its holder has been looked up (which is slow): a turn that
+// comes meanwhile is taken at once and no wait is said. The fault injector holds the run in
+// the look-up while the test lets go of the lock.
+TEST(RunsTogether, ATurnThatComesWhileTheHolderIsLookedUpIsNoWait) {
+    World w;
+    lay_out_for(w, {"C:\\WORK"});
+    load_shim(w);
+    const fs::path pause = w.root / "pause";
+    fs::create_directories(pause);
+    w.env["VOLSWP_SHIM_PAUSE_OPEN"] = "/proc/locks";
+    w.env["VOLSWP_SHIM_PAUSE_DIR"] = pause.string();
+    w.env["VOLSWP_LOCK_WAIT"] = "60";
+    std::mutex m;
+    std::optional<HeldLock> held(std::in_place, w.host("C:\\WORK"));
+    const auto let_go = [&] {
+        const std::lock_guard<std::mutex> guard(m);
+        held.reset();
+    };
+    std::atomic<bool> ended = false;
+    std::thread in_the_look_up([&] {
+        while (!ended && !fs::exists(pause / "paused")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        let_go();
+        std::ofstream(pause / "go").put('\n');
+    });
+    RunOptions o;
+    // A run that says its wait has its turn at once: it need not wait its time out.
+    o.on_error_output = [&](const std::string&) { let_go(); };
+    const RunResult r = w.run(o);
+    ended = true;
+    in_the_look_up.join();
+    EXPECT_TRUE(fs::exists(pause / "paused")) << "the run never looked up the holder";
+    EXPECT_TRUE(ended_normally(r)) << r.err << r.last().picture();
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

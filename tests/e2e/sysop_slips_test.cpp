@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,6 +135,8 @@ TEST(Plan, NamesTheAreasTheFollowingRunChangesAndWritesNothing) {
         int last_e, last_f;  // 0: no run before, no disks.vsw
         Disk in_e, in_f;
         int entries_kept = 3;
+        std::optional<std::string> disk_state_now{};  // disks.vsw as the test leaves it, when it differs
+        int header_gone = 0;                          // an area whose header file the test deletes
     };
     const Case cases[] = {
         {"a first run", false, 0, 0, disk_a, disk_b},
@@ -141,11 +144,19 @@ TEST(Plan, NamesTheAreasTheFollowingRunChangesAndWritesNothing) {
         {"/FAST after the drives exchanged their disks", true, 1, 2, disk_b, disk_a},
         {"/FAST with a new disk in drive 2", true, 1, 2, disk_a, disk_c},
         {"/FAST after the control file lost its last line", true, 1, 3, disk_a, disk_b, 2},
+        {"/FAST with an empty disks.vsw", true, 0, 0, disk_a, disk_b, 3, ""},
+        {"/FAST after a run that stopped once it had changed the board", true, 1, 2, disk_a, disk_b, 3,
+         disk_state(1, 2) + "unfinished\r\n"},
+        {"a full update of an area whose header file is gone", false, 1, 2, disk_a, disk_b, 3, std::nullopt, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         after_a_run(w, c.last_e, c.last_f, c.entries_kept, c.in_e, c.in_f);
+        if (c.disk_state_now) w.write(disk_state_dos, *c.disk_state_now);
+        if (c.header_gone > 0) {
+            ASSERT_TRUE(fs::remove(w.root / header_key(c.header_gone)));
+        }
         w.cwd = "C:\\WORK";
         w.mkdir(w.cwd);
         const auto before_tree = tree_state(w);
@@ -166,6 +177,10 @@ TEST(Plan, NamesTheAreasTheFollowingRunChangesAndWritesNothing) {
         long long records = 0;
         const std::set<int> changed = changed_areas(before, w.files(), 6, records);
         EXPECT_EQ(planned_areas(plan.out), changed) << plan.out;
+        // And the drives it says are not changed are those where the run pauses.
+        long not_changed = 0;
+        for (const std::string& line : out) not_changed += line.ends_with("; not changed (a 4-second pause)") ? 1 : 0;
+        EXPECT_EQ(not_changed, static_cast<long>(run.of("pause").size())) << plan.out << run.events();
         EXPECT_EQ(out.back(), "total: " + std::to_string(changed.size()) + " areas and " + std::to_string(records) +
                                   " file records would change; nothing was written")
             << plan.out;

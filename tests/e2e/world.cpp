@@ -295,6 +295,7 @@ RunResult World::run(const RunOptions& o) {
                 (i == 0 ? out_open : err_open) = false;
             } else {
                 (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
+                if (i == 1 && o.on_error_output) o.on_error_output(result.err);
             }
         }
         if (stdin_fd >= 0 && count_key_events(screen_log()) > static_cast<int>(sent)) {

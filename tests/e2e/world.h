@@ -81,6 +81,9 @@ struct RunOptions {
     std::vector<std::string> keys;
     // Called before the key for key wait number i (from 0) is sent.
     std::function<void(int)> before_key;
+    // Called with all of standard error so far each time more of it has come while the run
+    // goes on: the test acts on the world at a moment the run has told of.
+    std::function<void(const std::string&)> on_error_output;
     // A run still going then is killed as one that hangs, and the test fails saying so.
     std::chrono::seconds hang_guard = hang_guard::program_run;
     // The most descriptors the program may hold open (RLIMIT_NOFILE); 0: as this process has.

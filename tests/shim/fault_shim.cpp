@@ -16,8 +16,14 @@
 //   VOLSWP_SHIM_EIO=TEXT           reads of files whose host path contains TEXT fail with EIO, and
 //                                  their pages in a map cannot be read (SIGBUS when touched, as a
 //                                  page the kernel fails to read gives);
-//   VOLSWP_SHIM_SYNC_LOG=PATH      appends a line to PATH for each fsync ("fsync HOST-PATH") and
-//                                  each rename ("rename HOST-PATH-OF-THE-NEW-NAME"), in turn.
+//   VOLSWP_SHIM_JOURNAL=PATH       appends a line to PATH for each operation counted: its kind
+//                                  (write, rename, unlink, create, map, fsync) and the host path
+//                                  it changes (a rename's the path it renames to, an fsync's the
+//                                  file or directory it forces to the disk);
+//   VOLSWP_SHIM_PAUSE_OPEN=TEXT    the first open of a path that contains TEXT first makes the
+//                                  file VOLSWP_SHIM_PAUSE_DIR/paused, then waits (up to a minute)
+//                                  for the file VOLSWP_SHIM_PAUSE_DIR/go: the test acts on the
+//                                  world in a moment it chooses.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -34,6 +40,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +54,10 @@ const char* eacces_text = nullptr;
 const char* emfile_text = nullptr;
 const char* eio_text = nullptr;
 const char* no_progress_text = nullptr;
-const char* sync_log_path = nullptr;
+const char* journal_path = nullptr;
+const char* pause_open_text = nullptr;
+const char* pause_dir = nullptr;
+bool paused = false;
 bool configured = false;
 
 template <class F>
@@ -68,29 +78,9 @@ void configure() {
     emfile_text = getenv("VOLSWP_SHIM_EMFILE");
     eio_text = getenv("VOLSWP_SHIM_EIO");
     no_progress_text = getenv("VOLSWP_SHIM_NO_PROGRESS");
-    sync_log_path = getenv("VOLSWP_SHIM_SYNC_LOG");
-}
-
-// Straight through the system calls, so that the log counts as no operation of the program.
-void log_sync_event(const char* what, const char* path) {
-    configure();
-    if (!sync_log_path || !*sync_log_path) return;
-    char line[PATH_MAX * 2 + 32];
-    const int n = snprintf(line, sizeof line, "%s %s\n", what, path);
-    if (n <= 0) return;
-    const long fd = syscall(SYS_openat, AT_FDCWD, sync_log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
-    syscall(SYS_write, fd, line, length);
-    syscall(SYS_close, fd);
-}
-
-void log_fsync(int fd) {
-    char link[64], target[PATH_MAX + 1];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, PATH_MAX);
-    target[n > 0 ? n : 0] = '\0';
-    log_sync_event("fsync", target);
+    journal_path = getenv("VOLSWP_SHIM_JOURNAL");
+    pause_open_text = getenv("VOLSWP_SHIM_PAUSE_OPEN");
+    pause_dir = getenv("VOLSWP_SHIM_PAUSE_DIR");
 }
 
 bool is_regular(int fd) {
@@ -106,14 +96,65 @@ void count_operation() {
     if (operations == signal_at) raise(signal_number);
 }
 
-bool fd_path_contains(int fd, const char* text) {
-    if (!text || !*text) return false;
-    char link[64], target[PATH_MAX + 1];
+// The host path of an open descriptor; false when the kernel does not tell it.
+bool fd_path(int fd, char (&target)[PATH_MAX + 1]) {
+    char link[64];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, target, PATH_MAX);
     if (n <= 0) return false;
     target[n] = '\0';
-    return strstr(target, text) != nullptr;
+    return true;
+}
+
+bool fd_path_contains(int fd, const char* text) {
+    if (!text || !*text) return false;
+    char target[PATH_MAX + 1];
+    return fd_path(fd, target) && strstr(target, text) != nullptr;
+}
+
+// Straight through the system calls: the journal's own writes are no operations of the program.
+void journal(const char* kind, const char* path) {
+    configure();
+    if (!journal_path || !*journal_path) return;
+    char line[PATH_MAX * 2 + 32];
+    const int n = snprintf(line, sizeof line, "%s %s\n", kind, path ? path : "?");
+    if (n <= 0) return;
+    const int saved = errno;
+    const long fd = syscall(SYS_openat, AT_FDCWD, journal_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        syscall(SYS_write, fd, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+        syscall(SYS_close, fd);
+    }
+    errno = saved;
+}
+
+void journal_fd(const char* kind, int fd) {
+    configure();
+    if (!journal_path || !*journal_path) return;
+    char target[PATH_MAX + 1];
+    journal(kind, fd_path(fd, target) ? target : nullptr);
+}
+
+bool exists(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+// The handshake of VOLSWP_SHIM_PAUSE_OPEN, at the first open that matches.
+void pause_at_open(const char* path) {
+    configure();
+    if (paused || !pause_open_text || !*pause_open_text || !pause_dir || !path || !strstr(path, pause_open_text))
+        return;
+    paused = true;
+    const int saved = errno;
+    char name[PATH_MAX + 1];
+    snprintf(name, sizeof name, "%s/paused", pause_dir);
+    const long fd = syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) syscall(SYS_close, fd);
+    snprintf(name, sizeof name, "%s/go", pause_dir);
+    const struct timespec tick = {0, 1000000};
+    for (int i = 0; i < 60000 && !exists(name); ++i) nanosleep(&tick, nullptr);
+    errno = saved;
 }
 
 // The path an openat names: a relative one joined to its directory's, so that the texts match
@@ -151,6 +192,7 @@ bool out_of_descriptors(const char* path) {
 bool before_write(int fd) {
     if (!is_regular(fd)) return false;
     count_operation();
+    journal_fd("write", fd);
     return fd_path_contains(fd, enospc_text);
 }
 
@@ -229,38 +271,40 @@ ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     count_operation();
-    log_sync_event("rename", AtPath(AT_FDCWD, to).text);
+    journal("rename", AtPath(AT_FDCWD, to).text);
     return real(from, to);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     count_operation();
-    log_sync_event("rename", AtPath(to_dir, to).text);
+    journal("rename", AtPath(to_dir, to).text);
     return real(from_dir, from, to_dir, to);
 }
 
 int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
-    log_fsync(fd);
+    journal_fd("fsync", fd);
     return real(fd);
 }
 
 int fdatasync(int fd) {
     static auto real = next<int (*)(int)>("fdatasync");
-    log_fsync(fd);
+    journal_fd("fsync", fd);
     return real(fd);
 }
 
 int unlink(const char* path) {
     static auto real = next<int (*)(const char*)>("unlink");
     count_operation();
+    journal("unlink", path);
     return real(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
     static auto real = next<int (*)(int, const char*, int)>("unlinkat");
     count_operation();
+    journal("unlink", AtPath(dir, path).text);
     return real(dir, path, flags);
 }
 
@@ -273,9 +317,10 @@ int open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(ap, int));
         va_end(ap);
     }
+    pause_at_open(path);
     if (refused_open(path)) return errno = EACCES, -1;
     if (out_of_descriptors(path)) return errno = EMFILE, -1;
-    if (opens_for_change(flags)) count_operation();
+    if (opens_for_change(flags)) count_operation(), journal("create", path);
     return real(path, flags, mode);
 }
 
@@ -288,9 +333,10 @@ int open64(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(ap, int));
         va_end(ap);
     }
+    pause_at_open(path);
     if (refused_open(path)) return errno = EACCES, -1;
     if (out_of_descriptors(path)) return errno = EMFILE, -1;
-    if (opens_for_change(flags)) count_operation();
+    if (opens_for_change(flags)) count_operation(), journal("create", path);
     return real(path, flags, mode);
 }
 
@@ -304,9 +350,10 @@ int openat(int dir, const char* path, int flags, ...) {
         va_end(ap);
     }
     const AtPath full(dir, path);
+    pause_at_open(full.text);
     if (refused_open(full.text)) return errno = EACCES, -1;
     if (out_of_descriptors(full.text)) return errno = EMFILE, -1;
-    if (opens_for_change(flags)) count_operation();
+    if (opens_for_change(flags)) count_operation(), journal("create", full.text);
     return real(dir, path, flags, mode);
 }
 
@@ -320,9 +367,10 @@ int openat64(int dir, const char* path, int flags, ...) {
         va_end(ap);
     }
     const AtPath full(dir, path);
+    pause_at_open(full.text);
     if (refused_open(full.text)) return errno = EACCES, -1;
     if (out_of_descriptors(full.text)) return errno = EMFILE, -1;
-    if (opens_for_change(flags)) count_operation();
+    if (opens_for_change(flags)) count_operation(), journal("create", full.text);
     return real(dir, path, flags, mode);
 }
 
@@ -331,7 +379,7 @@ int openat64(int dir, const char* path, int flags, ...) {
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
     int mapped_fd = fd;
     if ((flags & MAP_ANONYMOUS) == 0 && is_regular(fd)) {
-        if ((flags & MAP_SHARED) != 0 && (prot & PROT_WRITE) != 0) count_operation();
+        if ((flags & MAP_SHARED) != 0 && (prot & PROT_WRITE) != 0) count_operation(), journal_fd("map", fd);
         // An empty file in the file's place: every page of the map lies past its end.
         if (failing_read(fd)) mapped_fd = static_cast<int>(syscall(SYS_memfd_create, "unreadable", 0));
         if (mapped_fd < 0) return errno = EIO, MAP_FAILED;
@@ -345,6 +393,19 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
 
 void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
     return mmap(addr, length, prot, flags, fd, offset);
+}
+
+// The C library opens a stream's file inside itself, past the functions above.
+FILE* fopen(const char* path, const char* mode) {
+    static auto real = next<FILE* (*)(const char*, const char*)>("fopen");
+    pause_at_open(path);
+    return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    static auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
+    pause_at_open(path);
+    return real(path, mode);
 }
 
 DIR* opendir(const char* path) {
