@@ -23,9 +23,9 @@ constexpr off_t system_area = off_t{16} * 2048;
 constexpr std::size_t most_bytes_read = std::size_t{64} * 1024;
 constexpr std::size_t listed_names_looked_up = 8;
 
-bool allowed(dos::ErrorNumber number) {
-    using namespace dos::error;
-    for (const dos::ErrorNumber n :
+bool allowed(os::ErrorNumber number) {
+    using namespace os::error;
+    for (const os::ErrorNumber n :
          {device_error, file_not_found, path_not_found, permission_denied, path_file_access_error})
         if (number == n) return true;
     return false;
@@ -35,12 +35,12 @@ template <typename F>
 void may_fail(F&& operation) {
     try {
         operation();
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         fuzz::require(allowed(e.number));
     }
 }
 
-void read_file(dos::Drive& drive, const dos::Names& path) {
+void read_file(dos::Drive& drive, const rules::Names& path) {
     const auto file = drive.open(path, dos::OpenFor::reading);
     const std::uint64_t size = file->size();
     std::array<std::uint8_t, 5000> buffer;  // not a whole number of blocks
@@ -56,12 +56,12 @@ void read_file(dos::Drive& drive, const dos::Names& path) {
     try {
         drive.open(path, dos::OpenFor::update);
         fuzz::require(false);
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::permission_denied);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::permission_denied);
     }
 }
 
-void look_at(dos::Drive& drive, const dos::Names& path) {
+void look_at(dos::Drive& drive, const rules::Names& path) {
     may_fail([&] {
         const dos::EntryKind kind = drive.kind(path);
         if (kind == dos::EntryKind::file) read_file(drive, path);
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Plain names and long ones (Joliet or Rock Ridge), in any case, with a version suffix,
     // through a directory paired across the trees.
-    const dos::Names looked_up[] = {
+    const rules::Names looked_up[] = {
         {},
         {"README.TXT"},
         {"readme.txt;1"},
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"SHARE", "DEEP_DIR"},
         {"NONE", "THERE"},
     };
-    for (const dos::Names& path : looked_up) look_at(*drive, path);
+    for (const rules::Names& path : looked_up) look_at(*drive, path);
 
     // What the root lists is there.
     may_fail([&] {

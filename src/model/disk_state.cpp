@@ -45,8 +45,8 @@ DiskState read_disk_state_without_changes(dos::Host& host, const std::string& pa
     std::optional<dos::TextInput> in;
     try {
         in.emplace(dos::TextInput::open(host, path));
-    } catch (const dos::DosError& e) {
-        if (e.number == dos::error::file_not_found) return {};
+    } catch (const os::DosError& e) {
+        if (e.number == os::error::file_not_found) return {};
         throw;
     }
     if (in->at_end()) return {};

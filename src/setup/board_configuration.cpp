@@ -108,14 +108,14 @@ std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string 
             // An empty FDB1.HDR is made where there is none, so a directory that exists is
             // counted with it; a directory that does not exist fails here.
             dos::append_and_close(host, prefix + "1.HDR");
-        } catch (const dos::DosError& e) {
+        } catch (const os::DosError& e) {
             if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
-            const std::string failure = "no header directory: " + dos::describe_stop(e);
+            const std::string failure = "no header directory: " + os::describe_stop(e);
             if (hdrpath.empty()) model::message_box(ui, no_hdrpath, failure + "; VOLSWP.CTL has no HDRPATH line");
             header_directory = hdrpath;
             if (retried)
                 model::message_box(ui, hdr_files_not_found,
-                                   first_failure + "; nor at HDRPATH: " + dos::describe_stop(e));
+                                   first_failure + "; nor at HDRPATH: " + os::describe_stop(e));
             first_failure = failure;
             retried = true;
             continue;

@@ -141,8 +141,8 @@ protected:
             }
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, emulator) << "the entries volswp's paths find, against dosbox's DIR";
-        } catch (const dos::DosError& e) {
-            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << dos::to_int(e.number);
+        } catch (const os::DosError& e) {
+            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << os::to_int(e.number);
         }
 
         fs::remove(root / "c/VOLSWP.LST");
@@ -323,8 +323,8 @@ TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
                 const std::uint64_t size = found.drive->open(found.names, dos::OpenFor::reading)->size();
                 EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
                     << path << " finds a file of " << size << " bytes, another than the emulator shows";
-            } catch (const dos::DosError& e) {
-                ADD_FAILURE() << path << ": error " << dos::to_int(e.number);
+            } catch (const os::DosError& e) {
+                ADD_FAILURE() << path << ": error " << os::to_int(e.number);
             }
         }
     }

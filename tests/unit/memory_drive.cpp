@@ -12,11 +12,11 @@ namespace platform_test {
 
 namespace {
 
-using dos::DosError;
-namespace error = dos::error;
+using os::DosError;
+namespace error = os::error;
 
-dos::Names split(std::string_view path) {
-    dos::Names names;
+rules::Names split(std::string_view path) {
+    rules::Names names;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         if (slash != 0) names.emplace_back(path.substr(0, slash));
@@ -25,7 +25,9 @@ dos::Names split(std::string_view path) {
     return names;
 }
 
-dos::Names parent_of(const dos::Names& path) { return dos::Names(path.begin(), path.end() - (path.empty() ? 0 : 1)); }
+rules::Names parent_of(const rules::Names& path) {
+    return rules::Names(path.begin(), path.end() - (path.empty() ? 0 : 1));
+}
 
 // Distinct drives have distinct directories, as two host directories do.
 std::atomic<std::uint64_t> drives_made{0};
@@ -69,13 +71,12 @@ public:
 
     // As a store through a map does: each byte compared with the file's bytes as they are now,
     // a file cut short (by the announcement too) ends the work, and nothing grows it.
-    std::uint64_t set_bytes(std::span<const dos::ByteSetting> settings,
-                            const dos::BeforeChange& before_change) override {
+    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         // A host file not open for reading and writing cannot be mapped for writing (EACCES).
         if (purpose_ != dos::OpenFor::update) throw DosError{error::path_file_access_error};
         std::uint64_t done = 0;
         bool announced = false;
-        for (const dos::ByteSetting& s : settings)
+        for (const os::ByteSetting& s : settings)
             for (std::uint64_t k = 0; k < s.count; ++k, ++done) {
                 const std::uint64_t position = s.first + k * s.stride;
                 if (position >= bytes_->size()) return done;
@@ -98,13 +99,13 @@ private:
 // The new contents are gathered apart and take the file's place only at the commit.
 class MemoryReplacement final : public dos::DriveReplacement {
 public:
-    MemoryReplacement(MemoryDrive& drive, dos::Names path) : drive_(drive), path_(std::move(path)) {}
+    MemoryReplacement(MemoryDrive& drive, rules::Names path) : drive_(drive), path_(std::move(path)) {}
     void write(std::string_view bytes) override { pending_ += bytes; }
     void commit() override { drive_.put_file(path_, std::make_shared<std::string>(std::move(pending_))); }
 
 private:
     MemoryDrive& drive_;
-    dos::Names path_;
+    rules::Names path_;
     std::string pending_;
 };
 
@@ -116,7 +117,7 @@ MemoryDrive::~MemoryDrive() = default;
 
 // --- laying out and looking at the tree ---
 
-MemoryDrive::Node& MemoryDrive::make_directories(const dos::Names& path) {
+MemoryDrive::Node& MemoryDrive::make_directories(const rules::Names& path) {
     Node* at = root_.get();
     for (const auto& name : path) {
         auto& child = at->children[name];
@@ -136,7 +137,7 @@ MemoryDrive& MemoryDrive::directory(std::string_view path) {
 }
 
 MemoryDrive& MemoryDrive::file(std::string_view path, std::string bytes) {
-    const dos::Names names = split(path);
+    const rules::Names names = split(path);
     if (names.empty()) throw std::logic_error("the root is no file");
     auto& child = make_directories(parent_of(names)).children[names.back()];
     if (child && child->is_directory()) throw std::logic_error("a directory stands where a file is wanted");
@@ -178,7 +179,7 @@ std::vector<std::string> MemoryDrive::entries(std::string_view directory) const 
     return out;
 }
 
-MemoryDrive::Lookup MemoryDrive::look_up(const dos::Names& path) const {
+MemoryDrive::Lookup MemoryDrive::look_up(const rules::Names& path) const {
     Node* at = root_.get();
     for (const auto& name : path) {
         if (!at->is_directory()) return {nullptr, true};
@@ -203,14 +204,14 @@ std::uint32_t MemoryDrive::serial_number() const {
     return ready_ ? static_cast<std::uint32_t>(0x4D454D00 + number_) : 0;
 }
 
-dos::EntryKind MemoryDrive::kind(const dos::Names& path) const {
+dos::EntryKind MemoryDrive::kind(const rules::Names& path) const {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (!found.node) return dos::EntryKind::missing;
     return found.node->is_directory() ? dos::EntryKind::directory : dos::EntryKind::file;
 }
 
-void MemoryDrive::for_each_entry(const dos::Names& directory,
+void MemoryDrive::for_each_entry(const rules::Names& directory,
                                  const std::function<void(const dos::DriveEntry&)>& visit) const {
     throw_unless_ready();
     const Lookup found = look_up(directory);
@@ -227,14 +228,14 @@ void MemoryDrive::for_each_entry(const dos::Names& directory,
     for (const auto& entry : entries) visit(entry);
 }
 
-std::optional<dos::DirectoryIdentity> MemoryDrive::directory_identity(const dos::Names& directory) const {
+std::optional<dos::DirectoryIdentity> MemoryDrive::directory_identity(const rules::Names& directory) const {
     if (!ready_) return std::nullopt;
     const Lookup found = look_up(directory);
     if (!found.node || !found.node->is_directory()) return std::nullopt;
     return dos::DirectoryIdentity{number_, found.node->number};
 }
 
-std::unique_ptr<dos::DriveFile> MemoryDrive::open(const dos::Names& path, dos::OpenFor purpose) {
+std::unique_ptr<dos::DriveFile> MemoryDrive::open(const rules::Names& path, dos::OpenFor purpose) {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (found.file_on_the_way) throw DosError{error::path_not_found};
@@ -251,7 +252,7 @@ std::unique_ptr<dos::DriveFile> MemoryDrive::open(const dos::Names& path, dos::O
     return std::make_unique<MemoryFile>(child->bytes, purpose);
 }
 
-void MemoryDrive::remove(const dos::Names& path) {
+void MemoryDrive::remove(const rules::Names& path) {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (found.file_on_the_way) throw DosError{error::path_not_found};
@@ -260,7 +261,7 @@ void MemoryDrive::remove(const dos::Names& path) {
     look_up(parent_of(path)).node->children.erase(path.back());
 }
 
-std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Names& path, dos::Readers) {
+std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const rules::Names& path, dos::Readers) {
     throw_unless_ready();
     if (path.empty()) throw DosError{error::path_file_access_error};
     const Lookup parent = look_up(parent_of(path));
@@ -268,7 +269,7 @@ std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Nam
     return std::make_unique<MemoryReplacement>(*this, path);
 }
 
-void MemoryDrive::put_file(const dos::Names& path, std::shared_ptr<std::string> bytes) {
+void MemoryDrive::put_file(const rules::Names& path, std::shared_ptr<std::string> bytes) {
     throw_unless_ready();
     const Lookup parent = look_up(parent_of(path));
     if (!parent.node || !parent.node->is_directory()) throw DosError{error::path_not_found};

@@ -54,93 +54,93 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
     const struct {
         const char* what;
         std::function<void(dos::Drive&)> operation;
-        dos::ErrorNumber number;
+        os::ErrorNumber number;
     } cases[] = {
         {"read a missing file",
          [](dos::Drive& d) {
              d.open({"Data", "none.txt"}, OpenFor::reading);
          },
-         dos::error::file_not_found},
+         os::error::file_not_found},
         {"read in a missing directory",
          [](dos::Drive& d) {
              d.open({"Nope", "x"}, OpenFor::reading);
          },
-         dos::error::file_not_found},
+         os::error::file_not_found},
         {"create in a missing directory",
          [](dos::Drive& d) {
              d.open({"Nope", "x"}, OpenFor::update);
          },
-         dos::error::file_not_found},
+         os::error::file_not_found},
         {"read below a file",
          [](dos::Drive& d) {
              d.open({"Data", "abc.txt", "x"}, OpenFor::reading);
          },
-         dos::error::path_not_found},
+         os::error::path_not_found},
         {"read a directory", [](dos::Drive& d) { d.open({"Data"}, OpenFor::reading); },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"update a directory",
          [](dos::Drive& d) {
              d.open({"Data", "Sub"}, OpenFor::update);
          },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"append to the root", [](dos::Drive& d) { d.open({}, OpenFor::append_or_create); },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"remove a missing file",
          [](dos::Drive& d) {
              d.remove({"Data", "none.txt"});
          },
-         dos::error::file_not_found},
+         os::error::file_not_found},
         {"remove a directory",
          [](dos::Drive& d) {
              d.remove({"Data", "Sub"});
          },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"remove below a file",
          [](dos::Drive& d) {
              d.remove({"Data", "abc.txt", "x"});
          },
-         dos::error::path_not_found},
-        {"list a missing directory", [](dos::Drive& d) { d.names({"Nope"}); }, dos::error::path_not_found},
+         os::error::path_not_found},
+        {"list a missing directory", [](dos::Drive& d) { d.names({"Nope"}); }, os::error::path_not_found},
         {"list a file",
          [](dos::Drive& d) {
              d.names({"Data", "abc.txt"});
          },
-         dos::error::path_not_found},
+         os::error::path_not_found},
         {"walk a missing directory", [](dos::Drive& d) { d.for_each_entry({"Nope"}, [](const dos::DriveEntry&) {}); },
-         dos::error::path_not_found},
+         os::error::path_not_found},
         {"replace the root", [](dos::Drive& d) { d.begin_replace({}, dos::Readers::as_before); },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"replace in a missing directory",
          [](dos::Drive& d) {
              d.begin_replace({"Nope", "x"}, dos::Readers::as_before);
          },
-         dos::error::path_not_found},
+         os::error::path_not_found},
         {"replace below a file",
          [](dos::Drive& d) {
              d.begin_replace({"Data", "abc.txt", "x"}, dos::Readers::as_before);
          },
-         dos::error::path_not_found},
+         os::error::path_not_found},
         {"replace a directory",
          [](dos::Drive& d) {
              d.replace({"Data", "Sub"}, "x");
          },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"write through a handle for reading",
          [](dos::Drive& d) {
              d.open({"Data", "abc.txt"}, OpenFor::reading)->write(0, bytes_of("x"));
          },
-         dos::error::internal_error},
+         os::error::internal_error},
         {"set bytes through a handle for reading",
          [](dos::Drive& d) {
-             const dos::ByteSetting x{.value = 'x'};
+             const os::ByteSetting x{.value = 'x'};
              d.open({"Data", "abc.txt"}, OpenFor::reading)->set_bytes({&x, 1}, [] {});
          },
-         dos::error::path_file_access_error},
+         os::error::path_file_access_error},
         {"read through a handle for appending",
          [](dos::Drive& d) {
              read_all(*d.open({"Data", "abc.txt"}, OpenFor::append_or_create));
          },
-         dos::error::internal_error},
+         os::error::internal_error},
     };
     on_both([&](dos::Drive& drive) {
         for (const auto& c : cases) EXPECT_EQ(error_of([&] { c.operation(drive); }), c.number) << c.what;
@@ -205,14 +205,14 @@ TEST(MemoryDrives, ANotReadyDriveFailsEveryOperationWith57UntilItIsReadyAgain) {
         [&] { d.begin_replace({"x.txt"}, dos::Readers::as_before); },
         [&] { dos::read_text_lines(memory.host(), "D:\\x.txt"); },
     };
-    for (const auto& operation : operations) EXPECT_EQ(error_of(operation), dos::error::device_error);
+    for (const auto& operation : operations) EXPECT_EQ(error_of(operation), os::error::device_error);
     EXPECT_FALSE(d.label());
 
     d.set_ready(true);
     EXPECT_EQ(dos::read_text_lines(memory.host(), "d:\\X.TXT"), std::vector<std::string>{"x"});
     EXPECT_EQ(d.label(), "DISK_ONE");
     // A letter the host was not given is no drive.
-    EXPECT_EQ(error_of([&] { dos::read_text_lines(memory.host(), "E:\\x.txt"); }), dos::error::path_not_found);
+    EXPECT_EQ(error_of([&] { dos::read_text_lines(memory.host(), "E:\\x.txt"); }), os::error::path_not_found);
 }
 
 }  // namespace

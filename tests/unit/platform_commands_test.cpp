@@ -164,7 +164,7 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
     const std::string listed = read("c/bbs/where.ctl");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
-        const std::string shown = "C:\\" + dos::upper_case(std::string(c.directory).substr(2));
+        const std::string shown = "C:\\" + rules::upper_case(std::string(c.directory).substr(2));
         EXPECT_EQ(listed.find(shown + "\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
         EXPECT_EQ(listed.find(shown + "\\DEEP\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
     }
@@ -303,7 +303,7 @@ TEST_F(Commands, TextsOver124CharactersGive5) {
 
     const std::string over = "vol E:>" + name_117 + "x";
     ASSERT_EQ(over.size(), 125u);
-    EXPECT_EQ(error_of([&] { dos::run_command(*host, over); }), dos::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { dos::run_command(*host, over); }), os::error::illegal_function_call);
     EXPECT_FALSE(exists("c/bbs/" + name_117 + "x"));
 }
 
@@ -339,11 +339,11 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
     EXPECT_EQ(read("c/bbs/comspec.out"), "[/C][attrib C:\\volswp.ctl/s>where.ctl]\n" + cwd + "\ninherited\n");
     EXPECT_FALSE(exists("c/bbs/where.ctl"));  // the program does what it likes with the text
 
-    EXPECT_EQ(error_of([&] { dos::run_command(h, std::string(125, 'x')); }), dos::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { dos::run_command(h, std::string(125, 'x')); }), os::error::illegal_function_call);
 
     for (const std::string& program : {(root / "missing").string(), (root / "c/bbs/volswp.ctl").string()}) {
         dos::Host bad = make_host({"COMSPEC=" + program}, "c/bbs");
-        EXPECT_EQ(error_of([&] { dos::run_command(bad, "set>x.lax"); }), dos::error::illegal_function_call) << program;
+        EXPECT_EQ(error_of([&] { dos::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call) << program;
     }
 }
 

@@ -57,8 +57,8 @@ TEST(ExistenceTest, InAMissingDirectoryIsAPathError) {
     try {
         dos::file_exists(memory.host(), "C:\\NOWHERE\\volswp.ctl");
         FAIL() << "no error";
-    } catch (const dos::DosError& e) {
-        EXPECT_EQ(e.number, dos::error::path_not_found);
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::path_not_found);
     }
     EXPECT_FALSE(memory.drive('C').holds("NOWHERE"));
 }
@@ -96,8 +96,8 @@ TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
     try {
         dos::capture_command(*host, std::string(120, 'a'), "x.lax");  // 126 characters with ">x.lax"
         FAIL() << "no error";
-    } catch (const dos::DosError& e) {
-        EXPECT_EQ(e.number, dos::error::illegal_function_call);
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::illegal_function_call);
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
 // empty file or an older run's listing is never read as the command's output.
 TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(error_of([&] { dos::capture_command(*host, "set", "NOPE\\x.lax"); }), dos::error::path_not_found);
+    EXPECT_EQ(error_of([&] { dos::capture_command(*host, "set", "NOPE\\x.lax"); }), os::error::path_not_found);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "File creation error\n");
     EXPECT_FALSE(fs::exists(root / "WORK" / "NOPE"));
 
@@ -143,7 +143,7 @@ TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt)
         return result;
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a full disk";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST(Iso9660Records, ADirectoryThatIsTooLargeOrPastTheDiskCannotBeRead) {
         try {
             listed(disk.tree(), disk.tree().root());
             ADD_FAILURE() << "listed";
-        } catch (const dos::DosError& e) {
-            EXPECT_EQ(e.number, dos::error::device_error);
+        } catch (const os::DosError& e) {
+            EXPECT_EQ(e.number, os::error::device_error);
         }
     }
     TestDisk no_root;

@@ -34,13 +34,13 @@ protected:
         return dos::make_directory_drive('C', dir("C").string(), std::nullopt, limit);
     }
 
-    static void expect_answers(const dos::Drive& drive, const dos::Names& directory,
+    static void expect_answers(const dos::Drive& drive, const rules::Names& directory,
                                const std::vector<Lookup>& lookups) {
         for (const auto& [wanted, expected] : lookups) {
             SCOPED_TRACE(wanted);
             const std::optional<std::string> answer = drive.name_ignoring_case(directory, wanted);
             EXPECT_EQ(answer.value_or(""), expected);
-            EXPECT_EQ(answer, dos::choose_name(wanted, drive.names(directory)));  // a listing's answer
+            EXPECT_EQ(answer, rules::choose_name(wanted, drive.names(directory)));  // a listing's answer
         }
     }
 };
@@ -51,7 +51,7 @@ TEST_F(NameIndexOnDirectory, AnswersAsAListingThroughEveryChange) {
         std::function<void(dos::Drive&)> change;  // before the lookups
         std::vector<Lookup> lookups;
     };
-    const dos::Names data = {"Data"};
+    const rules::Names data = {"Data"};
     std::unique_ptr<dos::DriveReplacement> in_hand;
     const auto nothing = [](dos::Drive&) {};
     const std::vector<Step> steps = {
@@ -137,11 +137,11 @@ TEST_F(NameIndexOnDirectory, ErrorsAsAListingGivesThem) {
     file("C/file.txt", "x");
     for (const std::size_t limit : index_limits) {
         const auto drive = drive_with(limit);
-        for (const dos::Names& directory : {dos::Names{"Nope"}, dos::Names{"file.txt"}}) {
+        for (const rules::Names& directory : {rules::Names{"Nope"}, rules::Names{"file.txt"}}) {
             SCOPED_TRACE(directory.back());
             EXPECT_EQ(platform_test::error_of([&] { drive->name_ignoring_case(directory, "X"); }),
                       platform_test::error_of([&] { drive->names(directory); }));
-            EXPECT_EQ(platform_test::error_of([&] { drive->names(directory); }), dos::error::path_not_found);
+            EXPECT_EQ(platform_test::error_of([&] { drive->names(directory); }), os::error::path_not_found);
         }
     }
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using dos::ByteSetting;
+using os::ByteSetting;
 using platform_test::error_of;
 using platform_test::MemoryDrive;
 
@@ -225,7 +225,7 @@ TEST_F(SetBytes, APageWithinTheFileWithNoSpaceForItGives61) {
         }));
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool has_entry(const std::string& directory, const std::string& name) {
 
 DirectoryStream open_directory(const std::string& directory) {
     DirectoryStream d(::opendir(directory.c_str()));
-    if (!d) throw_host_error(errno, MissingMeans::path);
+    if (!d) os::throw_host_error(errno, os::MissingMeans::path);
     return d;
 }
 
@@ -53,7 +53,7 @@ const char* next_name(DIR* d) {
         errno = 0;
         const dirent* e = ::readdir(d);
         if (!e) {
-            if (errno != 0) throw_host_error(errno, MissingMeans::path);
+            if (errno != 0) os::throw_host_error(errno, os::MissingMeans::path);
             return nullptr;
         }
         const char* n = e->d_name;
@@ -66,7 +66,7 @@ const char* next_name(DIR* d) {
 // wanted one only in case and is there is that one: the wanted name as written, all in lower
 // case and all in upper case are tried before the directory is read.
 std::optional<std::string> one_of_the_usual_cases(const std::string& directory, std::string_view wanted) {
-    for (const std::string& name : {std::string(wanted), lower_case(wanted), upper_case(wanted)})
+    for (const std::string& name : {std::string(wanted), rules::lower_case(wanted), rules::upper_case(wanted)})
         if (has_entry(directory, name)) return name;
     return std::nullopt;
 }
@@ -78,7 +78,7 @@ std::optional<std::string> scan_for(const std::string& directory, std::string_vi
     while (const char* n = next_name(d.get())) {
         const std::string_view name(n);
         if (name == wanted) return std::string(name);
-        if (same_name_ignoring_case(name, wanted) && (!first_other_case || name < *first_other_case))
+        if (rules::same_name_ignoring_case(name, wanted) && (!first_other_case || name < *first_other_case))
             first_other_case = std::string(name);
     }
     return first_other_case;
@@ -110,7 +110,7 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
     }
     const DirectoryStream d = open_directory(directory);
     struct stat st {};
-    if (::fstat(::dirfd(d.get()), &st) != 0) throw_host_error(errno, MissingMeans::path);
+    if (::fstat(::dirfd(d.get()), &st) != 0) os::throw_host_error(errno, os::MissingMeans::path);
     std::size_t names = 0;
     std::size_t bytes = 0;
     while (const char* n = next_name(d.get())) {
@@ -127,8 +127,8 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
 
 std::optional<std::string> DirectoryIndexes::name_ignoring_case(const std::string& directory, std::string_view wanted) {
     struct stat st {};
-    if (::stat(directory.c_str(), &st) != 0) throw_host_error(errno, MissingMeans::path);
-    if (!S_ISDIR(st.st_mode)) throw_host_error(ENOTDIR, MissingMeans::path);
+    if (::stat(directory.c_str(), &st) != 0) os::throw_host_error(errno, os::MissingMeans::path);
+    if (!S_ISDIR(st.st_mode)) os::throw_host_error(ENOTDIR, os::MissingMeans::path);
     const DirectoryStamp now = stamp_from(st);
     Held* h = held(now.identity);
     if (!h || h->stamp != now) h = &build(directory, now.identity);

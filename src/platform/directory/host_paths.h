@@ -8,7 +8,7 @@
 
 namespace dos {
 
-inline std::string host_path_below(const std::string& root, const Names& names) {
+inline std::string host_path_below(const std::string& root, const rules::Names& names) {
     std::string p = root;
     for (const auto& n : names) {
         if (p.empty() || p.back() != '/') p += '/';

@@ -15,7 +15,7 @@ namespace dos {
 // the target's whole host path, whose permissions the new contents take over at the commit
 // unless only the owner is to read them. A target that is, links followed, no regular file, or
 // a link to nothing, is refused with 75.
-std::unique_ptr<DriveReplacement> begin_host_replacement(Descriptor directory, std::string target_host_path,
+std::unique_ptr<DriveReplacement> begin_host_replacement(os::Descriptor directory, std::string target_host_path,
                                                          std::string target_name, Readers);
 
 // The name of the hidden file that a replacement of `target_name` writes.

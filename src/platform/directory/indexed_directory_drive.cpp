@@ -15,8 +15,9 @@ namespace dos {
 namespace {
 
 // The first entry, in the directory's order, that the emulator shows by that short name.
-std::optional<std::string> name_by_short_name(const Drive& drive, const Names& directory, std::string_view wanted) {
-    const std::string shown = upper_case(wanted);
+std::optional<std::string> name_by_short_name(const Drive& drive, const rules::Names& directory,
+                                              std::string_view wanted) {
+    const std::string shown = rules::upper_case(wanted);
     EmulatorShortNames short_names;
     std::optional<std::string> found;
     drive.for_each_entry(directory, [&](const DriveEntry& entry) {
@@ -87,7 +88,8 @@ public:
 
     // Else the host name of the name DOS in the emulator shows for it: without the dot at its
     // end ("trail." as TRAIL), or a short name, which has a "~".
-    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
+    std::optional<std::string> name_ignoring_case(const rules::Names& directory,
+                                                  std::string_view wanted) const override {
         const std::string host_directory = host_path(directory);
         if (auto found = indexes_->name_ignoring_case(host_directory, wanted)) return found;
         if (!wanted.ends_with('.')) {
@@ -98,21 +100,21 @@ public:
         return name_by_short_name(*plain_, directory, wanted);
     }
 
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
+    std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor purpose) override {
         if (purpose == OpenFor::reading || path.empty()) return plain_->open(path, purpose);
         return indexes_->changing(parent_of(path), {path.back()}, [&] { return plain_->open(path, purpose); });
     }
 
-    std::unique_ptr<DriveDirectory> open_directory(const Names& directory) override {
+    std::unique_ptr<DriveDirectory> open_directory(const rules::Names& directory) override {
         return std::make_unique<IndexedDirectory>(indexes_, host_path(directory), plain_->open_directory(directory));
     }
 
-    void remove(const Names& path) override {
+    void remove(const rules::Names& path) override {
         if (path.empty()) return plain_->remove(path);
         indexes_->changing(parent_of(path), {path.back()}, [&] { plain_->remove(path); });
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override {
+    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) override {
         return replacing(path, [&] { return plain_->begin_replace(path, readers); });
     }
 
@@ -122,7 +124,7 @@ protected:
 private:
     // A replacement makes its hidden file beside the target and, at its commit, the target.
     template <typename Begin>
-    std::unique_ptr<DriveReplacement> replacing(const Names& path, const Begin& begin) {
+    std::unique_ptr<DriveReplacement> replacing(const rules::Names& path, const Begin& begin) {
         if (path.empty()) return begin();
         std::vector<std::string> names = {path.back(), replacement_file_name(path.back())};
         std::string directory = parent_of(path);
@@ -130,8 +132,10 @@ private:
         return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
     }
 
-    std::string host_path(const Names& names) const { return host_path_below(root_, names); }
-    std::string parent_of(const Names& path) const { return host_path(Names(path.begin(), path.end() - 1)); }
+    std::string host_path(const rules::Names& names) const { return host_path_below(root_, names); }
+    std::string parent_of(const rules::Names& path) const {
+        return host_path(rules::Names(path.begin(), path.end() - 1));
+    }
 
     std::shared_ptr<Drive> plain_;
     std::string root_;

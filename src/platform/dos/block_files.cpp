@@ -44,7 +44,7 @@ struct BlockDirectory::Impl {
 
     void open_directory() {
         where = resolve(host, path);
-        if (where.kind != EntryKind::directory) throw DosError{error::path_not_found};
+        if (where.kind != EntryKind::directory) throw os::DosError{os::error::path_not_found};
         directory = where.drive->open_directory(where.names);
     }
 
@@ -65,9 +65,9 @@ struct BlockDirectory::Impl {
                 file = directory->open_present(actual, purpose);
             }
         }
-        if (!file && purpose == OpenFor::reading) throw DosError{error::file_not_found};
+        if (!file && purpose == OpenFor::reading) throw os::DosError{os::error::file_not_found};
         if (!file) file = directory->open(actual = wanted, purpose);
-        Names names = where.names;
+        rules::Names names = where.names;
         names.push_back(actual);
         name = described(where.drive, where.drive->letter(), names);
         return file;
@@ -92,7 +92,7 @@ BlockFile BlockDirectory::open(std::string_view name, BlockFile::Access access) 
         const DosPath parsed = parse_dos_path(name);
         if (parsed.drive || parsed.rooted || parsed.names.size() != 1 || parsed.names[0] == "." ||
             parsed.names[0] == "..")
-            throw DosError{error::bad_file_name};
+            throw os::DosError{os::error::bad_file_name};
         if (!d.directory) d.open_directory();
         return d.open_file(parsed.names[0], update ? OpenFor::update : OpenFor::reading, file->name);
     });
@@ -111,7 +111,7 @@ void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes)
     on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
-std::uint64_t BlockFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
+std::uint64_t BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
     return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
                     [&] { return impl_->file->set_bytes(settings, before_change); });
 }

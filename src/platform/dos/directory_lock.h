@@ -13,7 +13,7 @@ namespace dos {
 
 struct DirectoryLock {
     std::string name;  // the directory as a full DOS path, "C:\RA"
-    HostDirectoryLock lock;
+    os::HostDirectoryLock lock;
 };
 
 // Nothing when the path leads to no host directory that can be opened: a bad or missing

@@ -16,7 +16,7 @@ constexpr std::size_t replacement_block_size = std::size_t{64} * 1024;
 
 // As a file opened on the host says it (platform/os/host_files.h).
 [[noreturn]] void directory_is_no_file() {
-    DosError e{error::path_file_access_error};
+    os::DosError e{os::error::path_file_access_error};
     e.reason = "a directory, not a file";
     throw e;
 }
@@ -35,7 +35,7 @@ void replace_file(Host& host, std::string_view path, std::string_view bytes, Rea
 
 struct FileReplacement::Impl {
     Drive* drive = nullptr;
-    Names names;
+    rules::Names names;
     Readers readers = Readers::as_before;
     std::unique_ptr<DriveReplacement> file;  // opened with the first full block
     std::string pending;

@@ -28,15 +28,17 @@ public:
     std::uint32_t serial_number() const override { return 0; }
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
-    EntryKind kind(const Names&) const override { not_ready(); }
-    void for_each_entry(const Names&, const std::function<void(const DriveEntry&)>&) const override { not_ready(); }
-    std::optional<DirectoryIdentity> directory_identity(const Names&) const override { return std::nullopt; }
-    std::unique_ptr<DriveFile> open(const Names&, OpenFor) override { not_ready(); }
-    void remove(const Names&) override { not_ready(); }
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override { not_ready(); }
+    EntryKind kind(const rules::Names&) const override { not_ready(); }
+    void for_each_entry(const rules::Names&, const std::function<void(const DriveEntry&)>&) const override {
+        not_ready();
+    }
+    std::optional<DirectoryIdentity> directory_identity(const rules::Names&) const override { return std::nullopt; }
+    std::unique_ptr<DriveFile> open(const rules::Names&, OpenFor) override { not_ready(); }
+    void remove(const rules::Names&) override { not_ready(); }
+    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names&, Readers) override { not_ready(); }
 
 private:
-    [[noreturn]] static void not_ready() { throw DosError{error::device_error}; }
+    [[noreturn]] static void not_ready() { throw os::DosError{os::error::device_error}; }
 };
 
 // A file as one look at it finds it: another file at the path, or the same one rewritten in

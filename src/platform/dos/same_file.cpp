@@ -21,7 +21,7 @@ struct DirectoryAndName {
 std::optional<DirectoryAndName> directory_and_name_of(const Host& host, std::string_view path) {
     return try_resolve(host, path, [](const ResolvedPath& resolved) -> std::optional<DirectoryAndName> {
         if (resolved.kind != EntryKind::file || resolved.names.empty()) return std::nullopt;
-        const Names directory(resolved.names.begin(), resolved.names.end() - 1);
+        const rules::Names directory(resolved.names.begin(), resolved.names.end() - 1);
         const auto identity = resolved.drive->directory_identity(directory);
         if (!identity) return std::nullopt;
         return DirectoryAndName{*identity, resolved.names.back()};

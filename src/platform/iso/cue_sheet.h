@@ -32,7 +32,7 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path);
 
 struct CueImage {
     std::string bin;  // the host path of the first track's file, which may be missing
-    SectorLayout layout;
+    os::SectorLayout layout;
 };
 
 // Where the first track's blocks are; nothing when the sheet cannot be read, is larger than a

@@ -195,7 +195,7 @@ std::optional<Volume> read_volume(const ReadBlocks& read) {
     if (primary[0] != 1 || !is_standard_id(primary.data() + 1)) return std::nullopt;
     Volume volume;
     volume.primary_root = root_of(primary);
-    volume.serial = fnv_hash(primary.data(), primary.size());
+    volume.serial = os::fnv_hash(primary.data(), primary.size());
 
     Block joliet{};
     bool has_joliet = false;

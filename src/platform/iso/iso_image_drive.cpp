@@ -37,11 +37,11 @@ struct OpenedDisk {
     std::string not_ready_reason;
 };
 
-OpenedDisk open_disk(const std::string& path, const SectorLayout& layout, std::string_view what) {
-    std::shared_ptr<const SectorFile> blocks;
+OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, std::string_view what) {
+    std::shared_ptr<const os::SectorFile> blocks;
     try {
-        blocks = std::make_shared<const SectorFile>(SectorFile::open(path, layout));
-    } catch (const DosError& e) {
+        blocks = std::make_shared<const os::SectorFile>(os::SectorFile::open(path, layout));
+    } catch (const os::DosError& e) {
         if (e.reason.empty()) return {};
         return {nullptr, std::string(what) + " " + path + ": " + e.reason};
     }
@@ -68,7 +68,7 @@ public:
             const std::size_t skip = static_cast<std::size_t>(at % block_size);
             const std::size_t got =
                 disk_->read(data_.block + at / block_size, blocks_per_read, blocks.data()) * block_size;
-            if (got <= skip) throw DosError{error::device_error};  // the image ends inside the file
+            if (got <= skip) throw os::DosError{os::error::device_error};  // the image ends inside the file
             const std::size_t n =
                 std::min({got - skip, buffer.size() - done, static_cast<std::size_t>(data_.size - at)});
             std::memcpy(buffer.data() + done, blocks.data() + skip, n);
@@ -77,7 +77,9 @@ public:
         return done;
     }
 
-    void write(std::uint64_t, std::span<const std::uint8_t>) override { throw DosError{error::permission_denied}; }
+    void write(std::uint64_t, std::span<const std::uint8_t>) override {
+        throw os::DosError{os::error::permission_denied};
+    }
 
 private:
     std::shared_ptr<const DiskTree> disk_;
@@ -99,14 +101,14 @@ public:
         if (::stat(path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
                                              static_cast<std::uint64_t>(st.st_ino)};
-            identity_ = image_identity_bit | fnv_hash(numbers, sizeof numbers);
+            identity_ = image_identity_bit | os::fnv_hash(numbers, sizeof numbers);
         }
     }
 
     // A file that is no readable image is a drive with no readable disk.
     void check_ready() const override {
         if (disk_) return;
-        DosError e{error::device_error};
+        os::DosError e{os::error::device_error};
         e.reason = not_ready_reason_;
         throw e;
     }
@@ -119,13 +121,14 @@ public:
     std::uint64_t bytes_free() const override { return 0; }  // a pressed disk has no room
     std::optional<std::string> host_directory() const override { return std::nullopt; }
 
-    EntryKind kind(const Names& path) const override {
+    EntryKind kind(const rules::Names& path) const override {
         const auto found = locate(path);
         if (!found) return EntryKind::missing;
         return found->directory() ? EntryKind::directory : EntryKind::file;
     }
 
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
+    void for_each_entry(const rules::Names& directory,
+                        const std::function<void(const DriveEntry&)>& visit) const override {
         DriveEntry shown;
         shown.read_only = true;
         // The directory first: on a drive that is not ready it throws, and there is no disk to call.
@@ -141,14 +144,15 @@ public:
 
     // A lookup on the disk already ignores case: what it does not find is in no other case
     // either, and the directory is not listed for it.
-    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
-        Names path = directory;
+    std::optional<std::string> name_ignoring_case(const rules::Names& directory,
+                                                  std::string_view wanted) const override {
+        rules::Names path = directory;
         path.emplace_back(wanted);
         if (kind(path) == EntryKind::missing) return std::nullopt;
         return path.back();
     }
 
-    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
+    std::optional<DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
         const auto found = locate(directory);
         if (!found || !found->directory()) return std::nullopt;
         const DirectoryPair pair = found->entry ? disk_->inside(*found->entry) : disk_->root();
@@ -156,32 +160,33 @@ public:
         return DirectoryIdentity{identity_, block};
     }
 
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
+    std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor purpose) override {
         check_ready();
-        if (purpose != OpenFor::reading) throw DosError{error::permission_denied};
+        if (purpose != OpenFor::reading) throw os::DosError{os::error::permission_denied};
         const auto found = locate(path);
         if (!found) {
-            const Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
-            throw DosError{kind(parent) == EntryKind::directory ? error::file_not_found : error::path_not_found};
+            const rules::Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
+            throw os::DosError{kind(parent) == EntryKind::directory ? os::error::file_not_found
+                                                                    : os::error::path_not_found};
         }
-        if (found->directory()) throw DosError{error::path_file_access_error};
+        if (found->directory()) throw os::DosError{os::error::path_file_access_error};
         return std::make_unique<ImageFile>(disk_, found->entry->record.data);
     }
 
-    void remove(const Names&) override {
+    void remove(const rules::Names&) override {
         check_ready();
-        throw DosError{error::permission_denied};
+        throw os::DosError{os::error::permission_denied};
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override {
+    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names&, Readers) override {
         check_ready();
-        throw DosError{error::permission_denied};
+        throw os::DosError{os::error::permission_denied};
     }
 
 private:
     // Follows the names from the root. Nothing when a name is missing or one on the way is a
     // file.
-    std::optional<Located> locate(const Names& path) const {
+    std::optional<Located> locate(const rules::Names& path) const {
         check_ready();
         Located found;
         DirectoryPair directory = disk_->root();
@@ -196,9 +201,9 @@ private:
         return found;
     }
 
-    DirectoryPair directory_at(const Names& directory) const {
+    DirectoryPair directory_at(const rules::Names& directory) const {
         const auto found = locate(directory);
-        if (!found || !found->directory()) throw DosError{error::path_not_found};
+        if (!found || !found->directory()) throw os::DosError{os::error::path_not_found};
         return found->entry ? disk_->inside(*found->entry) : disk_->root();
     }
 
@@ -212,7 +217,7 @@ private:
 
 std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
                                             std::optional<std::string> label) {
-    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, SectorLayout{}, "image"),
+    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, os::SectorLayout{}, "image"),
                                         std::move(label));
 }
 

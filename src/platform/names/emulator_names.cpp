@@ -86,7 +86,7 @@ bool EmulatorShortNames::shown_before(const std::string& name) const {
 }
 
 std::string EmulatorShortNames::next(std::string_view host_name) {
-    std::string name = upper_case(host_name);
+    std::string name = rules::upper_case(host_name);
     const std::size_t before = name.size();
     std::erase(name, ' ');
     bool long_name = name.size() != before;

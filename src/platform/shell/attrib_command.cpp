@@ -42,7 +42,7 @@ struct AttribWalk {
     std::set<DirectoryIdentity> open_directories;  // the directories being walked
     bool any = false;
 
-    void attribute_line(const Names& path, const DriveEntry& entry) {
+    void attribute_line(const rules::Names& path, const DriveEntry& entry) {
         std::string columns(attribute_columns, ' ');
         columns[archive_column] = 'A';
         if (entry.read_only) columns[read_only_column] = 'R';
@@ -51,7 +51,7 @@ struct AttribWalk {
     }
 
     // The files of a directory first, then each subdirectory, in byte order of the names.
-    void walk(Names& directory, const std::vector<DriveEntry>& entries) {
+    void walk(rules::Names& directory, const std::vector<DriveEntry>& entries) {
         for (const auto& entry : entries) {
             if (entry.directory || !matches_pattern(pattern, entry.name)) continue;
             directory.push_back(entry.name);
@@ -68,7 +68,7 @@ struct AttribWalk {
     }
 
     // Of a name that does not match, only whether it is a directory to enter counts.
-    std::vector<DriveEntry> entries_of(const Names& directory) const {
+    std::vector<DriveEntry> entries_of(const rules::Names& directory) const {
         return drive.list(directory, {.read_only = true, .in_full = [this](std::string_view name) {
                                           return matches_pattern(pattern, name);
                                       }});
@@ -76,17 +76,17 @@ struct AttribWalk {
 
     // What anybody may write, anybody may have put there: a walk believes nothing it would
     // find in such a directory or below it.
-    bool passed_over(const Names& directory) const { return drive.walks_pass_over(directory); }
+    bool passed_over(const rules::Names& directory) const { return drive.walks_pass_over(directory); }
 
-    void enter(Names& directory) {
+    void enter(rules::Names& directory) {
         if (passed_over(directory)) return;
         const auto identity = drive.directory_identity(directory);
         if (!identity || !open_directories.insert(*identity).second) return;  // a mount loop
         std::vector<DriveEntry> entries;
         try {
             entries = entries_of(directory);
-        } catch (const DosError& e) {
-            pass_on_process_trouble(e);
+        } catch (const os::DosError& e) {
+            os::pass_on_process_trouble(e);
             entries.clear();  // a directory that cannot be read is passed over
         }
         walk(directory, entries);
@@ -122,12 +122,12 @@ void attrib_command(const Host& host, const CommandText& command, CommandOutput&
     try {
         const AttribArgument split = split_argument(argument);
         ResolvedPath start = resolve(host, split.directory);
-        if (start.kind != EntryKind::directory) throw DosError{error::path_not_found};
+        if (start.kind != EntryKind::directory) throw os::DosError{os::error::path_not_found};
         AttribWalk walk{*drive, split.name_pattern, *subdirectories, out, {}, false};
         if (const auto identity = drive->directory_identity(start.names)) walk.open_directories.insert(*identity);
         if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, walk.entries_of(start.names));
-        if (!walk.any) message(out, "File not found - " + upper_case(argument));
-    } catch (const DosError& e) {
+        if (!walk.any) message(out, "File not found - " + rules::upper_case(argument));
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
     }
 }

@@ -60,7 +60,7 @@ void vol_command(const Host& host, const CommandText& command, CommandOutput& ou
     if (!drive) return;
     try {
         drive->check_ready();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
         return;
     }

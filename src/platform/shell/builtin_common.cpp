@@ -26,14 +26,14 @@ void message(CommandOutput& out, std::string_view text) {
 
 void line(CommandOutput& out, std::string_view text) { out.text(std::string(text) + line_end); }
 
-void report_error(CommandOutput& out, const DosError& e, char drive) {
-    pass_on_process_trouble(e);
+void report_error(CommandOutput& out, const os::DosError& e, char drive) {
+    os::pass_on_process_trouble(e);
     switch (e.number) {
-    case error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
-    case error::path_not_found: message(out, "Path not found"); break;
-    case error::file_not_found: message(out, "File not found"); break;
-    case error::path_file_access_error: message(out, "Access denied"); break;
-    case error::bad_file_name: message(out, "Invalid path"); break;
+    case os::error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
+    case os::error::path_not_found: message(out, "Path not found"); break;
+    case os::error::file_not_found: message(out, "File not found"); break;
+    case os::error::path_file_access_error: message(out, "Access denied"); break;
+    case os::error::bad_file_name: message(out, "Invalid path"); break;
     default: message(out, "Error reading drive " + std::string(1, drive)); break;
     }
 }

@@ -18,7 +18,7 @@ void message(CommandOutput&, std::string_view text);
 void line(CommandOutput&, std::string_view text);
 // DOS's words for a failed path, by error number. Too many open files is the process's trouble,
 // not the path's: it is thrown on, so that the command fails with it.
-void report_error(CommandOutput&, const DosError&, char drive);
+void report_error(CommandOutput&, const os::DosError&, char drive);
 
 std::string right_aligned(std::string text, int width);
 std::string with_thousands(std::uint64_t n);

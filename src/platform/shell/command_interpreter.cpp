@@ -26,7 +26,7 @@ void to_standard_error(Host& host, std::string_view text) { host.message(text); 
 void to_standard_output(std::string_view text) {
     std::string lines(text);
     for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
-    write_standard_output(lines);
+    os::write_standard_output(lines);
 }
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
@@ -61,7 +61,7 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     const int started = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) throw DosError{error::illegal_function_call};
+    if (started != 0) throw os::DosError{os::error::illegal_function_call};
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -69,12 +69,12 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 }
 
 // Runs the command; a failure it does not report itself (too many open files) is returned.
-std::optional<DosError> run_built_in(Host& host, std::string_view text, const CommandText& command,
-                                     CommandOutput& out) {
-    std::optional<DosError> failure;
+std::optional<os::DosError> run_built_in(Host& host, std::string_view text, const CommandText& command,
+                                         CommandOutput& out) {
+    std::optional<os::DosError> failure;
     try {
         dispatch_built_in_command(host, command, out);
-    } catch (DosError& e) {
+    } catch (os::DosError& e) {
         if (!e.context) e.context = "running " + std::string(text);
         failure = std::move(e);
     }
@@ -84,7 +84,7 @@ std::optional<DosError> run_built_in(Host& host, std::string_view text, const Co
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
 // after a '>', to the output file. Returns the failure of the output file or of the command.
-std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
+std::optional<os::DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
@@ -95,21 +95,21 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     // is never held whole. Only the owner may read it: `set` puts the whole environment there.
     std::optional<FileReplacement> file;
     try {
-        if (command.output_file->empty()) throw DosError{error::bad_file_name};
+        if (command.output_file->empty()) throw os::DosError{os::error::bad_file_name};
         replace_file(host, *command.output_file, {}, Readers::owner_only);
         file.emplace(FileReplacement::begin(host, *command.output_file, Readers::owner_only));
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         to_standard_error(host, "File creation error\n");
         return e;
     }
     bool any_text = false;
-    std::optional<DosError> failure;
+    std::optional<os::DosError> failure;
     CommandOutput out{[&](std::string_view bytes) {
                           if (failure || bytes.empty()) return;
                           any_text = true;
                           try {
                               file->write(bytes);
-                          } catch (const DosError& e) {
+                          } catch (const os::DosError& e) {
                               failure = e;
                           }
                       },
@@ -117,7 +117,7 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     if (auto own = run_built_in(host, text, command, out)) return own;
     try {
         if (any_text && !failure) file->finish();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         failure = e;
     }
     if (failure) to_standard_error(host, "File creation error\n");
@@ -126,8 +126,8 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
 
 }  // namespace
 
-std::optional<DosError> run_command(Host& host, std::string_view text) {
-    if (text.size() > max_command_length) throw DosError{error::illegal_function_call};
+std::optional<os::DosError> run_command(Host& host, std::string_view text) {
+    if (text.size() > max_command_length) throw os::DosError{os::error::illegal_function_call};
     if (const auto comspec = host.variable("COMSPEC")) {
         run_interpreter_program(host, *comspec, text);
         return std::nullopt;

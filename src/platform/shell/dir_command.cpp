@@ -70,7 +70,7 @@ std::string emulator_listing_name(const std::string& shown) {
 
 struct DirListing {
     const Drive& drive;
-    const Names& directory;
+    const rules::Names& directory;
     const std::string& pattern;
     CommandOutput& out;
     bool headed = false;
@@ -139,7 +139,7 @@ ListedDirectory directory_to_list(const Host& host, std::string_view argument) {
             directory.kind = EntryKind::directory;
         }
     }
-    if (listed.directory.kind != EntryKind::directory) throw DosError{error::path_not_found};
+    if (listed.directory.kind != EntryKind::directory) throw os::DosError{os::error::path_not_found};
     return listed;
 }
 
@@ -164,7 +164,7 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
                                         [&](const DriveEntry& entry) { listing.entry(entry); });
         listing.heading();
         listing.summary();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
     }
 }

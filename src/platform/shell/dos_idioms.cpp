@@ -19,11 +19,11 @@ bool holds_no_bytes(Host& host, std::string_view path) {
 // be written, the capture fails with that error: what the file holds then (nothing, or an older
 // run's listing) is not this command's output, so it is removed rather than read.
 void run_into(Host& host, std::string_view command, std::string_view scratch) {
-    const std::optional<DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
+    const std::optional<os::DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
     if (!failed) return;
     try {
         delete_file(host, scratch);
-    } catch (const DosError&) {
+    } catch (const os::DosError&) {
         // Missing, or not to be removed either: the capture's own failure is the one to report.
     }
     throw *failed;

@@ -40,18 +40,18 @@ struct Host::Impl {
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
     char current_drive = 'C';
-    Names current_directory;  // on the current drive: actual names from its root
+    rules::Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::string> held_messages;
 
     Drive* drive(char letter) const;
     // Every other drive's current directory is its root.
-    Names current_directory_of(char letter) const;
+    rules::Names current_directory_of(char letter) const;
 };
 
 // A DOS path found on its drive.
 struct ResolvedPath {
     Drive* drive = nullptr;  // the drive behind the letter for this operation
-    Names names;             // actual names from the root; a missing last name as written
+    rules::Names names;      // actual names from the root; a missing last name as written
     EntryKind kind = EntryKind::missing;
     std::shared_ptr<Drive> held;  // keeps `drive` while the path is in use
 };
@@ -72,8 +72,8 @@ std::invoke_result_t<Look, ResolvedPath> try_resolve(const Host& host, std::stri
     if (!parsed) return std::nullopt;
     try {
         return look(resolve(host, *parsed));
-    } catch (const DosError& e) {
-        pass_on_process_trouble(e);
+    } catch (const os::DosError& e) {
+        os::pass_on_process_trouble(e);
         return std::nullopt;
     }
 }
@@ -85,12 +85,12 @@ inline std::optional<ResolvedPath> try_resolve(const Host& host, std::string_vie
 Drive* drive_of(const Host&, const DosPath&);
 
 // A host path with links and dots taken out, as its names; nothing when it does not exist.
-std::optional<Names> canonical_host_names(const std::string& host_path);
+std::optional<rules::Names> canonical_host_names(const std::string& host_path);
 
 // A drive that stands for a host directory, with that directory as canonical host names.
 struct DriveRoot {
     char letter;
-    Names names;
+    rules::Names names;
 };
 // Every such drive, in letter order.
 std::vector<DriveRoot> drive_roots(const Host::Impl&);
@@ -98,13 +98,13 @@ std::vector<DriveRoot> drive_roots(const Host::Impl&);
 // The drive whose directory holds a host path, and the path's names inside that drive.
 struct HoldingDrive {
     char letter;
-    Names inside;
+    rules::Names inside;
 };
 // The holder is the drive with the deepest directory that holds `host_names` (canonical
 // names); of two drives on one directory, the lower letter. When `host_names` is itself the
 // directory of drive `held`, that drive never holds it and of the drives on that same
 // directory only lower letters do: so two letters over one directory do not hold each other.
-std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const Names& host_names,
+std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const rules::Names& host_names,
                                            std::optional<char> held = std::nullopt);
 
 }  // namespace dos
