@@ -66,7 +66,7 @@ bool is_not_a_file(const std::string& path) {
     return false;
 }
 
-void read_blocks(const dos::CueImage& image) {
+void read_blocks(const iso::CueImage& image) {
     const os::SectorFile file = os::SectorFile::open(image.bin, image.layout);
     std::vector<std::uint8_t> into(blocks_read * os::logical_block_size);
     for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{0xFFFFFFFF}}) {
@@ -85,7 +85,7 @@ void read_blocks(const dos::CueImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::text(data, size);
-    const std::optional<dos::CueTrack> track = dos::first_track(text);
+    const std::optional<iso::CueTrack> track = iso::first_track(text);
     if (track) {
         fuzz::require(!track->file.empty());
         if (track->end) fuzz::require(*track->end >= track->start);
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& bin = bin_path();
     not_files();
     const std::string sheet = fuzz::temp_folder().write("disk.cue", text);
-    const std::optional<dos::CueImage> image = dos::cue_image(sheet);
-    fuzz::require(image.has_value() == (track && track->mode != dos::CueTrack::Mode::other));
+    const std::optional<iso::CueImage> image = iso::cue_image(sheet);
+    fuzz::require(image.has_value() == (track && track->mode != iso::CueTrack::Mode::other));
     if (image) {
-        const bool raw = track->mode == dos::CueTrack::Mode::mode1_2352;
+        const bool raw = track->mode == iso::CueTrack::Mode::mode1_2352;
         fuzz::require(image->layout.stride == (raw ? 2352u : 2048u) && image->layout.data_offset == (raw ? 16u : 0u));
         fuzz::require(image->layout.first_byte == track->start * image->layout.stride);
         fuzz::require(image->layout.sectors ==
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const auto drive = dos::make_cue_bin_drive('E', sheet, std::nullopt);
+    const auto drive = iso::make_cue_bin_drive('E', sheet, std::nullopt);
     try {
         drive->check_ready();
         fuzz::require(false);

@@ -40,8 +40,8 @@ void may_fail(F&& operation) {
     }
 }
 
-void read_file(dos::Drive& drive, const rules::Names& path) {
-    const auto file = drive.open(path, dos::OpenFor::reading);
+void read_file(drives::Drive& drive, const rules::Names& path) {
+    const auto file = drive.open(path, drives::OpenFor::reading);
     const std::uint64_t size = file->size();
     std::array<std::uint8_t, 5000> buffer;  // not a whole number of blocks
     std::uint64_t at = 0;
@@ -54,23 +54,23 @@ void read_file(dos::Drive& drive, const rules::Names& path) {
     if (size > 0) fuzz::require(file->read(size - 1, buffer) <= 1);
     fuzz::require(file->read(size, buffer) == 0);
     try {
-        drive.open(path, dos::OpenFor::update);
+        drive.open(path, drives::OpenFor::update);
         fuzz::require(false);
     } catch (const os::DosError& e) {
         fuzz::require(e.number == os::error::permission_denied);
     }
 }
 
-void look_at(dos::Drive& drive, const rules::Names& path) {
+void look_at(drives::Drive& drive, const rules::Names& path) {
     may_fail([&] {
-        const dos::EntryKind kind = drive.kind(path);
-        if (kind == dos::EntryKind::file) read_file(drive, path);
-        if (kind == dos::EntryKind::directory) {
+        const drives::EntryKind kind = drive.kind(path);
+        if (kind == drives::EntryKind::file) read_file(drive, path);
+        if (kind == drives::EntryKind::directory) {
             fuzz::require(drive.directory_identity(path).has_value());
             const std::vector<std::string> names = drive.names(path);
             fuzz::require(std::is_sorted(names.begin(), names.end()));
             std::size_t visited = 0;
-            drive.for_each_entry(path, [&](const dos::DriveEntry& e) {
+            drive.for_each_entry(path, [&](const drives::DriveEntry& e) {
                 fuzz::require(!e.name.empty() && e.read_only);
                 ++visited;
             });
@@ -83,7 +83,7 @@ void look_at(dos::Drive& drive, const rules::Names& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string image = fuzz::temp_folder().write("disk.iso", fuzz::text(data, size), system_area);
-    const auto drive = dos::make_iso_image_drive('E', image, "GIVEN");
+    const auto drive = iso::make_iso_image_drive('E', image, "GIVEN");
 
     bool ready = true;
     may_fail([&] {
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     may_fail([&] {
         const std::vector<std::string> names = drive->names({});
         for (std::size_t i = 0; i < names.size() && i < listed_names_looked_up; ++i) {
-            fuzz::require(drive->kind({names[i]}) != dos::EntryKind::missing);
+            fuzz::require(drive->kind({names[i]}) != drives::EntryKind::missing);
             look_at(*drive, {names[i]});
         }
     });

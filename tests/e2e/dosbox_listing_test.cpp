@@ -132,9 +132,9 @@ protected:
         dos::Host host = volswp_host();
         try {
             const dos::ResolvedPath directory = dos::resolve(host, d.dos_path);
-            ASSERT_EQ(directory.kind, dos::EntryKind::directory) << "volswp finds no directory " << d.dos_path;
+            ASSERT_EQ(directory.kind, drives::EntryKind::directory) << "volswp finds no directory " << d.dos_path;
             Listing found;
-            for (const dos::DriveEntry& e : directory.drive->list(directory.names)) {
+            for (const drives::DriveEntry& e : directory.drive->list(directory.names)) {
                 const auto shown = shown_by_dos_as.find(e.name);
                 found.push_back(entry_text(shown == shown_by_dos_as.end() ? e.name : shown->second, e.directory,
                                            e.directory ? 0 : e.size));
@@ -315,12 +315,12 @@ TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
             const std::string path = d.dos_path + (d.dos_path.ends_with('\\') ? "" : "\\") + s.name;
             try {
                 const dos::ResolvedPath found = dos::resolve(host, path);
-                if (found.kind != (s.directory ? dos::EntryKind::directory : dos::EntryKind::file)) {
+                if (found.kind != (s.directory ? drives::EntryKind::directory : drives::EntryKind::file)) {
                     ADD_FAILURE() << path << " is not found as what the emulator shows";
                     continue;
                 }
                 if (s.directory) continue;
-                const std::uint64_t size = found.drive->open(found.names, dos::OpenFor::reading)->size();
+                const std::uint64_t size = found.drive->open(found.names, drives::OpenFor::reading)->size();
                 EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
                     << path << " finds a file of " << size << " bytes, another than the emulator shows";
             } catch (const os::DosError& e) {

@@ -46,16 +46,16 @@ namespace {
 
 // A handle shares the bytes of its file, so it reads and writes them after the file has been
 // replaced or removed, as a host descriptor does.
-class MemoryFile final : public dos::DriveFile {
+class MemoryFile final : public drives::DriveFile {
 public:
-    MemoryFile(std::shared_ptr<std::string> bytes, dos::OpenFor purpose)
+    MemoryFile(std::shared_ptr<std::string> bytes, drives::OpenFor purpose)
         : bytes_(std::move(bytes)), purpose_(purpose) {}
 
     std::uint64_t size() const override { return bytes_->size(); }
 
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
         // A host descriptor opened only for writing cannot be read (EBADF, no counterpart).
-        if (purpose_ == dos::OpenFor::append_or_create) throw DosError{error::internal_error};
+        if (purpose_ == drives::OpenFor::append_or_create) throw DosError{error::internal_error};
         if (offset >= bytes_->size()) return 0;
         const std::size_t n = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
         std::memcpy(buffer.data(), bytes_->data() + offset, n);
@@ -63,8 +63,8 @@ public:
     }
 
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        if (purpose_ == dos::OpenFor::reading) throw DosError{error::internal_error};
-        if (purpose_ == dos::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
+        if (purpose_ == drives::OpenFor::reading) throw DosError{error::internal_error};
+        if (purpose_ == drives::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
         if (offset + bytes.size() > bytes_->size()) bytes_->resize(offset + bytes.size(), '\0');
         std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
     }
@@ -73,7 +73,7 @@ public:
     // a file cut short (by the announcement too) ends the work, and nothing grows it.
     std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         // A host file not open for reading and writing cannot be mapped for writing (EACCES).
-        if (purpose_ != dos::OpenFor::update) throw DosError{error::path_file_access_error};
+        if (purpose_ != drives::OpenFor::update) throw DosError{error::path_file_access_error};
         std::uint64_t done = 0;
         bool announced = false;
         for (const os::ByteSetting& s : settings)
@@ -91,13 +91,13 @@ public:
 
 private:
     std::shared_ptr<std::string> bytes_;
-    dos::OpenFor purpose_;
+    drives::OpenFor purpose_;
 };
 
 }  // namespace
 
 // The new contents are gathered apart and take the file's place only at the commit.
-class MemoryReplacement final : public dos::DriveReplacement {
+class MemoryReplacement final : public drives::DriveReplacement {
 public:
     MemoryReplacement(MemoryDrive& drive, rules::Names path) : drive_(drive), path_(std::move(path)) {}
     void write(std::string_view bytes) override { pending_ += bytes; }
@@ -109,7 +109,7 @@ private:
     std::string pending_;
 };
 
-MemoryDrive::MemoryDrive(char letter) : dos::Drive(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
+MemoryDrive::MemoryDrive(char letter) : drives::Drive(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
     root_->number = ++directories_made_;
 }
 
@@ -204,22 +204,22 @@ std::uint32_t MemoryDrive::serial_number() const {
     return ready_ ? static_cast<std::uint32_t>(0x4D454D00 + number_) : 0;
 }
 
-dos::EntryKind MemoryDrive::kind(const rules::Names& path) const {
+drives::EntryKind MemoryDrive::kind(const rules::Names& path) const {
     throw_unless_ready();
     const Lookup found = look_up(path);
-    if (!found.node) return dos::EntryKind::missing;
-    return found.node->is_directory() ? dos::EntryKind::directory : dos::EntryKind::file;
+    if (!found.node) return drives::EntryKind::missing;
+    return found.node->is_directory() ? drives::EntryKind::directory : drives::EntryKind::file;
 }
 
 void MemoryDrive::for_each_entry(const rules::Names& directory,
-                                 const std::function<void(const dos::DriveEntry&)>& visit) const {
+                                 const std::function<void(const drives::DriveEntry&)>& visit) const {
     throw_unless_ready();
     const Lookup found = look_up(directory);
     if (!found.node || !found.node->is_directory()) throw DosError{error::path_not_found};
     // Taken whole first: a visit may change the tree.
-    std::vector<dos::DriveEntry> entries;
+    std::vector<drives::DriveEntry> entries;
     for (const auto& [name, node] : found.node->children) {
-        dos::DriveEntry entry;
+        drives::DriveEntry entry;
         entry.name = name;
         entry.directory = node->is_directory();
         entry.size = entry.directory ? 0 : node->bytes->size();
@@ -228,14 +228,14 @@ void MemoryDrive::for_each_entry(const rules::Names& directory,
     for (const auto& entry : entries) visit(entry);
 }
 
-std::optional<dos::DirectoryIdentity> MemoryDrive::directory_identity(const rules::Names& directory) const {
+std::optional<drives::DirectoryIdentity> MemoryDrive::directory_identity(const rules::Names& directory) const {
     if (!ready_) return std::nullopt;
     const Lookup found = look_up(directory);
     if (!found.node || !found.node->is_directory()) return std::nullopt;
-    return dos::DirectoryIdentity{number_, found.node->number};
+    return drives::DirectoryIdentity{number_, found.node->number};
 }
 
-std::unique_ptr<dos::DriveFile> MemoryDrive::open(const rules::Names& path, dos::OpenFor purpose) {
+std::unique_ptr<drives::DriveFile> MemoryDrive::open(const rules::Names& path, drives::OpenFor purpose) {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (found.file_on_the_way) throw DosError{error::path_not_found};
@@ -245,7 +245,7 @@ std::unique_ptr<dos::DriveFile> MemoryDrive::open(const rules::Names& path, dos:
     }
     // As the host's open(2) says: a missing name, whether the file or a directory on the way.
     const Lookup parent = look_up(parent_of(path));
-    if (purpose == dos::OpenFor::reading || !parent.node) throw DosError{error::file_not_found};
+    if (purpose == drives::OpenFor::reading || !parent.node) throw DosError{error::file_not_found};
     auto& child = parent.node->children[path.back()];
     child = std::make_unique<Node>();
     child->bytes = std::make_shared<std::string>();
@@ -261,7 +261,7 @@ void MemoryDrive::remove(const rules::Names& path) {
     look_up(parent_of(path)).node->children.erase(path.back());
 }
 
-std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const rules::Names& path, dos::Readers) {
+std::unique_ptr<drives::DriveReplacement> MemoryDrive::begin_replace(const rules::Names& path, drives::Readers) {
     throw_unless_ready();
     if (path.empty()) throw DosError{error::path_file_access_error};
     const Lookup parent = look_up(parent_of(path));
@@ -285,7 +285,7 @@ void MemoryDrive::put_file(const rules::Names& path, std::shared_ptr<std::string
 namespace {
 
 dos::Host host_of_memory_drives(std::string_view letters, std::array<MemoryDrive*, 26>& views) {
-    std::vector<std::unique_ptr<dos::Drive>> drives;
+    std::vector<std::unique_ptr<drives::Drive>> drives;
     for (const char letter : letters) {
         auto drive = std::make_unique<MemoryDrive>(letter);
         views.at(static_cast<std::size_t>(letter - 'A')) = drive.get();

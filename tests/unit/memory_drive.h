@@ -19,7 +19,7 @@
 
 namespace platform_test {
 
-class MemoryDrive final : public dos::Drive {
+class MemoryDrive final : public drives::Drive {
 public:
     explicit MemoryDrive(char letter);
     ~MemoryDrive() override;
@@ -44,13 +44,13 @@ public:
     std::uint32_t serial_number() const override;
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
-    dos::EntryKind kind(const rules::Names& path) const override;
+    drives::EntryKind kind(const rules::Names& path) const override;
     void for_each_entry(const rules::Names& directory,
-                        const std::function<void(const dos::DriveEntry&)>& visit) const override;
-    std::optional<dos::DirectoryIdentity> directory_identity(const rules::Names& directory) const override;
-    std::unique_ptr<dos::DriveFile> open(const rules::Names& path, dos::OpenFor) override;
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override;
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override;
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor) override;
     void remove(const rules::Names& path) override;
-    std::unique_ptr<dos::DriveReplacement> begin_replace(const rules::Names& path, dos::Readers) override;
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names& path, drives::Readers) override;
 
 private:
     friend class MemoryReplacement;

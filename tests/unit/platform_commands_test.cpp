@@ -176,7 +176,7 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
 
     // The kernel's pseudo file systems on a drive that is the host root.
     dos::Host h = make_host({"VOLSWP_DRIVE_R=/"}, "c");
-    const dos::Drive* r = h.impl().drive('R');
+    const drives::Drive* r = h.impl().drive('R');
     EXPECT_TRUE(r->walks_pass_over({"proc"}));
     EXPECT_TRUE(r->walks_pass_over({"sys"}));
     EXPECT_TRUE(r->walks_pass_over({"dev"}));

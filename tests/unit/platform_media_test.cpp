@@ -44,7 +44,7 @@ TEST(IsoNames, TheVersionSuffixAndTheDotOfAnEmptyExtensionAreNoPartOfTheName) {
         {";1", ""},
         {"Long Name.txt", "Long Name.txt"},
     };
-    for (const auto& [raw, plain] : cases) EXPECT_EQ(dos::iso_plain_name(raw), plain) << raw;
+    for (const auto& [raw, plain] : cases) EXPECT_EQ(names::iso_plain_name(raw), plain) << raw;
 }
 
 TEST(MountTable, TheMountOfTheWholeDeviceIsFoundByItsNumbers) {
@@ -56,11 +56,11 @@ TEST(MountTable, TheMountOfTheWholeDeviceIsFoundByItsNumbers) {
         "43 28 7:3 / /mnt/back\\134slash ro - iso9660 /dev/loop3 ro\n"
         "short line\n"
         "44 28 7:30 / /mnt/other ro - iso9660 /dev/loop30 ro";
-    EXPECT_EQ(dos::mount_point_of(table, 11, 0), "/media/cd rom");
-    EXPECT_EQ(dos::mount_point_of(table, 7, 3), "/mnt/back\\slash");
-    EXPECT_EQ(dos::mount_point_of(table, 7, 30), "/mnt/other");
-    EXPECT_EQ(dos::mount_point_of(table, 11, 1), std::nullopt);
-    EXPECT_EQ(dos::mount_point_of("", 11, 0), std::nullopt);
+    EXPECT_EQ(names::mount_point_of(table, 11, 0), "/media/cd rom");
+    EXPECT_EQ(names::mount_point_of(table, 7, 3), "/mnt/back\\slash");
+    EXPECT_EQ(names::mount_point_of(table, 7, 30), "/mnt/other");
+    EXPECT_EQ(names::mount_point_of(table, 11, 1), std::nullopt);
+    EXPECT_EQ(names::mount_point_of("", 11, 0), std::nullopt);
 }
 
 // One disk's tree, made into three images that name it differently: E: plain ISO 9660
@@ -204,9 +204,10 @@ TEST_F(IsoDrives, ADamagedOrUnreadableImageIsADriveThatIsNotReady) {
         fs::create_symlink(root / "cd/damaged.iso", root / "cd/current.iso");
         EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\SHARE\\INDEX.TXT"); }), os::error::device_error);
         // Listed with no lookup before: the listing itself finds that there is no disk.
-        const auto drive = dos::make_iso_image_drive('L', (root / "cd/damaged.iso").string(), std::nullopt);
+        const auto drive = iso::make_iso_image_drive('L', (root / "cd/damaged.iso").string(), std::nullopt);
         EXPECT_EQ(error_of([&] { drive->names({}); }), os::error::device_error);
-        EXPECT_EQ(error_of([&] { drive->for_each_entry({}, [](const dos::DriveEntry&) {}); }), os::error::device_error);
+        EXPECT_EQ(error_of([&] { drive->for_each_entry({}, [](const drives::DriveEntry&) {}); }),
+                  os::error::device_error);
     }
 }
 

@@ -27,7 +27,7 @@
 #include "platform/os/host_files.h"
 #include "platform/os/mapped_stores.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
@@ -59,7 +59,7 @@ bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-class HostFile final : public DriveFile {
+class HostFile final : public drives::DriveFile {
 public:
     explicit HostFile(os::Descriptor fd) : fd_(std::move(fd)) {}
     // The size the open found answers the first question for it: a pass asks right after.
@@ -102,7 +102,7 @@ public:
 
     std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         if (const auto done = os::store_through_map(fd_.get(), settings, before_change)) return *done;
-        return DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
+        return drives::DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
     }
 
 private:
@@ -110,21 +110,21 @@ private:
     mutable std::optional<std::uint64_t> size_at_open_;
 };
 
-int access_flags(OpenFor purpose);
+int access_flags(drives::OpenFor purpose);
 
 // A directory held open: its files are opened by name relative to it.
-class HostDirectory final : public DriveDirectory {
+class HostDirectory final : public drives::DriveDirectory {
 public:
     explicit HostDirectory(os::Descriptor fd) : fd_(std::move(fd)) {}
 
-    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open(const std::string& name, drives::OpenFor purpose) override {
         const os::MissingFile missing =
-            purpose == OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
+            purpose == drives::OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
         return std::make_unique<HostFile>(
             os::open_regular_file_at(fd_.get(), name, access_flags(purpose), missing, new_file_mode));
     }
 
-    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open_present(const std::string& name, drives::OpenFor purpose) override {
         os::RegularFile file = os::open_regular_file_at(fd_.get(), name, access_flags(purpose),
                                                         os::MissingFile::gives_none, new_file_mode);
         if (!file.descriptor.is_open()) return nullptr;
@@ -135,8 +135,8 @@ private:
     os::Descriptor fd_;
 };
 
-DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only_needed) {
-    DriveEntry entry;
+drives::DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only_needed) {
+    drives::DriveEntry entry;
     entry.name = name;
     entry.link = S_ISLNK(st.st_mode);
     if (entry.link && ::fstatat(dir_fd, name, &st, 0) != 0) st = {};  // a dangling link
@@ -149,28 +149,28 @@ DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only
 }
 
 // An entry that needs no look at the file: what the listing tells of it, when it tells it.
-std::optional<DriveEntry> listed_entry(const dirent& e) {
+std::optional<drives::DriveEntry> listed_entry(const dirent& e) {
     if (e.d_type == DT_UNKNOWN) return std::nullopt;
-    DriveEntry entry;
+    drives::DriveEntry entry;
     entry.name = e.d_name;
     entry.link = e.d_type == DT_LNK;
     entry.directory = e.d_type == DT_DIR;
     return entry;
 }
 
-int access_flags(OpenFor purpose) {
+int access_flags(drives::OpenFor purpose) {
     switch (purpose) {
-    case OpenFor::reading: return O_RDONLY;
-    case OpenFor::update: return O_RDWR;
-    case OpenFor::append_or_create: return O_WRONLY | O_APPEND;
+    case drives::OpenFor::reading: return O_RDONLY;
+    case drives::OpenFor::update: return O_RDWR;
+    case drives::OpenFor::append_or_create: return O_WRONLY | O_APPEND;
     }
     return O_RDONLY;
 }
 
-class DirectoryDrive final : public Drive {
+class DirectoryDrive final : public drives::Drive {
 public:
     DirectoryDrive(char letter, std::string root, std::optional<std::string> label)
-        : Drive(letter), root_(std::move(root)), label_(std::move(label)) {
+        : drives::Drive(letter), root_(std::move(root)), label_(std::move(label)) {
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
 
@@ -201,22 +201,22 @@ public:
 
     std::optional<std::string> host_directory() const override { return root_; }
 
-    EntryKind kind(const rules::Names& path) const override {
+    drives::EntryKind kind(const rules::Names& path) const override {
         struct stat st {};
         if (::stat(host_path(path).c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
+            if (errno == ENOENT || errno == ENOTDIR) return drives::EntryKind::missing;
             os::throw_host_error(errno, os::MissingMeans::path);
         }
-        return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::file;
+        return S_ISDIR(st.st_mode) ? drives::EntryKind::directory : drives::EntryKind::file;
     }
 
     void for_each_entry(const rules::Names& directory,
-                        const std::function<void(const DriveEntry&)>& visit) const override {
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override {
         for_each_entry_as_needed(directory, {}, visit);
     }
 
-    void for_each_entry_as_needed(const rules::Names& directory, const EntryNeeds& needs,
-                                  const std::function<void(const DriveEntry&)>& visit) const override {
+    void for_each_entry_as_needed(const rules::Names& directory, const drives::EntryNeeds& needs,
+                                  const std::function<void(const drives::DriveEntry&)>& visit) const override {
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
         while (const dirent* e = next_entry(dir.get())) {
@@ -237,20 +237,20 @@ public:
         return is_pseudo_directory(directory) || is_writable_by_everyone(directory);
     }
 
-    std::optional<DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
         struct stat st {};
         if (::stat(host_path(directory).c_str(), &st) != 0) return std::nullopt;
-        return DirectoryIdentity{st.st_dev, st.st_ino};
+        return drives::DirectoryIdentity{st.st_dev, st.st_ino};
     }
 
-    std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
         const os::MissingFile missing =
-            purpose == OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
+            purpose == drives::OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
         return std::make_unique<HostFile>(
             os::open_regular_file(host_path(path), access_flags(purpose), missing, new_file_mode));
     }
 
-    std::unique_ptr<DriveDirectory> open_directory(const rules::Names& directory) override {
+    std::unique_ptr<drives::DriveDirectory> open_directory(const rules::Names& directory) override {
         os::Descriptor fd(::open(host_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.is_open()) os::throw_host_error(errno, os::MissingMeans::path);
         return std::make_unique<HostDirectory>(std::move(fd));
@@ -260,7 +260,8 @@ public:
         if (::unlink(host_path(path).c_str()) != 0) os::throw_host_error(errno);
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) override {
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names& path,
+                                                            drives::Readers readers) override {
         if (path.empty()) throw os::DosError{os::error::path_file_access_error};  // the root is no file
         const rules::Names parent(path.begin(), path.end() - 1);
         os::Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -310,10 +311,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label,
-                                            std::size_t index_limit) {
+std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
+                                                    std::optional<std::string> label, std::size_t index_limit) {
     return with_name_indexes(std::make_shared<DirectoryDrive>(letter, std::move(host_directory), std::move(label)),
                              index_limit);
 }
 
-}  // namespace dos
+}  // namespace directory

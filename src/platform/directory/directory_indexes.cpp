@@ -11,7 +11,7 @@
 #include "platform/os/host_errors.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
@@ -86,13 +86,13 @@ std::optional<std::string> scan_for(const std::string& directory, std::string_vi
 
 }  // namespace
 
-DirectoryIndexes::Held* DirectoryIndexes::held(const DirectoryIdentity& identity) {
+DirectoryIndexes::Held* DirectoryIndexes::held(const drives::DirectoryIdentity& identity) {
     const auto at =
         std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.stamp.identity == identity; });
     return at == held_.end() ? nullptr : &*at;
 }
 
-void DirectoryIndexes::forget(const DirectoryIdentity& identity) noexcept {
+void DirectoryIndexes::forget(const drives::DirectoryIdentity& identity) noexcept {
     held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.stamp.identity == identity; }),
                 held_.end());
 }
@@ -101,7 +101,8 @@ void DirectoryIndexes::forget(const DirectoryIdentity& identity) noexcept {
 // is kept is allocated once at its full size: no growing copy doubles the memory of a huge
 // directory's index. The stamp is taken before the reading, so a change meanwhile makes the
 // next lookup build the index again.
-DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, const DirectoryIdentity& identity) {
+DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory,
+                                                const drives::DirectoryIdentity& identity) {
     forget(identity);  // an old index goes before the new one takes its room
     if (held_.size() >= most_directories) {
         const auto oldest = std::min_element(held_.begin(), held_.end(),
@@ -118,7 +119,7 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
         bytes += std::char_traits<char>::length(n);
     }
     ::rewinddir(d.get());
-    NameIndex index(names, bytes, name_limit_);
+    names::NameIndex index(names, bytes, name_limit_);
     while (const char* n = next_name(d.get())) index.add(n);
     index.seal();
     held_.push_back({stamp_from(st), std::move(index), 0, directory});
@@ -133,11 +134,11 @@ std::optional<std::string> DirectoryIndexes::name_ignoring_case(const std::strin
     Held* h = held(now.identity);
     if (!h || h->stamp != now) h = &build(directory, now.identity);
     h->last_use = ++uses_;
-    IndexAnswer answer = h->index.find(wanted);
+    names::IndexAnswer answer = h->index.find(wanted);
     switch (answer.kind) {
-    case IndexAnswer::Kind::none: return std::nullopt;
-    case IndexAnswer::Kind::found: return std::move(answer.name);
-    case IndexAnswer::Kind::maybe: break;
+    case names::IndexAnswer::Kind::none: return std::nullopt;
+    case names::IndexAnswer::Kind::found: return std::move(answer.name);
+    case names::IndexAnswer::Kind::maybe: break;
     }
     if (answer.alone)
         if (auto name = one_of_the_usual_cases(directory, wanted)) return name;
@@ -169,7 +170,7 @@ DirectoryIndexes::Change DirectoryIndexes::before_change(const std::string& dire
 
 void DirectoryIndexes::after_change(const Change& change) noexcept {
     if (!change.before) return;
-    const DirectoryIdentity identity = change.before->identity;
+    const drives::DirectoryIdentity identity = change.before->identity;
     try {
         Held* h = held(identity);
         if (!h || h->stamp != *change.before) return;  // built again or given up meanwhile
@@ -187,4 +188,4 @@ void DirectoryIndexes::after_change(const Change& change) noexcept {
     }
 }
 
-}  // namespace dos
+}  // namespace directory

@@ -6,7 +6,7 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace directory {
 
 inline std::string host_path_below(const std::string& root, const rules::Names& names) {
     std::string p = root;
@@ -17,4 +17,4 @@ inline std::string host_path_below(const std::string& root, const rules::Names& 
     return p;
 }
 
-}  // namespace dos
+}  // namespace directory

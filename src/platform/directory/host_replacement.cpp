@@ -14,7 +14,7 @@
 #include "platform/os/host_errors.h"
 #include "platform/os/host_files.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
@@ -48,8 +48,8 @@ void lock_exclusively(int fd) {
 // replace the same file at once take turns instead of writing into one file. Whatever else
 // stands at that name (a link, a device, a file with other names, one another run has just
 // put in place) is not written through: the name is made afresh.
-os::Descriptor open_replacement(int dir_fd, const std::string& name, Readers readers) {
-    const mode_t mode = readers == Readers::owner_only ? owner_only_mode : new_file_mode;
+os::Descriptor open_replacement(int dir_fd, const std::string& name, drives::Readers readers) {
+    const mode_t mode = readers == drives::Readers::owner_only ? owner_only_mode : new_file_mode;
     for (int attempt = 0; attempt < replacement_attempts; ++attempt) {
         os::Descriptor fd(
             ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
@@ -71,15 +71,16 @@ os::Descriptor open_replacement(int dir_fd, const std::string& name, Readers rea
         }
         if (::ftruncate(fd.get(), 0) != 0) os::throw_host_error(errno);
         // One an interrupted run left keeps the mode it was made with.
-        if (readers == Readers::owner_only && ::fchmod(fd.get(), owner_only_mode) != 0) os::throw_host_error(errno);
+        if (readers == drives::Readers::owner_only && ::fchmod(fd.get(), owner_only_mode) != 0)
+            os::throw_host_error(errno);
         return fd;
     }
     throw os::DosError{os::error::path_file_access_error};
 }
 
-class HostReplacement final : public DriveReplacement {
+class HostReplacement final : public drives::DriveReplacement {
 public:
-    HostReplacement(os::Descriptor dir_fd, std::string target, std::string target_name, Readers readers)
+    HostReplacement(os::Descriptor dir_fd, std::string target, std::string target_name, drives::Readers readers)
         : dir_fd_(std::move(dir_fd)), target_(std::move(target)), target_name_(std::move(target_name)),
           name_(replacement_name(target_name_)), readers_(readers),
           fd_(open_replacement(dir_fd_.get(), name_, readers)) {}
@@ -94,7 +95,7 @@ public:
 
     void commit() override {
         struct stat old {};
-        if (readers_ == Readers::as_before && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        if (readers_ == drives::Readers::as_before && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::fchmod(fd_.get(), old.st_mode & 07777);
         if (::fsync(fd_.get()) != 0) os::throw_host_error(errno);
         if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0)
@@ -108,15 +109,15 @@ private:
     std::string target_;       // host path
     std::string target_name_;  // in dir_fd_
     std::string name_;         // of the replacement file, in dir_fd_
-    Readers readers_;
+    drives::Readers readers_;
     os::Descriptor fd_;
     bool committed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<DriveReplacement> begin_host_replacement(os::Descriptor directory, std::string target_host_path,
-                                                         std::string target_name, Readers readers) {
+std::unique_ptr<drives::DriveReplacement> begin_host_replacement(os::Descriptor directory, std::string target_host_path,
+                                                                 std::string target_name, drives::Readers readers) {
     os::check_replaceable(directory.get(), target_name);
     return std::make_unique<HostReplacement>(std::move(directory), std::move(target_host_path), std::move(target_name),
                                              readers);
@@ -124,4 +125,4 @@ std::unique_ptr<DriveReplacement> begin_host_replacement(os::Descriptor director
 
 std::string replacement_file_name(std::string_view target_name) { return replacement_name(target_name); }
 
-}  // namespace dos
+}  // namespace directory

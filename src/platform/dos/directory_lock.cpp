@@ -12,7 +12,7 @@ std::optional<DirectoryLock> open_lock(const Host& host, std::string_view dos_pa
     const std::optional<ResolvedPath> resolved = try_resolve(host, dos_path);
     if (!resolved) return std::nullopt;
     const ResolvedPath& found = *resolved;
-    if (found.kind != EntryKind::directory) return std::nullopt;
+    if (found.kind != drives::EntryKind::directory) return std::nullopt;
     std::optional<std::string> host_path = found.drive->host_directory();
     if (!host_path) return std::nullopt;
     for (const std::string& name : found.names) *host_path += "/" + name;

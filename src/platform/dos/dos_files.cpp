@@ -23,14 +23,14 @@ std::string described_path(const Host& host, std::string_view path) {
 void append_and_close(Host& host, std::string_view path) {
     on_drive(drive_of_path(host, path), doing(host, path, "creating"), [&] {
         ResolvedPath where = resolve(host, path);
-        where.drive->open(where.names, OpenFor::append_or_create);
+        where.drive->open(where.names, drives::OpenFor::append_or_create);
     });
 }
 
 void delete_file(Host& host, std::string_view path) {
     on_drive(drive_of_path(host, path), doing(host, path, "deleting"), [&] {
         ResolvedPath where = resolve(host, path);
-        if (where.kind == EntryKind::missing) throw os::DosError{os::error::file_not_found};
+        if (where.kind == drives::EntryKind::missing) throw os::DosError{os::error::file_not_found};
         where.drive->remove(where.names);
     });
 }

@@ -59,7 +59,7 @@ void check_image(ConfReading& r, ConfCommand& c) {
 // The signature of an ISO 9660 volume at the place it has in an image of 2048-byte blocks or
 // of raw 2352-byte ones; a CUE sheet names such an image.
 bool looks_like_cd_image(const std::string& path) {
-    if (cue_sheet_of(path)) return true;
+    if (iso::cue_sheet_of(path)) return true;
     const os::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.is_open() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -21,7 +21,7 @@ std::string kind_of(const std::string& host_path) {
         return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
     }
     if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
+    if (S_ISREG(st.st_mode)) return iso::cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
     if (S_ISBLK(st.st_mode)) return "optical device";
     return "not a drive";
 }
@@ -36,7 +36,7 @@ std::string not_ready_reason(const std::string& kind) {
     return "not ready: missing";
 }
 
-DriveStatus status_of(const Host& host, const Drive& drive) {
+DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
     const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];

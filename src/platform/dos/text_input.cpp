@@ -24,7 +24,7 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 }  // namespace
 
 struct TextInput::Impl {
-    std::unique_ptr<DriveFile> file;
+    std::unique_ptr<drives::DriveFile> file;
     std::optional<char> drive;  // nothing for a name that is no path
     std::string name;           // as a failure names the file
     std::uint64_t next_offset = 0;

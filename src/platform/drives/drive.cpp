@@ -6,7 +6,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace drives {
 
 namespace {
 
@@ -156,4 +156,4 @@ void Drive::replace(const rules::Names& path, std::string_view bytes) {
     replacement->commit();
 }
 
-}  // namespace dos
+}  // namespace drives

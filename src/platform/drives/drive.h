@@ -18,7 +18,7 @@
 #include "platform/os/mapped_stores.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace drives {
 
 struct DriveEntry {
     std::string name;
@@ -171,4 +171,4 @@ private:
     char letter_;
 };
 
-}  // namespace dos
+}  // namespace drives

@@ -1,6 +1,6 @@
 #include "platform/drives/forwarding_drive.h"
 
-namespace dos {
+namespace drives {
 
 void ForwardingDrive::check_ready() const { medium()->check_ready(); }
 std::optional<std::string> ForwardingDrive::label() const { return medium()->label(); }
@@ -42,4 +42,4 @@ std::unique_ptr<DriveReplacement> ForwardingDrive::begin_replace(const rules::Na
     return medium()->begin_replace(path, readers);
 }
 
-}  // namespace dos
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "platform/drives/drive.h"
 
-namespace dos {
+namespace drives {
 
 class ForwardingDrive : public Drive {
 public:
@@ -37,4 +37,4 @@ protected:
     virtual std::shared_ptr<Drive> medium() const = 0;
 };
 
-}  // namespace dos
+}  // namespace drives

@@ -15,7 +15,7 @@
 #include "platform/os/host_files.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace iso {
 
 namespace {
 
@@ -218,4 +218,4 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
     return image;
 }
 
-}  // namespace dos
+}  // namespace iso

@@ -11,7 +11,7 @@
 
 #include "platform/os/sector_file.h"
 
-namespace dos {
+namespace iso {
 
 struct CueTrack {
     std::string file;  // as its FILE line names it
@@ -41,4 +41,4 @@ struct CueImage {
 // cue_sheet_of gives it.
 std::optional<CueImage> cue_image(const std::string& cue_path);
 
-}  // namespace dos
+}  // namespace iso

@@ -8,7 +8,7 @@
 #include "platform/os/error_numbers.h"
 #include "rules/name_rules.h"
 
-namespace dos::iso9660 {
+namespace iso {
 
 namespace {
 
@@ -104,7 +104,7 @@ private:
 std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::string& wanted) const {
     // The records are read as they come, never the whole directory: a long name (the Joliet
     // tree's, then Rock Ridge's) wins over a plain one.
-    const std::string name = iso_plain_name(wanted);
+    const std::string name = names::iso_plain_name(wanted);
     NameChoice long_name(name);
     NameChoice plain_name(name);
     // A long plain name as the emulator shows it: the first such in the directory's order.
@@ -116,7 +116,7 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
         stream(*directory.primary, Tree::primary, [&](const Record& r) {
             if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
             plain_name.offer(r.name, r, Tree::primary, directory);
-            if (!emulator_name && rules::same_name_ignoring_case(emulator_iso_name(r.name), name))
+            if (!emulator_name && rules::same_name_ignoring_case(names::emulator_iso_name(r.name), name))
                 emulator_name = Entry{r, Tree::primary, directory};
         });
     if (long_name.chosen()) return long_name.chosen();
@@ -199,4 +199,4 @@ const DiskTree::Pairs& DiskTree::pairs_below(Extent primary, Extent joliet) cons
     return pairings_[key] = std::move(pairs);
 }
 
-}  // namespace dos::iso9660
+}  // namespace iso

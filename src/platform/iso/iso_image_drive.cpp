@@ -16,13 +16,9 @@
 #include "platform/os/fnv_hash.h"
 #include "platform/os/sector_file.h"
 
-namespace dos {
+namespace iso {
 
 namespace {
-
-using iso9660::block_size;
-using iso9660::DirectoryPair;
-using iso9660::DiskTree;
 
 constexpr std::size_t blocks_per_read = 16;
 // The directory identities of an image are told apart from a host directory's (device, inode),
@@ -45,18 +41,17 @@ OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, st
         if (e.reason.empty()) return {};
         return {nullptr, std::string(what) + " " + path + ": " + e.reason};
     }
-    iso9660::ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
+    ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
         return blocks->read(first, count, into);
     };
-    auto volume = iso9660::read_volume(read);
+    auto volume = read_volume(read);
     if (!volume) return {};
     return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}};
 }
 
-class ImageFile final : public DriveFile {
+class ImageFile final : public drives::DriveFile {
 public:
-    ImageFile(std::shared_ptr<const DiskTree> disk, const iso9660::Extent& data)
-        : disk_(std::move(disk)), data_(data) {}
+    ImageFile(std::shared_ptr<const DiskTree> disk, const Extent& data) : disk_(std::move(disk)), data_(data) {}
 
     std::uint64_t size() const override { return data_.size; }
 
@@ -83,19 +78,19 @@ public:
 
 private:
     std::shared_ptr<const DiskTree> disk_;
-    iso9660::Extent data_;
+    Extent data_;
 };
 
 // A name followed from the root: its entry, nothing for the root itself.
 struct Located {
-    std::optional<iso9660::Entry> entry;
+    std::optional<Entry> entry;
     bool directory() const { return !entry || entry->record.directory; }
 };
 
-class ImageDrive final : public Drive {
+class ImageDrive final : public drives::Drive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
-        : Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
+        : drives::Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
           given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
@@ -121,19 +116,19 @@ public:
     std::uint64_t bytes_free() const override { return 0; }  // a pressed disk has no room
     std::optional<std::string> host_directory() const override { return std::nullopt; }
 
-    EntryKind kind(const rules::Names& path) const override {
+    drives::EntryKind kind(const rules::Names& path) const override {
         const auto found = locate(path);
-        if (!found) return EntryKind::missing;
-        return found->directory() ? EntryKind::directory : EntryKind::file;
+        if (!found) return drives::EntryKind::missing;
+        return found->directory() ? drives::EntryKind::directory : drives::EntryKind::file;
     }
 
     void for_each_entry(const rules::Names& directory,
-                        const std::function<void(const DriveEntry&)>& visit) const override {
-        DriveEntry shown;
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override {
+        drives::DriveEntry shown;
         shown.read_only = true;
         // The directory first: on a drive that is not ready it throws, and there is no disk to call.
         const DirectoryPair listed = directory_at(directory);
-        disk_->for_each(listed, [&](const iso9660::Record& r) {
+        disk_->for_each(listed, [&](const Record& r) {
             shown.name = r.name;
             shown.directory = r.directory;
             shown.size = r.directory ? 0 : r.data.size;
@@ -148,26 +143,26 @@ public:
                                                   std::string_view wanted) const override {
         rules::Names path = directory;
         path.emplace_back(wanted);
-        if (kind(path) == EntryKind::missing) return std::nullopt;
+        if (kind(path) == drives::EntryKind::missing) return std::nullopt;
         return path.back();
     }
 
-    std::optional<DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
         const auto found = locate(directory);
         if (!found || !found->directory()) return std::nullopt;
         const DirectoryPair pair = found->entry ? disk_->inside(*found->entry) : disk_->root();
         const std::uint64_t block = pair.primary ? pair.primary->block : (joliet_only_bit | pair.joliet->block);
-        return DirectoryIdentity{identity_, block};
+        return drives::DirectoryIdentity{identity_, block};
     }
 
-    std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
         check_ready();
-        if (purpose != OpenFor::reading) throw os::DosError{os::error::permission_denied};
+        if (purpose != drives::OpenFor::reading) throw os::DosError{os::error::permission_denied};
         const auto found = locate(path);
         if (!found) {
             const rules::Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
-            throw os::DosError{kind(parent) == EntryKind::directory ? os::error::file_not_found
-                                                                    : os::error::path_not_found};
+            throw os::DosError{kind(parent) == drives::EntryKind::directory ? os::error::file_not_found
+                                                                            : os::error::path_not_found};
         }
         if (found->directory()) throw os::DosError{os::error::path_file_access_error};
         return std::make_unique<ImageFile>(disk_, found->entry->record.data);
@@ -178,7 +173,7 @@ public:
         throw os::DosError{os::error::permission_denied};
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names&, Readers) override {
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names&, drives::Readers) override {
         check_ready();
         throw os::DosError{os::error::permission_denied};
     }
@@ -215,16 +210,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
-                                            std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::string& image_path,
+                                                    std::optional<std::string> label) {
     return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, os::SectorLayout{}, "image"),
                                         std::move(label));
 }
 
-std::unique_ptr<Drive> make_cue_bin_drive(char letter, const std::string& cue_path, std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_cue_bin_drive(char letter, const std::string& cue_path,
+                                                  std::optional<std::string> label) {
     const auto image = cue_image(cue_path);
     OpenedDisk disk = image ? open_disk(image->bin, image->layout, "BIN file") : OpenedDisk{};
     return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }
 
-}  // namespace dos
+}  // namespace iso

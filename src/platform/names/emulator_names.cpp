@@ -4,7 +4,7 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace names {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string emulator_iso_name(std::string_view plain_name) {
     return name;
 }
 
-}  // namespace dos
+}  // namespace names

@@ -4,7 +4,7 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace names {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::optional<bool> NameIndex::has(std::string_view name) const {
     return answer.kind == IndexAnswer::Kind::found && answer.name == name;
 }
 
-}  // namespace dos
+}  // namespace names

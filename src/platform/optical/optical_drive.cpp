@@ -21,7 +21,7 @@
 #include "platform/os/cdio_support.h"
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace optical {
 
 namespace {
 
@@ -75,10 +75,10 @@ std::string mount_table_text() {
     return text.str();
 }
 
-class OpticalDrive final : public ForwardingDrive {
+class OpticalDrive final : public drives::ForwardingDrive {
 public:
     OpticalDrive(char letter, std::string device, std::optional<std::string> label)
-        : ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
+        : drives::ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
 
     void check_ready() const override {
         if (drive_reports_no_medium(device_)) throw os::DosError{os::error::device_error};
@@ -106,13 +106,13 @@ public:
 protected:
     // The mounted medium as a directory drive, found again at each use: a disk taken out and
     // another put in is mounted afresh, maybe elsewhere.
-    std::shared_ptr<Drive> medium() const override {
+    std::shared_ptr<drives::Drive> medium() const override {
         struct stat st {};
         if (::stat(device_.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) throw os::DosError{os::error::device_error};
-        const auto point = mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
+        const auto point = names::mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
         if (!point) throw os::DosError{os::error::device_error};
         if (!mount_ || mount_point_ != *point) {
-            mount_ = std::shared_ptr<Drive>(make_directory_drive(letter(), *point, std::nullopt));
+            mount_ = std::shared_ptr<drives::Drive>(directory::make_directory_drive(letter(), *point, std::nullopt));
             mount_point_ = *point;
         }
         return mount_;
@@ -121,14 +121,15 @@ protected:
 private:
     std::string device_;
     std::optional<std::string> given_label_;
-    mutable std::shared_ptr<Drive> mount_;
+    mutable std::shared_ptr<drives::Drive> mount_;
     mutable std::string mount_point_;
 };
 
 }  // namespace
 
-std::unique_ptr<Drive> make_optical_drive(char letter, std::string device_path, std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_optical_drive(char letter, std::string device_path,
+                                                  std::optional<std::string> label) {
     return std::make_unique<OpticalDrive>(letter, std::move(device_path), std::move(label));
 }
 
-}  // namespace dos
+}  // namespace optical

@@ -35,14 +35,14 @@ AttribArgument split_argument(std::string_view argument) {
 }
 
 struct AttribWalk {
-    const Drive& drive;
+    const drives::Drive& drive;
     const std::string& pattern;
     bool subdirectories;
     CommandOutput& out;
-    std::set<DirectoryIdentity> open_directories;  // the directories being walked
+    std::set<drives::DirectoryIdentity> open_directories;  // the directories being walked
     bool any = false;
 
-    void attribute_line(const rules::Names& path, const DriveEntry& entry) {
+    void attribute_line(const rules::Names& path, const drives::DriveEntry& entry) {
         std::string columns(attribute_columns, ' ');
         columns[archive_column] = 'A';
         if (entry.read_only) columns[read_only_column] = 'R';
@@ -51,7 +51,7 @@ struct AttribWalk {
     }
 
     // The files of a directory first, then each subdirectory, in byte order of the names.
-    void walk(rules::Names& directory, const std::vector<DriveEntry>& entries) {
+    void walk(rules::Names& directory, const std::vector<drives::DriveEntry>& entries) {
         for (const auto& entry : entries) {
             if (entry.directory || !matches_pattern(pattern, entry.name)) continue;
             directory.push_back(entry.name);
@@ -68,7 +68,7 @@ struct AttribWalk {
     }
 
     // Of a name that does not match, only whether it is a directory to enter counts.
-    std::vector<DriveEntry> entries_of(const rules::Names& directory) const {
+    std::vector<drives::DriveEntry> entries_of(const rules::Names& directory) const {
         return drive.list(directory, {.read_only = true, .in_full = [this](std::string_view name) {
                                           return matches_pattern(pattern, name);
                                       }});
@@ -82,7 +82,7 @@ struct AttribWalk {
         if (passed_over(directory)) return;
         const auto identity = drive.directory_identity(directory);
         if (!identity || !open_directories.insert(*identity).second) return;  // a mount loop
-        std::vector<DriveEntry> entries;
+        std::vector<drives::DriveEntry> entries;
         try {
             entries = entries_of(directory);
         } catch (const os::DosError& e) {
@@ -117,12 +117,12 @@ void attrib_command(const Host& host, const CommandText& command, CommandOutput&
     const auto subdirectories = subdirectories_switch(command, out);
     if (!subdirectories) return;
     const std::string argument = command.arguments.empty() ? std::string("*.*") : command.arguments.front();
-    Drive* drive = named_drive(host, out, argument);
+    drives::Drive* drive = named_drive(host, out, argument);
     if (!drive) return;
     try {
         const AttribArgument split = split_argument(argument);
         ResolvedPath start = resolve(host, split.directory);
-        if (start.kind != EntryKind::directory) throw os::DosError{os::error::path_not_found};
+        if (start.kind != drives::EntryKind::directory) throw os::DosError{os::error::path_not_found};
         AttribWalk walk{*drive, split.name_pattern, *subdirectories, out, {}, false};
         if (const auto identity = drive->directory_identity(start.names)) walk.open_directories.insert(*identity);
         if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, walk.entries_of(start.names));

@@ -32,7 +32,7 @@ void cd_command(const Host& host, const CommandText& command, CommandOutput& out
         message(out, "Only the current directory can be shown here");
         return;
     }
-    if (Drive* drive = named_drive(host, out, argument))
+    if (drives::Drive* drive = named_drive(host, out, argument))
         line(out, full_dos_path(drive->letter(), impl.current_directory_of(drive->letter())));
 }
 
@@ -56,7 +56,7 @@ void vol_command(const Host& host, const CommandText& command, CommandOutput& ou
         message(out, "Invalid drive specification");
         return;
     }
-    Drive* drive = named_drive(host, out, argument);
+    drives::Drive* drive = named_drive(host, out, argument);
     if (!drive) return;
     try {
         drive->check_ready();

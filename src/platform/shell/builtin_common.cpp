@@ -53,7 +53,7 @@ std::string with_thousands(std::uint64_t n) {
     return grouped;
 }
 
-void volume_lines(CommandOutput& out, const Drive& drive) {
+void volume_lines(CommandOutput& out, const drives::Drive& drive) {
     const auto label = drive.label();
     const std::string letter(1, drive.letter());
     line(out, "");
@@ -63,9 +63,9 @@ void volume_lines(CommandOutput& out, const Drive& drive) {
 
 bool is_drive_name(std::string_view argument) { return argument.size() == 2 && argument[1] == ':'; }
 
-Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
+drives::Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
     const std::optional<DosPath> path = try_parse_dos_path(argument, Wildcards::allowed);
-    Drive* drive = path ? drive_of(host, *path) : nullptr;
+    drives::Drive* drive = path ? drive_of(host, *path) : nullptr;
     if (!drive) message(out, "Invalid drive specification");
     return drive;
 }

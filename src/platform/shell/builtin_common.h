@@ -25,13 +25,13 @@ std::string with_thousands(std::uint64_t n);
 
 // The blank line, " Volume in drive C is ..." and " Volume Serial Number is ..." that vol
 // and DIR begin with.
-void volume_lines(CommandOutput&, const Drive&);
+void volume_lines(CommandOutput&, const drives::Drive&);
 
 // "E:": a drive letter and its colon, nothing more.
 bool is_drive_name(std::string_view argument);
 // The drive an argument such as "E:" or "E:\x" names (or the current drive); nullptr, with
 // DOS's message for a bad drive said, when no drive has that letter.
-Drive* named_drive(const Host&, CommandOutput&, std::string_view argument);
+drives::Drive* named_drive(const Host&, CommandOutput&, std::string_view argument);
 
 void attrib_command(const Host&, const CommandText&, CommandOutput&);
 void dir_command(const Host&, const CommandText&, CommandOutput&);

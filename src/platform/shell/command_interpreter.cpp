@@ -96,8 +96,8 @@ std::optional<os::DosError> run_in_built_in_interpreter(Host& host, std::string_
     std::optional<FileReplacement> file;
     try {
         if (command.output_file->empty()) throw os::DosError{os::error::bad_file_name};
-        replace_file(host, *command.output_file, {}, Readers::owner_only);
-        file.emplace(FileReplacement::begin(host, *command.output_file, Readers::owner_only));
+        replace_file(host, *command.output_file, {}, drives::Readers::owner_only);
+        file.emplace(FileReplacement::begin(host, *command.output_file, drives::Readers::owner_only));
     } catch (const os::DosError& e) {
         to_standard_error(host, "File creation error\n");
         return e;

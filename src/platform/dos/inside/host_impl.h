@@ -33,7 +33,7 @@ struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
     std::string working_directory;  // host path, inherited by programs the host runs
-    std::array<std::unique_ptr<Drive>, drive_letters> drives;
+    std::array<std::unique_ptr<drives::Drive>, drive_letters> drives;
     std::array<DriveOrigin, drive_letters> origins;
     // From VOLSWP_DOSBOX_CONF: why its files are not used (a run stops), and the lines that
     // are no drive.
@@ -43,17 +43,17 @@ struct Host::Impl {
     rules::Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::string> held_messages;
 
-    Drive* drive(char letter) const;
+    drives::Drive* drive(char letter) const;
     // Every other drive's current directory is its root.
     rules::Names current_directory_of(char letter) const;
 };
 
 // A DOS path found on its drive.
 struct ResolvedPath {
-    Drive* drive = nullptr;  // the drive behind the letter for this operation
-    rules::Names names;      // actual names from the root; a missing last name as written
-    EntryKind kind = EntryKind::missing;
-    std::shared_ptr<Drive> held;  // keeps `drive` while the path is in use
+    drives::Drive* drive = nullptr;  // the drive behind the letter for this operation
+    rules::Names names;              // actual names from the root; a missing last name as written
+    drives::EntryKind kind = drives::EntryKind::missing;
+    std::shared_ptr<drives::Drive> held;  // keeps `drive` while the path is in use
 };
 
 // Throws 64 for a bad name, 76 for a letter without a drive or a directory on the way that is
@@ -82,7 +82,7 @@ inline std::optional<ResolvedPath> try_resolve(const Host& host, std::string_vie
 }
 
 // The drive a path names (its letter or the current drive); nullptr when no drive has it.
-Drive* drive_of(const Host&, const DosPath&);
+drives::Drive* drive_of(const Host&, const DosPath&);
 
 // A host path with links and dots taken out, as its names; nothing when it does not exist.
 std::optional<rules::Names> canonical_host_names(const std::string& host_path);
