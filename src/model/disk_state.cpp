@@ -36,7 +36,7 @@ std::string disk_state_path(std::string_view home_directory) {
 }
 
 DiskState read_disk_state(dos::Host& host, const std::string& path) {
-    if (!dos::file_exists(host, path)) return {};
+    if (!shell::file_exists(host, path)) return {};
     dos::TextInput in = dos::TextInput::open(host, path);
     return disk_state_from(in);
 }

@@ -56,7 +56,7 @@ std::string control_file_path(dos::Host& host, const std::string& home) {
                         ": is the host root only by default, so it is not searched: set VOLSWP to the control "
                         "file's directory"};
     const std::vector<std::string> listing =
-        dos::built_in_output(host, "attrib " + std::string(1, current) + ":\\volswp.ctl/s");
+        shell::built_in_output(host, "attrib " + std::string(1, current) + ":\\volswp.ctl/s");
     std::set<std::string> found_empty{first};
     while (const auto found = setup::control_file_from_listing(listing, found_empty)) {
         if (holds_text(host, *found)) return *found;
@@ -88,7 +88,7 @@ std::string header_file_prefix(dos::Host& host, const std::string& system, const
     const setup::BoardFields fields = setup::board_fields(std::span<const std::uint8_t>(bytes.data(), read));
     const setup::HeaderDirectory derived = setup::header_directory_from_base(fields.header_base, system);
     std::string directory = derived.directory;
-    for (const std::string& line : dos::built_in_output(host, "subst"))
+    for (const std::string& line : shell::built_in_output(host, "subst"))
         if (auto mapped = setup::substitute_header_directory(line, derived.subst_match_key)) {
             directory = *mapped;
             break;
@@ -112,7 +112,7 @@ std::string header_file_prefix(dos::Host& host, const std::string& system, const
             }
         }
         int count = first_missing ? 1 : 0;
-        for (const std::string& line : dos::built_in_output(host, "DIR " + prefix + "*.HDR"))
+        for (const std::string& line : shell::built_in_output(host, "DIR " + prefix + "*.HDR"))
             count += setup::names_header_file(line) ? 1 : 0;
         if (count <= 2)
             throw WouldStop{dos::described_path(host, directory) + " holds " + std::to_string(count) +
@@ -229,7 +229,7 @@ void report_areas(const std::vector<PlannedArea>& areas, Plan&);
 
 void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     if (const auto problem = dos::configuration_problem(host)) throw WouldStop{*problem};
-    const setup::Directories directories = setup::directories_from_listing(dos::built_in_output(host, "set"));
+    const setup::Directories directories = setup::directories_from_listing(shell::built_in_output(host, "set"));
     for (const std::string& directory : {std::string("."), directories.system}) {
         if (directory.empty()) continue;
         if (auto lock = dos::open_directory_lock(host, directory); lock && lock->lock.holder()) {

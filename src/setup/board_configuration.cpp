@@ -62,7 +62,7 @@ void require_system_directory(model::Ui& ui, const std::string& system_directory
 
 BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& system_directory) {
     const std::string path = system_directory + "\\CONFIG.RA";
-    if (!dos::file_exists(host, path, dos::EmptyFile::keep_it)) {
+    if (!shell::file_exists(host, path, shell::EmptyFile::keep_it)) {
         end_with_box(ui, {config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width},
                      path + " missing", dos::described_path(host, path) + " is missing or empty");
     }
@@ -76,7 +76,7 @@ BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& sy
 }
 
 std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& derived) {
-    for (const std::string& line : dos::capture_command(host, "subst", model::scratch_file))
+    for (const std::string& line : shell::capture_command(host, "subst", model::scratch_file))
         if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
     return derived.directory;
 }
@@ -84,8 +84,8 @@ std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& der
 // The listing is counted as it is read: a header directory of any size takes the same memory.
 int count_header_files(dos::Host& host, const std::string& header_file_prefix) {
     int count = 0;
-    dos::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
-                                [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
+    shell::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
+                                  [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
     return count;
 }
 

@@ -153,7 +153,7 @@ TEST(CommandTextParse, SplitsAtTheLastGreaterThan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const dos::CommandText t = dos::parse_command_text(c.text);
+        const shell::CommandText t = shell::parse_command_text(c.text);
         EXPECT_EQ(t.word, c.word);
         EXPECT_EQ(t.arguments, c.arguments);
         EXPECT_EQ(t.switches, c.switches);

@@ -109,7 +109,7 @@ protected:
 
     std::vector<std::string> output_of(const std::string& command) {
         ::testing::internal::CaptureStderr();
-        dos::run_command(*host, command + ">x.lax");
+        shell::run_command(*host, command + ">x.lax");
         ::testing::internal::GetCapturedStderr();
         std::vector<std::string> lines;
         const std::string text = read("c/bbs/x.lax");
@@ -280,7 +280,7 @@ TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
                                          "COMSPEC=" + (root / "fds.sh").string()},
                                         (root / "c/bbs").string());
     auto in = dos::TextInput::open(h, "E:\\SHARE\\INDEX.TXT");  // the image is open now
-    dos::run_command(h, "vol E:>x.lax");
+    shell::run_command(h, "vol E:>x.lax");
     const std::string fds = read("fds.txt");
     EXPECT_NE(fds, "");
     EXPECT_EQ(fds.find(".iso"), std::string::npos) << fds;
@@ -347,7 +347,7 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
                                             (root / "c/bbs").string());
         const auto vol = [&] {
             ::testing::internal::CaptureStderr();
-            dos::run_command(h, "vol O:>x.lax");
+            shell::run_command(h, "vol O:>x.lax");
             ::testing::internal::GetCapturedStderr();
             std::ifstream in(root / "c/bbs/x.lax", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});

@@ -4,7 +4,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos::built_in {
+namespace shell::built_in {
 
 namespace {
 
@@ -63,11 +63,11 @@ void volume_lines(CommandOutput& out, const drives::Drive& drive) {
 
 bool is_drive_name(std::string_view argument) { return argument.size() == 2 && argument[1] == ':'; }
 
-drives::Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
-    const std::optional<DosPath> path = try_parse_dos_path(argument, Wildcards::allowed);
-    drives::Drive* drive = path ? drive_of(host, *path) : nullptr;
+drives::Drive* named_drive(const dos::Host& host, CommandOutput& out, std::string_view argument) {
+    const std::optional<dos::DosPath> path = dos::try_parse_dos_path(argument, dos::Wildcards::allowed);
+    drives::Drive* drive = path ? dos::drive_of(host, *path) : nullptr;
     if (!drive) message(out, "Invalid drive specification");
     return drive;
 }
 
-}  // namespace dos::built_in
+}  // namespace shell::built_in

@@ -10,7 +10,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_commands.h"
 
-namespace dos::built_in {
+namespace shell::built_in {
 
 // A line of standard error.
 void message(CommandOutput&, std::string_view text);
@@ -31,9 +31,9 @@ void volume_lines(CommandOutput&, const drives::Drive&);
 bool is_drive_name(std::string_view argument);
 // The drive an argument such as "E:" or "E:\x" names (or the current drive); nullptr, with
 // DOS's message for a bad drive said, when no drive has that letter.
-drives::Drive* named_drive(const Host&, CommandOutput&, std::string_view argument);
+drives::Drive* named_drive(const dos::Host&, CommandOutput&, std::string_view argument);
 
-void attrib_command(const Host&, const CommandText&, CommandOutput&);
-void dir_command(const Host&, const CommandText&, CommandOutput&);
+void attrib_command(const dos::Host&, const CommandText&, CommandOutput&);
+void dir_command(const dos::Host&, const CommandText&, CommandOutput&);
 
-}  // namespace dos::built_in
+}  // namespace shell::built_in

@@ -16,11 +16,11 @@
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"
 
-namespace dos {
+namespace shell {
 
 namespace {
 
-void to_standard_error(Host& host, std::string_view text) { host.message(text); }
+void to_standard_error(dos::Host& host, std::string_view text) { host.message(text); }
 
 // A command writes DOS text; on the host's standard output its lines end as the host's do.
 void to_standard_output(std::string_view text) {
@@ -31,8 +31,8 @@ void to_standard_output(std::string_view text) {
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
 // directory, and is waited for.
-void run_interpreter_program(const Host& host, const std::string& program, std::string_view text) {
-    const Host::Impl& impl = host.impl();
+void run_interpreter_program(const dos::Host& host, const std::string& program, std::string_view text) {
+    const dos::Host::Impl& impl = host.impl();
     std::string command_text(text);
     std::string slash_c = "/C";
     std::vector<char*> argv{const_cast<char*>(program.c_str()), slash_c.data(), command_text.data(), nullptr};
@@ -69,7 +69,7 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 }
 
 // Runs the command; a failure it does not report itself (too many open files) is returned.
-std::optional<os::DosError> run_built_in(Host& host, std::string_view text, const CommandText& command,
+std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text, const CommandText& command,
                                          CommandOutput& out) {
     std::optional<os::DosError> failure;
     try {
@@ -84,7 +84,7 @@ std::optional<os::DosError> run_built_in(Host& host, std::string_view text, cons
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
 // after a '>', to the output file. Returns the failure of the output file or of the command.
-std::optional<os::DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
+std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
@@ -93,11 +93,11 @@ std::optional<os::DosError> run_in_built_in_interpreter(Host& host, std::string_
     // As DOS does, the output file is made before the command runs: a command that fails
     // leaves it empty. The text then goes to its replacement as it comes, so a long listing
     // is never held whole. Only the owner may read it: `set` puts the whole environment there.
-    std::optional<FileReplacement> file;
+    std::optional<dos::FileReplacement> file;
     try {
         if (command.output_file->empty()) throw os::DosError{os::error::bad_file_name};
-        replace_file(host, *command.output_file, {}, drives::Readers::owner_only);
-        file.emplace(FileReplacement::begin(host, *command.output_file, drives::Readers::owner_only));
+        dos::replace_file(host, *command.output_file, {}, drives::Readers::owner_only);
+        file.emplace(dos::FileReplacement::begin(host, *command.output_file, drives::Readers::owner_only));
     } catch (const os::DosError& e) {
         to_standard_error(host, "File creation error\n");
         return e;
@@ -126,7 +126,7 @@ std::optional<os::DosError> run_in_built_in_interpreter(Host& host, std::string_
 
 }  // namespace
 
-std::optional<os::DosError> run_command(Host& host, std::string_view text) {
+std::optional<os::DosError> run_command(dos::Host& host, std::string_view text) {
     if (text.size() > max_command_length) throw os::DosError{os::error::illegal_function_call};
     if (const auto comspec = host.variable("COMSPEC")) {
         run_interpreter_program(host, *comspec, text);
@@ -135,4 +135,4 @@ std::optional<os::DosError> run_command(Host& host, std::string_view text) {
     return run_in_built_in_interpreter(host, text);
 }
 
-}  // namespace dos
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 #include "platform/dos/dos_path.h"
 
-namespace dos {
+namespace shell {
 
 namespace {
 
@@ -54,4 +54,4 @@ CommandText parse_command_text(std::string_view text) {
     return out;
 }
 
-}  // namespace dos
+}  // namespace shell
