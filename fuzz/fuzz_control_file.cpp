@@ -5,7 +5,7 @@
 #include "fuzz_input.h"
 #include "platform/os/error_numbers.h"
 #include "rules/numbers.h"
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

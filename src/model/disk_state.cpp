@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "platform/dos/file_replacement.h"
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "platform/os/error_numbers.h"
 
 namespace model {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 

@@ -9,7 +9,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
 #include "rules/text_rules.h"
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 

@@ -23,9 +23,9 @@
 #include "probe/probe.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
-#include "setup/control_file.h"
 #include "setup/environment.h"
 #include "setup/previous_disks.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 

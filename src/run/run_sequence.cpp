@@ -19,9 +19,9 @@
 #include "run/run_lock.h"
 #include "screen/boxes.h"
 #include "setup/board_configuration.h"
-#include "setup/control_file.h"
 #include "setup/environment.h"
 #include "setup/previous_disks.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 

@@ -1,6 +1,6 @@
-#include "setup/control_file.h"
 #include "rules/numbers.h"
 #include "rules/text_rules.h"
+#include "setup/read_control_file.h"
 
 #include <cmath>
 #include <optional>

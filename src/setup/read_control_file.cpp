@@ -1,4 +1,4 @@
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 #include <cstddef>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/os/directory_lock.h"
+#include "platform/os/host_directory_lock.h"
 
 #include <fcntl.h>
 #include <pthread.h>

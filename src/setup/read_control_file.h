@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 
