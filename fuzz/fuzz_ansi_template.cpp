@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // behind it grows by a few digits at most: a line never grows beyond that.
         const std::size_t macros = p[2].size() / 3 + 1;
         fuzz::require(line.size() <= p[2].size() + macros * (std::max(p[0].size(), p[1].size()) + 32));
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::illegal_function_call);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::illegal_function_call);
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view t = fuzz::text(data, size);
-    const dos::CommandText c = dos::parse_command_text(t);
+    const shell::CommandText c = shell::parse_command_text(t);
     for (char ch : c.word) fuzz::require(!(ch >= 'a' && ch <= 'z'));
     if (c.output_file) fuzz::require(c.output_file->find('>') == std::string::npos);
     fuzz::require(c.output_file.has_value() == (t.find('>') != std::string_view::npos));

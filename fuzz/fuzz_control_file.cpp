@@ -5,7 +5,7 @@
 #include "fuzz_input.h"
 #include "platform/os/error_numbers.h"
 #include "rules/numbers.h"
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const auto& e : c.disks)
             for (char ch : e.probe_path + e.description) fuzz::require(!(ch >= 'a' && ch <= 'z'));
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::illegal_function_call || e.number == dos::error::overflow);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::illegal_function_call || e.number == os::error::overflow);
     } catch (const setup::TooManyDiskEntries&) {
     } catch (const setup::BadGroupNumber& bad) {
         fuzz::require(bad.line >= 1 && (bad.fault.ends_with(" AREA") || bad.fault.ends_with(" GROUP")));

@@ -36,12 +36,12 @@ const std::string& bin_path() {
 }
 
 // Whole blocks from `first` that lie in the track and in the file.
-std::uint64_t blocks_there(const dos::SectorLayout& l, std::uint64_t first, std::uint64_t count) {
+std::uint64_t blocks_there(const os::SectorLayout& l, std::uint64_t first, std::uint64_t count) {
     std::uint64_t n = 0;
     for (; n < count; ++n) {
         const std::uint64_t b = first + n;
         if (l.sectors && b >= *l.sectors) break;
-        if (l.first_byte + b * l.stride + l.data_offset + dos::logical_block_size > bin_size) break;
+        if (l.first_byte + b * l.stride + l.data_offset + os::logical_block_size > bin_size) break;
     }
     return n;
 }
@@ -66,16 +66,16 @@ bool is_not_a_file(const std::string& path) {
     return false;
 }
 
-void read_blocks(const dos::CueImage& image) {
-    const dos::SectorFile file = dos::SectorFile::open(image.bin, image.layout);
-    std::vector<std::uint8_t> into(blocks_read * dos::logical_block_size);
+void read_blocks(const iso::CueImage& image) {
+    const os::SectorFile file = os::SectorFile::open(image.bin, image.layout);
+    std::vector<std::uint8_t> into(blocks_read * os::logical_block_size);
     for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{0xFFFFFFFF}}) {
         const std::size_t got = file.read(first, blocks_read, into.data());
         fuzz::require(got == blocks_there(image.layout, first, blocks_read));
-        for (std::size_t i = 0; i < got * dos::logical_block_size; ++i) {
-            const std::uint64_t block = first + i / dos::logical_block_size;
+        for (std::size_t i = 0; i < got * os::logical_block_size; ++i) {
+            const std::uint64_t block = first + i / os::logical_block_size;
             const std::uint64_t at = image.layout.first_byte + block * image.layout.stride + image.layout.data_offset +
-                                     i % dos::logical_block_size;
+                                     i % os::logical_block_size;
             fuzz::require(into[i] == bin_byte(at));
         }
     }
@@ -85,7 +85,7 @@ void read_blocks(const dos::CueImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::text(data, size);
-    const std::optional<dos::CueTrack> track = dos::first_track(text);
+    const std::optional<iso::CueTrack> track = iso::first_track(text);
     if (track) {
         fuzz::require(!track->file.empty());
         if (track->end) fuzz::require(*track->end >= track->start);
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& bin = bin_path();
     not_files();
     const std::string sheet = fuzz::temp_folder().write("disk.cue", text);
-    const std::optional<dos::CueImage> image = dos::cue_image(sheet);
-    fuzz::require(image.has_value() == (track && track->mode != dos::CueTrack::Mode::other));
+    const std::optional<iso::CueImage> image = iso::cue_image(sheet);
+    fuzz::require(image.has_value() == (track && track->mode != iso::CueTrack::Mode::other));
     if (image) {
-        const bool raw = track->mode == dos::CueTrack::Mode::mode1_2352;
+        const bool raw = track->mode == iso::CueTrack::Mode::mode1_2352;
         fuzz::require(image->layout.stride == (raw ? 2352u : 2048u) && image->layout.data_offset == (raw ? 16u : 0u));
         fuzz::require(image->layout.first_byte == track->start * image->layout.stride);
         fuzz::require(image->layout.sectors ==
@@ -105,20 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (image->bin == bin) read_blocks(*image);
         if (is_not_a_file(image->bin)) {
             try {
-                dos::SectorFile::open(image->bin, image->layout);
+                os::SectorFile::open(image->bin, image->layout);
                 fuzz::require(false);
-            } catch (const dos::DosError& e) {
+            } catch (const os::DosError& e) {
                 fuzz::require(!e.reason.empty());
             }
         }
     }
 
-    const auto drive = dos::make_cue_bin_drive('E', sheet, std::nullopt);
+    const auto drive = iso::make_cue_bin_drive('E', sheet, std::nullopt);
     try {
         drive->check_ready();
         fuzz::require(false);
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::device_error);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::device_error);
     }
     return 0;
 }

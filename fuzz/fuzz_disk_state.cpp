@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int d = 1; d <= model::max_drives; ++d) fuzz::require(disks[d] >= 0 && disks[d] <= 40);
         const std::string again = model::disk_state_text(disks, model::max_drives);
         fuzz::require(again.size() >= 19 && again.compare(again.size() - 2, 2, "\r\n") == 0);
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::input_past_end);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::input_past_end);
     }
     return 0;
 }

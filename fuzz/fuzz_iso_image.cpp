@@ -23,9 +23,9 @@ constexpr off_t system_area = off_t{16} * 2048;
 constexpr std::size_t most_bytes_read = std::size_t{64} * 1024;
 constexpr std::size_t listed_names_looked_up = 8;
 
-bool allowed(dos::ErrorNumber number) {
-    using namespace dos::error;
-    for (const dos::ErrorNumber n :
+bool allowed(os::ErrorNumber number) {
+    using namespace os::error;
+    for (const os::ErrorNumber n :
          {device_error, file_not_found, path_not_found, permission_denied, path_file_access_error})
         if (number == n) return true;
     return false;
@@ -35,13 +35,13 @@ template <typename F>
 void may_fail(F&& operation) {
     try {
         operation();
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         fuzz::require(allowed(e.number));
     }
 }
 
-void read_file(dos::Drive& drive, const dos::Names& path) {
-    const auto file = drive.open(path, dos::OpenFor::reading);
+void read_file(drives::Drive& drive, const rules::Names& path) {
+    const auto file = drive.open(path, drives::OpenFor::reading);
     const std::uint64_t size = file->size();
     std::array<std::uint8_t, 5000> buffer;  // not a whole number of blocks
     std::uint64_t at = 0;
@@ -54,23 +54,23 @@ void read_file(dos::Drive& drive, const dos::Names& path) {
     if (size > 0) fuzz::require(file->read(size - 1, buffer) <= 1);
     fuzz::require(file->read(size, buffer) == 0);
     try {
-        drive.open(path, dos::OpenFor::update);
+        drive.open(path, drives::OpenFor::update);
         fuzz::require(false);
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::permission_denied);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::permission_denied);
     }
 }
 
-void look_at(dos::Drive& drive, const dos::Names& path) {
+void look_at(drives::Drive& drive, const rules::Names& path) {
     may_fail([&] {
-        const dos::EntryKind kind = drive.kind(path);
-        if (kind == dos::EntryKind::file) read_file(drive, path);
-        if (kind == dos::EntryKind::directory) {
+        const drives::EntryKind kind = drive.kind(path);
+        if (kind == drives::EntryKind::file) read_file(drive, path);
+        if (kind == drives::EntryKind::directory) {
             fuzz::require(drive.directory_identity(path).has_value());
             const std::vector<std::string> names = drive.names(path);
             fuzz::require(std::is_sorted(names.begin(), names.end()));
             std::size_t visited = 0;
-            drive.for_each_entry(path, [&](const dos::DriveEntry& e) {
+            drive.for_each_entry(path, [&](const drives::DriveEntry& e) {
                 fuzz::require(!e.name.empty() && e.read_only);
                 ++visited;
             });
@@ -83,7 +83,7 @@ void look_at(dos::Drive& drive, const dos::Names& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string image = fuzz::temp_folder().write("disk.iso", fuzz::text(data, size), system_area);
-    const auto drive = dos::make_iso_image_drive('E', image, "GIVEN");
+    const auto drive = iso::make_iso_image_drive('E', image, "GIVEN");
 
     bool ready = true;
     may_fail([&] {
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Plain names and long ones (Joliet or Rock Ridge), in any case, with a version suffix,
     // through a directory paired across the trees.
-    const dos::Names looked_up[] = {
+    const rules::Names looked_up[] = {
         {},
         {"README.TXT"},
         {"readme.txt;1"},
@@ -109,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"SHARE", "DEEP_DIR"},
         {"NONE", "THERE"},
     };
-    for (const dos::Names& path : looked_up) look_at(*drive, path);
+    for (const rules::Names& path : looked_up) look_at(*drive, path);
 
     // What the root lists is there.
     may_fail([&] {
         const std::vector<std::string> names = drive->names({});
         for (std::size_t i = 0; i < names.size() && i < listed_names_looked_up; ++i) {
-            fuzz::require(drive->kind({names[i]}) != dos::EntryKind::missing);
+            fuzz::require(drive->kind({names[i]}) != drives::EntryKind::missing);
             look_at(*drive, {names[i]});
         }
     });

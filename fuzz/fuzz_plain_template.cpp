@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string line = outputs::plain_line(p[2], p[0], p[1]);
         // Only the first macro is replaced, by one description.
         fuzz::require(line.size() <= p[2].size() + std::max(p[0].size(), p[1].size()));
-    } catch (const dos::DosError& e) {
-        fuzz::require(e.number == dos::error::illegal_function_call);
+    } catch (const os::DosError& e) {
+        fuzz::require(e.number == os::error::illegal_function_call);
     }
     return 0;
 }

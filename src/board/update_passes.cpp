@@ -83,7 +83,7 @@ std::uint64_t set_header_file(dos::BlockDirectory& directory, const BeforeWritin
     auto file = directory.open(name, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
-    const dos::ByteSetting attributes{board::attribute_offset, board::header_record_length, records, value};
+    const os::ByteSetting attributes{board::attribute_offset, board::header_record_length, records, value};
     return file.set_bytes({&attributes, 1}, before_writing);
 }
 
@@ -107,7 +107,7 @@ private:
     dos::BlockFile& file_;
     const BeforeWriting& before_writing_;
     std::uint64_t base_;
-    std::vector<dos::ByteSetting> settings_;
+    std::vector<os::ByteSetting> settings_;
 };
 
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
@@ -153,11 +153,11 @@ void run_pass(Pass pass) {
             DriveLetters letters(areas, pass.context.before_writing, base);
             try {
                 walk_block(pass, first, in_block, bytes, letters, header_directory, files);
-            } catch (const dos::DosError&) {
+            } catch (const os::DosError&) {
                 // The areas done so far, and the one in hand, keep their drive letters.
                 try {
                     letters.write_back();
-                } catch (const dos::DosError&) {
+                } catch (const os::DosError&) {
                 }
                 throw;
             }

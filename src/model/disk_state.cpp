@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "platform/dos/file_replacement.h"
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
@@ -36,7 +36,7 @@ std::string disk_state_path(std::string_view home_directory) {
 }
 
 DiskState read_disk_state(dos::Host& host, const std::string& path) {
-    if (!dos::file_exists(host, path)) return {};
+    if (!shell::file_exists(host, path)) return {};
     dos::TextInput in = dos::TextInput::open(host, path);
     return disk_state_from(in);
 }
@@ -45,8 +45,8 @@ DiskState read_disk_state_without_changes(dos::Host& host, const std::string& pa
     std::optional<dos::TextInput> in;
     try {
         in.emplace(dos::TextInput::open(host, path));
-    } catch (const dos::DosError& e) {
-        if (e.number == dos::error::file_not_found) return {};
+    } catch (const os::DosError& e) {
+        if (e.number == os::error::file_not_found) return {};
         throw;
     }
     if (in->at_end()) return {};

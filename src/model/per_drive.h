@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 
 namespace model {
 

@@ -7,14 +7,14 @@ namespace model {
 
 namespace {
 
-bool is_missing(dos::ErrorNumber n) { return n == dos::error::file_not_found || n == dos::error::path_not_found; }
+bool is_missing(os::ErrorNumber n) { return n == os::error::file_not_found || n == os::error::path_not_found; }
 
 }  // namespace
 
 // The tests in this order; the first that holds decides.
-Recovery dispatch(dos::ErrorNumber n, ErrorState state, bool on_cd_drive) {
-    using dos::error::device_error;
-    using dos::error::path_file_access_error;
+Recovery dispatch(os::ErrorNumber n, ErrorState state, bool on_cd_drive) {
+    using os::error::device_error;
+    using os::error::path_file_access_error;
 
     // The drive-1 probe passes over anything its probe path does not open as a file.
     if ((is_missing(n) || n == path_file_access_error) && state == ErrorState::probing_drive_1)

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "platform/os/error_numbers.h"
 
 namespace model {
@@ -19,7 +19,7 @@ enum class ErrorState { none, probing_drive_1, probing_drive_2, header_probe };
 
 // `on_cd_drive`: the failed file is on one of the CD drives served, or on no drive known. A device
 // error there is a drive without a disk; on any other drive it is a fault of that disk.
-Recovery dispatch(dos::ErrorNumber, ErrorState, bool on_cd_drive = true);
+Recovery dispatch(os::ErrorNumber, ErrorState, bool on_cd_drive = true);
 
 // Whether a failure on this drive letter (nothing: none known) is on one of the CD drives served.
 bool on_cd_drive(const ControlFile&, std::optional<char> drive_letter);

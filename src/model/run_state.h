@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/per_drive.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"

@@ -19,7 +19,7 @@ constexpr std::size_t last_cursor_forward_index = 5;
 constexpr std::size_t count_start = 2;  // behind ESC "["
 
 bool is_macro_at(std::string_view text, std::size_t i) {
-    return i + 1 < text.size() && text[i] == '@' && dos::upper(text[i + 1]) == 'D';
+    return i + 1 < text.size() && text[i] == '@' && rules::upper(text[i + 1]) == 'D';
 }
 
 std::size_t find_macro(std::string_view text, std::size_t from = 0) {
@@ -92,7 +92,7 @@ std::size_t corrected_cursor_forward(std::string_view rest, std::size_t descript
     std::size_t final = count_start;
     while (final < rest.size() && final <= last_cursor_forward_index && !is_final_byte(rest[final])) ++final;
     if (final == rest.size() || final > last_cursor_forward_index) return 0;
-    if (dos::upper(rest[final]) != 'C') return 0;  // another sequence: a colour, say
+    if (rules::upper(rest[final]) != 'C') return 0;  // another sequence: a colour, say
 
     const std::size_t digits = final - count_start;
     if (digits == 0) return 0;  // ESC "[C": one column, and no digits to change

@@ -17,9 +17,8 @@ constexpr double pause_seconds = 4;
 void not_changed_pause(model::Ui& ui) {
     screen::text_box(ui.display, {pause_box_top_row, pause_box_width}, {"Disk in drive has not been changed"});
     screen::record(ui.display, screen::Event::pause);
-    const double end = dos::monotonic_seconds() + pause_seconds;
-    for (double now = dos::monotonic_seconds(); now < end; now = dos::monotonic_seconds())
-        dos::sleep_seconds(end - now);
+    const double end = os::monotonic_seconds() + pause_seconds;
+    for (double now = os::monotonic_seconds(); now < end; now = os::monotonic_seconds()) os::sleep_seconds(end - now);
 }
 
 }  // namespace probe

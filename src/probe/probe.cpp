@@ -40,10 +40,10 @@ std::string no_entry_found(const dos::Host& host, const model::ControlFile& cont
 
 // Drive 2's probe ends at the first probe path that is there but cannot be opened.
 std::string entry_refused(const dos::Host& host, const model::ControlFile& control, int drive, int entry,
-                          const dos::DosError& e) {
+                          const os::DosError& e) {
     return "probe path of disk entry " + std::to_string(entry) + " found on " +
            drive_named(host, model::drive_letter(control, drive)) + " but not opened (error " +
-           std::to_string(dos::to_int(e.number)) + "): the probe of drive " + std::to_string(drive) + " ends there";
+           std::to_string(os::to_int(e.number)) + "): the probe of drive " + std::to_string(drive) + " ends there";
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int d
     for (int entry = 1; entry <= model::max_disk_entries; ++entry) {
         try {
             open_probe_file(host, root + control.entry(entry).probe_path);
-        } catch (const dos::DosError& e) {
+        } catch (const os::DosError& e) {
             switch (model::dispatch(e.number, probing)) {
             case model::Recovery::next_probe_entry: continue;
             case model::Recovery::volume_label:

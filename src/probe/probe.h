@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 
@@ -24,12 +24,12 @@ struct ProbeOutcome {
 };
 
 // The probe without the screen: tries the entries one by one until one's probe path opens. A
-// device error, and any failure no probe passes over, is thrown as dos::DosError.
+// device error, and any failure no probe passes over, is thrown as os::DosError.
 ProbeOutcome find_disk(dos::Host&, const model::ControlFile&, int drive);
 
 // Tries the entries one by one until an entry's probe path opens on the drive; returns that
 // entry's number with the found-disk box shown. A disk no entry knows ends the run in the
-// volume-label step; a device error is passed on as dos::DosError for the run's restart
+// volume-label step; a device error is passed on as os::DosError for the run's restart
 // point, and so is any failure that is no probe's to pass over.
 int probe_drive(dos::Host&, model::Ui&, const model::ControlFile&, int drive);
 

@@ -38,12 +38,12 @@ std::optional<std::string> volume_label(const std::vector<std::string>& lines) {
 
 std::optional<std::string> read_volume_label(dos::Host& host, const std::string& drive_root) {
     try {
-        return volume_label(dos::capture_command(host, "vol " + rules::drive_part(drive_root), model::scratch_file));
-    } catch (const dos::DosError& e) {
+        return volume_label(shell::capture_command(host, "vol " + rules::drive_part(drive_root), model::scratch_file));
+    } catch (const os::DosError& e) {
         // Too many open files and a full disk say nothing of the disk in the drive: they end
         // the run as anywhere else.
-        dos::pass_on_process_trouble(e);
-        if (e.number == dos::error::disk_full) throw;
+        os::pass_on_process_trouble(e);
+        if (e.number == os::error::disk_full) throw;
         return std::nullopt;  // a capture that cannot be read holds no label either
     }
 }

@@ -1,6 +1,6 @@
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace rules {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -33,4 +33,4 @@ std::optional<std::string> choose_name(std::string_view wanted, const std::vecto
     return first_other_case;
 }
 
-}  // namespace dos
+}  // namespace rules

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace rules {
 
 using Names = std::vector<std::string>;  // directory names from a drive's root, then a file name
 
@@ -20,4 +20,4 @@ bool same_name_ignoring_case(std::string_view, std::string_view);
 // byte order that differs from `wanted` only in case. `sorted_names` is in byte order.
 std::optional<std::string> choose_name(std::string_view wanted, const std::vector<std::string>& sorted_names);
 
-}  // namespace dos
+}  // namespace rules

@@ -10,9 +10,6 @@
 
 namespace rules {
 
-// Letters a to z to capitals, every other byte as it is: the same rule DOS names follow.
-using dos::upper_case;
-
 // The last n characters, the whole text when it is shorter.
 inline std::string_view last_characters(std::string_view text, std::size_t n) {
     return text.size() <= n ? text : text.substr(text.size() - n);

@@ -9,7 +9,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
 #include "rules/text_rules.h"
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 
@@ -65,16 +65,16 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
     std::vector<std::string> lines;
     try {
         lines = dos::read_text_lines(host, path);
-    } catch (const dos::DosError& e) {
-        return r.problem("control file " + path + " cannot be read (error " + std::to_string(dos::to_int(e.number)) +
+    } catch (const os::DosError& e) {
+        return r.problem("control file " + path + " cannot be read (error " + std::to_string(os::to_int(e.number)) +
                          "); a run would search the current drive for one, which is not done here");
     }
     try {
         const setup::ControlFile control = setup::read_control_file(lines);
         r.line("control file: " + path + " (" + std::to_string(control.disk_count) + " disks)");
         check_cd_drives(r, host, control, map);
-    } catch (const dos::DosError& e) {
-        r.problem("control file " + path + ": error " + std::to_string(dos::to_int(e.number)));
+    } catch (const os::DosError& e) {
+        r.problem("control file " + path + ": error " + std::to_string(os::to_int(e.number)));
     } catch (const setup::TooManyDiskEntries&) {
         r.problem("control file " + path + ": more than 40 disk entries");
     } catch (const setup::BadGroupNumber& bad) {
@@ -100,7 +100,7 @@ int report_drives(dos::Host& host) {
     check_control_file(r, host, home, map);
     // A name that only looks like a drive variable is worth a word, but a run may not need it.
     for (const std::string& w : dos::drive_variable_warnings(host)) r.warning(w);
-    dos::write_standard_output(r.text);
+    os::write_standard_output(r.text);
     return r.complete ? 0 : 1;
 }
 

@@ -14,15 +14,15 @@
 int main(int argc, char** argv, char** envp) {
     dos::Host host = dos::Host::from_process(argc, argv, envp);
     switch (run::host_switch(host.command_tail())) {
-    case run::Switch::help: dos::write_standard_output(run::usage_text()); return 0;
-    case run::Switch::version: dos::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
+    case run::Switch::help: os::write_standard_output(run::usage_text()); return 0;
+    case run::Switch::version: os::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
     case run::Switch::drives: return run::report_drives(host);
     case run::Switch::plan: return run::report_plan(host, false);
     case run::Switch::plan_fast: return run::report_plan(host, true);
     case run::Switch::none: break;
     }
     model::RunState rs(std::move(host));
-    rs.ui.display.console.emplace(dos::Console::open_standard());
-    if (auto log_path = rs.host.variable("VOLSWP_SCREEN_LOG")) rs.ui.display.log = dos::HostLog::open(*log_path);
+    rs.ui.display.console.emplace(os::Console::open_standard());
+    if (auto log_path = rs.host.variable("VOLSWP_SCREEN_LOG")) rs.ui.display.log = os::HostLog::open(*log_path);
     return run::run_volswp(rs);
 }

@@ -23,9 +23,9 @@
 #include "probe/probe.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
-#include "setup/control_file.h"
 #include "setup/environment.h"
 #include "setup/previous_disks.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 
@@ -41,8 +41,8 @@ struct WouldStop {
 bool holds_text(dos::Host& host, const std::string& path) {
     try {
         return !dos::TextInput::open(host, path).at_end();
-    } catch (const dos::DosError& e) {
-        if (e.number == dos::error::file_not_found || e.number == dos::error::path_not_found) return false;
+    } catch (const os::DosError& e) {
+        if (e.number == os::error::file_not_found || e.number == os::error::path_not_found) return false;
         throw;
     }
 }
@@ -56,7 +56,7 @@ std::string control_file_path(dos::Host& host, const std::string& home) {
                         ": is the host root only by default, so it is not searched: set VOLSWP to the control "
                         "file's directory"};
     const std::vector<std::string> listing =
-        dos::built_in_output(host, "attrib " + std::string(1, current) + ":\\volswp.ctl/s");
+        shell::built_in_output(host, "attrib " + std::string(1, current) + ":\\volswp.ctl/s");
     std::set<std::string> found_empty{first};
     while (const auto found = setup::control_file_from_listing(listing, found_empty)) {
         if (holds_text(host, *found)) return *found;
@@ -88,7 +88,7 @@ std::string header_file_prefix(dos::Host& host, const std::string& system, const
     const setup::BoardFields fields = setup::board_fields(std::span<const std::uint8_t>(bytes.data(), read));
     const setup::HeaderDirectory derived = setup::header_directory_from_base(fields.header_base, system);
     std::string directory = derived.directory;
-    for (const std::string& line : dos::built_in_output(host, "subst"))
+    for (const std::string& line : shell::built_in_output(host, "subst"))
         if (auto mapped = setup::substitute_header_directory(line, derived.subst_match_key)) {
             directory = *mapped;
             break;
@@ -98,21 +98,21 @@ std::string header_file_prefix(dos::Host& host, const std::string& system, const
         bool first_missing = false;
         try {
             dos::BlockFile::open(host, prefix + "1.HDR", dos::BlockFile::Access::read_only);
-        } catch (const dos::DosError& e) {
-            if (e.number == dos::error::file_not_found) {
+        } catch (const os::DosError& e) {
+            if (e.number == os::error::file_not_found) {
                 first_missing = true;
             } else {
                 if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery)
                     throw;
                 if (hdrpath.empty() || retried)
-                    throw WouldStop{"no header directory: " + dos::describe_stop(e) +
+                    throw WouldStop{"no header directory: " + os::describe_stop(e) +
                                     (hdrpath.empty() ? "; VOLSWP.CTL has no HDRPATH line" : "")};
                 directory = hdrpath;
                 continue;
             }
         }
         int count = first_missing ? 1 : 0;
-        for (const std::string& line : dos::built_in_output(host, "DIR " + prefix + "*.HDR"))
+        for (const std::string& line : shell::built_in_output(host, "DIR " + prefix + "*.HDR"))
             count += setup::names_header_file(line) ? 1 : 0;
         if (count <= 2)
             throw WouldStop{dos::described_path(host, directory) + " holds " + std::to_string(count) +
@@ -156,8 +156,8 @@ std::vector<PlannedArea> read_areas(dos::Host& host, const std::string& system) 
         auto file = dos::BlockFile::open(host, system + "\\files.ra", dos::BlockFile::Access::read_only);
         bytes.resize(file.size() + board::name_lookahead);
         bytes.resize(file.read(0, bytes));
-    } catch (const dos::DosError& e) {
-        if (e.number != dos::error::file_not_found) throw;
+    } catch (const os::DosError& e) {
+        if (e.number != os::error::file_not_found) throw;
     }
     std::vector<PlannedArea> areas;
     const board::Bytes all(bytes.data(), bytes.size());
@@ -186,8 +186,8 @@ void read_attributes(dos::Host& host, const std::string& prefix, PlannedArea& ar
                 if (at < got) area.before.push_back(block[at]);
             }
         }
-    } catch (const dos::DosError& e) {
-        if (e.number != dos::error::file_not_found) throw;
+    } catch (const os::DosError& e) {
+        if (e.number != os::error::file_not_found) throw;
         area.header_missing = true;
     }
     area.after = area.before;
@@ -229,7 +229,7 @@ void report_areas(const std::vector<PlannedArea>& areas, Plan&);
 
 void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     if (const auto problem = dos::configuration_problem(host)) throw WouldStop{*problem};
-    const setup::Directories directories = setup::directories_from_listing(dos::built_in_output(host, "set"));
+    const setup::Directories directories = setup::directories_from_listing(shell::built_in_output(host, "set"));
     for (const std::string& directory : {std::string("."), directories.system}) {
         if (directory.empty()) continue;
         if (auto lock = dos::open_directory_lock(host, directory); lock && lock->lock.holder()) {
@@ -269,12 +269,12 @@ void plan_drives(dos::Host& host, const model::ControlFile& control, const std::
         probe::ProbeOutcome outcome;
         try {
             outcome = probe::find_disk(host, control, drive);
-        } catch (const dos::DosError& e) {
+        } catch (const os::DosError& e) {
             if (model::dispatch(e.number, model::ErrorState::none, model::on_cd_drive(control, e.drive)) !=
                 model::Recovery::empty_drive)
                 throw;
             throw WouldStop{"no disk in " + probe::drive_named(host, e.drive.value_or(0)) +
-                            ", or the drive is not ready (error " + std::to_string(dos::to_int(e.number)) +
+                            ", or the drive is not ready (error " + std::to_string(os::to_int(e.number)) +
                             "): a run waits for a key there"};
         }
         std::string head = "drive " + std::to_string(drive) + " " + probe::drive_named(host, letter) + ": ";
@@ -327,13 +327,13 @@ int report_plan(dos::Host& host, bool fast_mode) {
         plan_run(host, fast_mode, plan);
     } catch (const WouldStop& s) {
         stop = s.reason;
-    } catch (const dos::DosError& e) {
-        stop = dos::describe_stop(e);
+    } catch (const os::DosError& e) {
+        stop = os::describe_stop(e);
     }
     if (!stop.empty()) plan.line("a run would stop: " + stop + "; nothing was written");
-    dos::write_standard_output(plan.text);
+    os::write_standard_output(plan.text);
     if (stop.empty()) return exit_completed;
-    dos::write_standard_error("volswp: " + stop + "\n");
+    os::write_standard_error("volswp: " + stop + "\n");
     return exit_board_untouched;
 }
 

@@ -48,15 +48,15 @@ std::string locked_text(std::string_view directory) { return std::string(directo
 
 bool wait_for_turn(dos::DirectoryLock& directory, double limit_seconds,
                    const std::function<void(const std::string&)>& say) {
-    using Attempt = dos::HostDirectoryLock::Attempt;
-    const double deadline = dos::monotonic_seconds() + limit_seconds;
+    using Attempt = os::HostDirectoryLock::Attempt;
+    const double deadline = os::monotonic_seconds() + limit_seconds;
     if (directory.lock.try_take() != Attempt::busy) return true;
     // The holder is looked up before the wait is said: the look-up takes long enough for a
     // short turn to end, and then there is no wait to tell of.
     const std::optional<long> holder = directory.lock.holder();
     if (directory.lock.try_take() != Attempt::busy) return true;
     say(waiting_text(directory.name, holder));
-    return directory.lock.take_within(deadline - dos::monotonic_seconds()) != Attempt::busy;
+    return directory.lock.take_within(deadline - os::monotonic_seconds()) != Attempt::busy;
 }
 
 void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view dos_directory) {
@@ -66,12 +66,12 @@ void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view
         if (held.lock.same_directory(directory->lock)) return;
     if (!locks.wait_seconds) {
         const LockWait wait = lock_wait(host);
-        if (wait.complaint) dos::write_standard_error(*wait.complaint);
+        if (wait.complaint) os::write_standard_error(*wait.complaint);
         locks.wait_seconds = wait.seconds;
     }
     const long limit = *locks.wait_seconds;
     // Free: taken without a wait, so nothing held was made to wait on.
-    if (directory->lock.try_take() != dos::HostDirectoryLock::Attempt::busy) {
+    if (directory->lock.try_take() != os::HostDirectoryLock::Attempt::busy) {
         locks.held.push_back(std::move(*directory));
         return;
     }
@@ -84,13 +84,13 @@ void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view
     in_order.push_back(std::move(*directory));
     std::sort(in_order.begin(), in_order.end(),
               [](const dos::DirectoryLock& a, const dos::DirectoryLock& b) { return a.lock.comes_before(b.lock); });
-    const double deadline = dos::monotonic_seconds() + static_cast<double>(limit);
+    const double deadline = os::monotonic_seconds() + static_cast<double>(limit);
     for (dos::DirectoryLock& next : in_order) {
         const auto say_once = [&](const std::string& text) {
-            if (locks.waits_said.insert(next.name).second) dos::write_standard_error(text);
+            if (locks.waits_said.insert(next.name).second) os::write_standard_error(text);
         };
-        if (!wait_for_turn(next, std::max(0.0, deadline - dos::monotonic_seconds()), say_once)) {
-            dos::write_standard_error(gave_up_text(next.name, limit));
+        if (!wait_for_turn(next, std::max(0.0, deadline - os::monotonic_seconds()), say_once)) {
+            os::write_standard_error(gave_up_text(next.name, limit));
             model::message_box(ui, locked_text(next.name));
         }
         locks.held.push_back(std::move(next));

@@ -19,9 +19,9 @@
 #include "run/run_lock.h"
 #include "screen/boxes.h"
 #include "setup/board_configuration.h"
-#include "setup/control_file.h"
 #include "setup/environment.h"
 #include "setup/previous_disks.h"
+#include "setup/read_control_file.h"
 
 namespace run {
 
@@ -61,7 +61,7 @@ void set_up(RunState& rs, RunLocks& locks) {
         const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
         rs.previous_disk = setup::known_disks(disks.previous, board.control);
         rs.recorded_disk = disks.recorded;
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         fatal_error(rs.ui, e);
     }
 }
@@ -118,9 +118,9 @@ void serve_drives(RunState& rs) {
 }
 
 // The stop line of an empty drive at the end of input, when no key can end the wait.
-std::string empty_drive_line(RunState& rs, const dos::DosError& e) {
+std::string empty_drive_line(RunState& rs, const os::DosError& e) {
     return "no disk in " + probe::drive_named(rs.host, e.drive.value_or(0)) + ", or the drive is not ready (error " +
-           std::to_string(dos::to_int(e.number)) + "), and no key to wait for";
+           std::to_string(os::to_int(e.number)) + "), and no key to wait for";
 }
 
 void run(RunState& rs, RunLocks& locks) {
@@ -140,7 +140,7 @@ void run(RunState& rs, RunLocks& locks) {
     for (;;) {
         try {
             return serve_drives(rs);
-        } catch (const dos::DosError& e) {
+        } catch (const os::DosError& e) {
             const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);
             if (model::dispatch(e.number, model::ErrorState::none, on_cd_drive) != model::Recovery::empty_drive)
                 fatal_error(rs.ui, e);
@@ -154,10 +154,10 @@ void run(RunState& rs, RunLocks& locks) {
 void run_or_stop(RunState& rs, RunLocks& locks) {
     try {
         run(rs, locks);
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         fatal_error(rs.ui, e);
     } catch (const std::bad_alloc&) {
-        fatal_error(rs.ui, dos::DosError{dos::error::internal_error, std::nullopt, ENOMEM});
+        fatal_error(rs.ui, os::DosError{os::error::internal_error, std::nullopt, ENOMEM});
     }
 }
 
@@ -188,15 +188,15 @@ std::optional<std::string> unknown_word_line(std::string_view tail) {
 
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
-void fatal_error(model::Ui& ui, const dos::DosError& e) {
-    model::message_box(ui, model::fatal_error_text(dos::to_int(e.number)), dos::describe_stop(e));
+void fatal_error(model::Ui& ui, const os::DosError& e) {
+    model::message_box(ui, model::fatal_error_text(os::to_int(e.number)), os::describe_stop(e));
 }
 
 int run_volswp(RunState& rs) {
     // The directory locks the run takes are held until it has said its last line.
     RunLocks locks;
     // Every store into the board's files in this run is made under this one guard.
-    const dos::StoreGuard stores;
+    const os::StoreGuard stores;
     // The live screen owns the terminal: the command interpreter's messages wait for its end.
     if (rs.ui.display.console && rs.ui.display.console->is_terminal()) rs.host.hold_messages();
     std::string stop_line;
@@ -207,8 +207,8 @@ int run_volswp(RunState& rs) {
         stop_line = std::move(end.stop_line);
         stopped = true;
     } catch (const std::bad_alloc&) {
-        stop_line = dos::describe_stop(
-            dos::DosError{dos::error::internal_error, std::nullopt, ENOMEM});  // even for the message
+        stop_line =
+            os::describe_stop(os::DosError{os::error::internal_error, std::nullopt, ENOMEM});  // even for the message
         stopped = true;
     }
     screen::finish(rs.ui.display);
@@ -217,7 +217,7 @@ int run_volswp(RunState& rs) {
     if (const std::string& found = rs.installation.control_file_by_search; !found.empty())
         after += "volswp: " + setup::found_by_search_line(found) + "\n";
     if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
-    dos::write_standard_error(after);
+    os::write_standard_error(after);
     if (!stopped) return exit_completed;
     return rs.marked_unfinished ? exit_board_changed : exit_board_untouched;
 }

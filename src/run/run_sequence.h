@@ -38,6 +38,6 @@ std::string command_line(std::string_view tail);
 
 // The fatal-error message in the message box; ends the program, the stop naming the error's
 // cause.
-[[noreturn]] void fatal_error(model::Ui&, const dos::DosError&);
+[[noreturn]] void fatal_error(model::Ui&, const os::DosError&);
 
 }  // namespace run

@@ -46,8 +46,8 @@ struct Display {
     std::uint8_t foreground = black;
     std::uint8_t background = light_grey;
 
-    std::optional<dos::Console> console;  // absent in unit tests
-    std::optional<dos::HostLog> log;      // VOLSWP_SCREEN_LOG
+    std::optional<os::Console> console;  // absent in unit tests
+    std::optional<os::HostLog> log;      // VOLSWP_SCREEN_LOG
     // Started with the first drawing when the console is a terminal; declared after the
     // console, so that it stops before the console goes.
     std::shared_ptr<LiveTerminal> live;

@@ -28,7 +28,7 @@ std::string select_graphic_rendition(std::uint8_t attribute) {
 
 std::string move_to(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
-std::string size_notice(const dos::TerminalSize& size) {
+std::string size_notice(const os::TerminalSize& size) {
     return "volswp needs an 80 x 25 terminal; this one is " + std::to_string(size.columns) + " x " +
            std::to_string(size.rows);
 }
@@ -41,7 +41,7 @@ struct VisibleArea {
     int notice_row;
 };
 
-VisibleArea visible_area(const dos::TerminalSize& size) {
+VisibleArea visible_area(const os::TerminalSize& size) {
     VisibleArea area{std::min(rows, size.rows), std::min(columns, size.columns), 0};
     if (size.rows >= rows && size.columns >= columns) return area;
     area.notice_row = size.rows > rows ? rows + 1 : size.rows;
@@ -88,7 +88,7 @@ std::string terminal_drawing(const Drawing& d) {
     return out;
 }
 
-LiveTerminal::LiveTerminal(dos::Console& console) : console_(console), painter_([this] { paint(); }) {}
+LiveTerminal::LiveTerminal(os::Console& console) : console_(console), painter_([this] { paint(); }) {}
 
 LiveTerminal::~LiveTerminal() { stop(); }
 
@@ -140,7 +140,7 @@ void LiveTerminal::paint() {
         }
         if (!behind_) continue;
         // At most one drawing an interval: the prints of the interval are drawn together.
-        const double wait = last_drawn_ + redraw_interval_seconds - dos::monotonic_seconds();
+        const double wait = last_drawn_ + redraw_interval_seconds - os::monotonic_seconds();
         if (wait > 0 && wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_; })) return;
         if (behind_) draw_locked();
     }
@@ -149,14 +149,14 @@ void LiveTerminal::paint() {
 // Sends the cells that differ from what the terminal shows, then places its cursor; one write.
 // A terminal whose size changed since the last drawing is drawn whole.
 void LiveTerminal::draw_locked() {
-    const dos::TerminalSize size = console_.size().value_or(dos::TerminalSize{rows, columns});
+    const os::TerminalSize size = console_.size().value_or(os::TerminalSize{rows, columns});
     const bool whole = !anything_shown_ || size.rows != shown_size_.rows || size.columns != shown_size_.columns;
     console_.write(terminal_drawing({wanted_, shown_, whole, wanted_row_, wanted_column_, size, console_.is_utf8()}));
     shown_ = wanted_;
     shown_size_ = size;
     anything_shown_ = true;
     behind_ = false;
-    last_drawn_ = dos::monotonic_seconds();
+    last_drawn_ = os::monotonic_seconds();
 }
 
 }  // namespace screen

@@ -29,7 +29,7 @@ struct Drawing {
     const PackedCells& shown;
     bool whole = true;
     int row = 1, column = 1;  // where the cursor is left, inside the part shown
-    dos::TerminalSize size{rows, columns};
+    os::TerminalSize size{rows, columns};
     bool utf8 = true;
 };
 std::string terminal_drawing(const Drawing&);
@@ -38,7 +38,7 @@ class LiveTerminal {
 public:
     using Cells = PackedCells;
 
-    explicit LiveTerminal(dos::Console&);
+    explicit LiveTerminal(os::Console&);
     ~LiveTerminal();
     LiveTerminal(const LiveTerminal&) = delete;
     LiveTerminal& operator=(const LiveTerminal&) = delete;
@@ -57,14 +57,14 @@ private:
     void want_locked(const Cells&, int row, int column);
     void draw_locked();
 
-    dos::Console& console_;
+    os::Console& console_;
     std::mutex mutex_;
     std::condition_variable wake_;
     Cells wanted_{};
     int wanted_row_ = 1, wanted_column_ = 1;
     Cells shown_{};
     bool anything_shown_ = false;
-    dos::TerminalSize shown_size_{};
+    os::TerminalSize shown_size_{};
     bool behind_ = false;
     bool stopping_ = false;
     double last_drawn_ = 0;

@@ -62,7 +62,7 @@ void require_system_directory(model::Ui& ui, const std::string& system_directory
 
 BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& system_directory) {
     const std::string path = system_directory + "\\CONFIG.RA";
-    if (!dos::file_exists(host, path, dos::EmptyFile::keep_it)) {
+    if (!shell::file_exists(host, path, shell::EmptyFile::keep_it)) {
         end_with_box(ui, {config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width},
                      path + " missing", dos::described_path(host, path) + " is missing or empty");
     }
@@ -76,7 +76,7 @@ BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& sy
 }
 
 std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& derived) {
-    for (const std::string& line : dos::capture_command(host, "subst", model::scratch_file))
+    for (const std::string& line : shell::capture_command(host, "subst", model::scratch_file))
         if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
     return derived.directory;
 }
@@ -84,8 +84,8 @@ std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& der
 // The listing is counted as it is read: a header directory of any size takes the same memory.
 int count_header_files(dos::Host& host, const std::string& header_file_prefix) {
     int count = 0;
-    dos::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
-                                [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
+    shell::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
+                                  [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
     return count;
 }
 
@@ -108,14 +108,14 @@ std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string 
             // An empty FDB1.HDR is made where there is none, so a directory that exists is
             // counted with it; a directory that does not exist fails here.
             dos::append_and_close(host, prefix + "1.HDR");
-        } catch (const dos::DosError& e) {
+        } catch (const os::DosError& e) {
             if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
-            const std::string failure = "no header directory: " + dos::describe_stop(e);
+            const std::string failure = "no header directory: " + os::describe_stop(e);
             if (hdrpath.empty()) model::message_box(ui, no_hdrpath, failure + "; VOLSWP.CTL has no HDRPATH line");
             header_directory = hdrpath;
             if (retried)
                 model::message_box(ui, hdr_files_not_found,
-                                   first_failure + "; nor at HDRPATH: " + dos::describe_stop(e));
+                                   first_failure + "; nor at HDRPATH: " + os::describe_stop(e));
             first_failure = failure;
             retried = true;
             continue;

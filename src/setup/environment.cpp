@@ -25,7 +25,7 @@ constexpr std::size_t attribute_columns = 8;  // attrib prints the path after it
 
 // The current drive with its colon, from the first line of "cd".
 std::string current_drive(dos::Host& host) {
-    return rules::drive_part(dos::capture_first_line(host, "cd", model::current_drive_file));
+    return rules::drive_part(shell::capture_first_line(host, "cd", model::current_drive_file));
 }
 
 // Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
@@ -35,7 +35,7 @@ std::optional<std::string> search_current_drive(dos::Host& host, const std::set<
                                                 std::string& drive) {
     drive = current_drive(host);
     const std::string command = "attrib " + drive + "\\volswp.ctl/s";
-    return control_file_from_listing(dos::capture_command(host, command, model::control_search_file), found_empty);
+    return control_file_from_listing(shell::capture_command(host, command, model::control_search_file), found_empty);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
 }
 
 Directories capture_environment(dos::Host& host) {
-    return directories_from_listing(dos::capture_command(host, "set", model::scratch_file));
+    return directories_from_listing(shell::capture_command(host, "set", model::scratch_file));
 }
 
 // The existence test deletes an empty control file, so every search that comes back finds one
@@ -77,7 +77,7 @@ FoundControlFile find_control_file(dos::Host& host, model::Ui& ui, const std::st
     const std::string first = path;
     std::set<std::string> found_empty;
     bool by_search = false;
-    while (!dos::file_exists(host, path)) {
+    while (!shell::file_exists(host, path)) {
         // A drive that is the host root only because nothing names it is the whole machine:
         // its search would take any VOLSWP.CTL there (an example, another user's).
         if (const char current = dos::current_directory(host).front(); dos::host_root_by_default(host, current)) {

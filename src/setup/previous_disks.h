@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/per_drive.h"
 #include "platform/dos/host.h"
 

@@ -117,8 +117,8 @@ protected:
             std::set<std::string>& names = volswp[s.letter];
             try {
                 for (const std::string& name : host.impl().drives[s.letter - 'A']->names({})) names.insert(upper(name));
-            } catch (const dos::DosError& e) {
-                names.insert("(error " + std::to_string(dos::to_int(e.number)) + ")");
+            } catch (const os::DosError& e) {
+                names.insert("(error " + std::to_string(os::to_int(e.number)) + ")");
             }
         }
         for (std::size_t i = 0; i < forms.size(); ++i) {

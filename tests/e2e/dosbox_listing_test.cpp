@@ -132,22 +132,22 @@ protected:
         dos::Host host = volswp_host();
         try {
             const dos::ResolvedPath directory = dos::resolve(host, d.dos_path);
-            ASSERT_EQ(directory.kind, dos::EntryKind::directory) << "volswp finds no directory " << d.dos_path;
+            ASSERT_EQ(directory.kind, drives::EntryKind::directory) << "volswp finds no directory " << d.dos_path;
             Listing found;
-            for (const dos::DriveEntry& e : directory.drive->list(directory.names)) {
+            for (const drives::DriveEntry& e : directory.drive->list(directory.names)) {
                 const auto shown = shown_by_dos_as.find(e.name);
                 found.push_back(entry_text(shown == shown_by_dos_as.end() ? e.name : shown->second, e.directory,
                                            e.directory ? 0 : e.size));
             }
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, emulator) << "the entries volswp's paths find, against dosbox's DIR";
-        } catch (const dos::DosError& e) {
-            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << dos::to_int(e.number);
+        } catch (const os::DosError& e) {
+            ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << os::to_int(e.number);
         }
 
         fs::remove(root / "c/VOLSWP.LST");
         host.hold_messages();
-        dos::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
+        shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
         const std::string messages = host.release_messages();
         const std::string own_text = read_file(root / "c/VOLSWP.LST");
         EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against dosbox's:\n"
@@ -315,16 +315,16 @@ TEST_F(DosboxLongNames, EveryNameTheEmulatorShowsIsAProbePathToTheSameFile) {
             const std::string path = d.dos_path + (d.dos_path.ends_with('\\') ? "" : "\\") + s.name;
             try {
                 const dos::ResolvedPath found = dos::resolve(host, path);
-                if (found.kind != (s.directory ? dos::EntryKind::directory : dos::EntryKind::file)) {
+                if (found.kind != (s.directory ? drives::EntryKind::directory : drives::EntryKind::file)) {
                     ADD_FAILURE() << path << " is not found as what the emulator shows";
                     continue;
                 }
                 if (s.directory) continue;
-                const std::uint64_t size = found.drive->open(found.names, dos::OpenFor::reading)->size();
+                const std::uint64_t size = found.drive->open(found.names, drives::OpenFor::reading)->size();
                 EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
                     << path << " finds a file of " << size << " bytes, another than the emulator shows";
-            } catch (const dos::DosError& e) {
-                ADD_FAILURE() << path << ": error " << dos::to_int(e.number);
+            } catch (const os::DosError& e) {
+                ADD_FAILURE() << path << ": error " << os::to_int(e.number);
             }
         }
     }
@@ -337,7 +337,7 @@ TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes
         if (!d.dos_path.starts_with("D:")) continue;
         SCOPED_TRACE(d.dos_path);
         host.hold_messages();
-        dos::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
         const std::string messages = host.release_messages();
         const std::string own = read_file(root / "c/VOLSWP.LST");
         const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));

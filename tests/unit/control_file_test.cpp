@@ -1,6 +1,6 @@
-#include "setup/control_file.h"
 #include "rules/numbers.h"
 #include "rules/text_rules.h"
+#include "setup/read_control_file.h"
 
 #include <cmath>
 #include <optional>
@@ -16,10 +16,10 @@ namespace {
 using model::ControlFile;
 using setup::read_control_file;
 
-std::optional<dos::ErrorNumber> error_of(const std::vector<std::string>& lines) {
+std::optional<os::ErrorNumber> error_of(const std::vector<std::string>& lines) {
     try {
         read_control_file(lines);
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         return e.number;
     }
     return std::nullopt;
@@ -145,13 +145,13 @@ TEST(ControlFile, HeaderPathLines) {
 }
 
 TEST(ControlFile, MalformedLinesFailWithTheirErrorNumbers) {
-    const std::vector<std::pair<std::vector<std::string>, dos::ErrorNumber>> cases = {
-        {{"AREA5 X\\Y.TXT"}, dos::error::illegal_function_call},
-        {{"DRIVEPATH"}, dos::error::illegal_function_call},
-        {{"AREA32768 X@Y"}, dos::error::overflow},
-        {{"AREA32767.5 X@Y"}, dos::error::overflow},
-        {{"GROUP99999999999 X@Y"}, dos::error::overflow},
-        {{"AREA5 X@Y", "AREA6 NO SEPARATOR"}, dos::error::illegal_function_call},
+    const std::vector<std::pair<std::vector<std::string>, os::ErrorNumber>> cases = {
+        {{"AREA5 X\\Y.TXT"}, os::error::illegal_function_call},
+        {{"DRIVEPATH"}, os::error::illegal_function_call},
+        {{"AREA32768 X@Y"}, os::error::overflow},
+        {{"AREA32767.5 X@Y"}, os::error::overflow},
+        {{"GROUP99999999999 X@Y"}, os::error::overflow},
+        {{"AREA5 X@Y", "AREA6 NO SEPARATOR"}, os::error::illegal_function_call},
     };
     for (const auto& [lines, number] : cases) EXPECT_EQ(error_of(lines), number) << lines.back();
 }

@@ -124,8 +124,8 @@ TEST_F(DiskStateFile, EndsBeforeTheSecondNumber) {
         try {
             setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", false).previous;
             ADD_FAILURE() << "no error for " << text;
-        } catch (const dos::DosError& e) {
-            EXPECT_EQ(e.number, dos::error::input_past_end) << text;
+        } catch (const os::DosError& e) {
+            EXPECT_EQ(e.number, os::error::input_past_end) << text;
         }
         EXPECT_EQ(read(), text);
     }

@@ -14,7 +14,7 @@ namespace {
 using Shown = std::vector<std::pair<std::string, std::string>>;  // host name, DOS name
 
 void expect_shown(const Shown& directory) {
-    dos::EmulatorShortNames names;
+    names::EmulatorShortNames names;
     for (const auto& [host, dos_name] : directory) EXPECT_EQ(names.next(host), dos_name) << host;
 }
 
@@ -46,7 +46,7 @@ TEST(EmulatorShortNames, WhichNamesAreLongAndTheirShortForms) {
         {"longfilename.text", "LONGFI~1.TEX"},
         {"readme.first.txt", "README~1.TXT"},
     };
-    for (const auto& [host, shown] : cases) EXPECT_EQ(dos::EmulatorShortNames().next(host), shown) << host;
+    for (const auto& [host, shown] : cases) EXPECT_EQ(names::EmulatorShortNames().next(host), shown) << host;
 }
 
 TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
@@ -100,7 +100,7 @@ TEST(EmulatorIsoName, CutsTheNameBeforeTheFirstDotTo8AndTheWholeTo12) {
         {"SHORT.TXT", "SHORT.TXT"},
         {"SHORT", "SHORT"},
     };
-    for (const auto& [plain, shown] : cases) EXPECT_EQ(dos::emulator_iso_name(plain), shown) << plain;
+    for (const auto& [plain, shown] : cases) EXPECT_EQ(names::emulator_iso_name(plain), shown) << plain;
 }
 
 }  // namespace

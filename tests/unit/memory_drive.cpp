@@ -12,11 +12,11 @@ namespace platform_test {
 
 namespace {
 
-using dos::DosError;
-namespace error = dos::error;
+using os::DosError;
+namespace error = os::error;
 
-dos::Names split(std::string_view path) {
-    dos::Names names;
+rules::Names split(std::string_view path) {
+    rules::Names names;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         if (slash != 0) names.emplace_back(path.substr(0, slash));
@@ -25,7 +25,9 @@ dos::Names split(std::string_view path) {
     return names;
 }
 
-dos::Names parent_of(const dos::Names& path) { return dos::Names(path.begin(), path.end() - (path.empty() ? 0 : 1)); }
+rules::Names parent_of(const rules::Names& path) {
+    return rules::Names(path.begin(), path.end() - (path.empty() ? 0 : 1));
+}
 
 // Distinct drives have distinct directories, as two host directories do.
 std::atomic<std::uint64_t> drives_made{0};
@@ -44,16 +46,16 @@ namespace {
 
 // A handle shares the bytes of its file, so it reads and writes them after the file has been
 // replaced or removed, as a host descriptor does.
-class MemoryFile final : public dos::DriveFile {
+class MemoryFile final : public drives::DriveFile {
 public:
-    MemoryFile(std::shared_ptr<std::string> bytes, dos::OpenFor purpose)
+    MemoryFile(std::shared_ptr<std::string> bytes, drives::OpenFor purpose)
         : bytes_(std::move(bytes)), purpose_(purpose) {}
 
     std::uint64_t size() const override { return bytes_->size(); }
 
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
         // A host descriptor opened only for writing cannot be read (EBADF, no counterpart).
-        if (purpose_ == dos::OpenFor::append_or_create) throw DosError{error::internal_error};
+        if (purpose_ == drives::OpenFor::append_or_create) throw DosError{error::internal_error};
         if (offset >= bytes_->size()) return 0;
         const std::size_t n = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
         std::memcpy(buffer.data(), bytes_->data() + offset, n);
@@ -61,21 +63,20 @@ public:
     }
 
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        if (purpose_ == dos::OpenFor::reading) throw DosError{error::internal_error};
-        if (purpose_ == dos::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
+        if (purpose_ == drives::OpenFor::reading) throw DosError{error::internal_error};
+        if (purpose_ == drives::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
         if (offset + bytes.size() > bytes_->size()) bytes_->resize(offset + bytes.size(), '\0');
         std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
     }
 
     // As a store through a map does: each byte compared with the file's bytes as they are now,
     // a file cut short (by the announcement too) ends the work, and nothing grows it.
-    std::uint64_t set_bytes(std::span<const dos::ByteSetting> settings,
-                            const dos::BeforeChange& before_change) override {
+    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         // A host file not open for reading and writing cannot be mapped for writing (EACCES).
-        if (purpose_ != dos::OpenFor::update) throw DosError{error::path_file_access_error};
+        if (purpose_ != drives::OpenFor::update) throw DosError{error::path_file_access_error};
         std::uint64_t done = 0;
         bool announced = false;
-        for (const dos::ByteSetting& s : settings)
+        for (const os::ByteSetting& s : settings)
             for (std::uint64_t k = 0; k < s.count; ++k, ++done) {
                 const std::uint64_t position = s.first + k * s.stride;
                 if (position >= bytes_->size()) return done;
@@ -90,25 +91,25 @@ public:
 
 private:
     std::shared_ptr<std::string> bytes_;
-    dos::OpenFor purpose_;
+    drives::OpenFor purpose_;
 };
 
 }  // namespace
 
 // The new contents are gathered apart and take the file's place only at the commit.
-class MemoryReplacement final : public dos::DriveReplacement {
+class MemoryReplacement final : public drives::DriveReplacement {
 public:
-    MemoryReplacement(MemoryDrive& drive, dos::Names path) : drive_(drive), path_(std::move(path)) {}
+    MemoryReplacement(MemoryDrive& drive, rules::Names path) : drive_(drive), path_(std::move(path)) {}
     void write(std::string_view bytes) override { pending_ += bytes; }
     void commit() override { drive_.put_file(path_, std::make_shared<std::string>(std::move(pending_))); }
 
 private:
     MemoryDrive& drive_;
-    dos::Names path_;
+    rules::Names path_;
     std::string pending_;
 };
 
-MemoryDrive::MemoryDrive(char letter) : dos::Drive(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
+MemoryDrive::MemoryDrive(char letter) : drives::Drive(letter), number_(++drives_made), root_(std::make_unique<Node>()) {
     root_->number = ++directories_made_;
 }
 
@@ -116,7 +117,7 @@ MemoryDrive::~MemoryDrive() = default;
 
 // --- laying out and looking at the tree ---
 
-MemoryDrive::Node& MemoryDrive::make_directories(const dos::Names& path) {
+MemoryDrive::Node& MemoryDrive::make_directories(const rules::Names& path) {
     Node* at = root_.get();
     for (const auto& name : path) {
         auto& child = at->children[name];
@@ -136,7 +137,7 @@ MemoryDrive& MemoryDrive::directory(std::string_view path) {
 }
 
 MemoryDrive& MemoryDrive::file(std::string_view path, std::string bytes) {
-    const dos::Names names = split(path);
+    const rules::Names names = split(path);
     if (names.empty()) throw std::logic_error("the root is no file");
     auto& child = make_directories(parent_of(names)).children[names.back()];
     if (child && child->is_directory()) throw std::logic_error("a directory stands where a file is wanted");
@@ -178,7 +179,7 @@ std::vector<std::string> MemoryDrive::entries(std::string_view directory) const 
     return out;
 }
 
-MemoryDrive::Lookup MemoryDrive::look_up(const dos::Names& path) const {
+MemoryDrive::Lookup MemoryDrive::look_up(const rules::Names& path) const {
     Node* at = root_.get();
     for (const auto& name : path) {
         if (!at->is_directory()) return {nullptr, true};
@@ -203,22 +204,22 @@ std::uint32_t MemoryDrive::serial_number() const {
     return ready_ ? static_cast<std::uint32_t>(0x4D454D00 + number_) : 0;
 }
 
-dos::EntryKind MemoryDrive::kind(const dos::Names& path) const {
+drives::EntryKind MemoryDrive::kind(const rules::Names& path) const {
     throw_unless_ready();
     const Lookup found = look_up(path);
-    if (!found.node) return dos::EntryKind::missing;
-    return found.node->is_directory() ? dos::EntryKind::directory : dos::EntryKind::file;
+    if (!found.node) return drives::EntryKind::missing;
+    return found.node->is_directory() ? drives::EntryKind::directory : drives::EntryKind::file;
 }
 
-void MemoryDrive::for_each_entry(const dos::Names& directory,
-                                 const std::function<void(const dos::DriveEntry&)>& visit) const {
+void MemoryDrive::for_each_entry(const rules::Names& directory,
+                                 const std::function<void(const drives::DriveEntry&)>& visit) const {
     throw_unless_ready();
     const Lookup found = look_up(directory);
     if (!found.node || !found.node->is_directory()) throw DosError{error::path_not_found};
     // Taken whole first: a visit may change the tree.
-    std::vector<dos::DriveEntry> entries;
+    std::vector<drives::DriveEntry> entries;
     for (const auto& [name, node] : found.node->children) {
-        dos::DriveEntry entry;
+        drives::DriveEntry entry;
         entry.name = name;
         entry.directory = node->is_directory();
         entry.size = entry.directory ? 0 : node->bytes->size();
@@ -227,14 +228,14 @@ void MemoryDrive::for_each_entry(const dos::Names& directory,
     for (const auto& entry : entries) visit(entry);
 }
 
-std::optional<dos::DirectoryIdentity> MemoryDrive::directory_identity(const dos::Names& directory) const {
+std::optional<drives::DirectoryIdentity> MemoryDrive::directory_identity(const rules::Names& directory) const {
     if (!ready_) return std::nullopt;
     const Lookup found = look_up(directory);
     if (!found.node || !found.node->is_directory()) return std::nullopt;
-    return dos::DirectoryIdentity{number_, found.node->number};
+    return drives::DirectoryIdentity{number_, found.node->number};
 }
 
-std::unique_ptr<dos::DriveFile> MemoryDrive::open(const dos::Names& path, dos::OpenFor purpose) {
+std::unique_ptr<drives::DriveFile> MemoryDrive::open(const rules::Names& path, drives::OpenFor purpose) {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (found.file_on_the_way) throw DosError{error::path_not_found};
@@ -244,14 +245,14 @@ std::unique_ptr<dos::DriveFile> MemoryDrive::open(const dos::Names& path, dos::O
     }
     // As the host's open(2) says: a missing name, whether the file or a directory on the way.
     const Lookup parent = look_up(parent_of(path));
-    if (purpose == dos::OpenFor::reading || !parent.node) throw DosError{error::file_not_found};
+    if (purpose == drives::OpenFor::reading || !parent.node) throw DosError{error::file_not_found};
     auto& child = parent.node->children[path.back()];
     child = std::make_unique<Node>();
     child->bytes = std::make_shared<std::string>();
     return std::make_unique<MemoryFile>(child->bytes, purpose);
 }
 
-void MemoryDrive::remove(const dos::Names& path) {
+void MemoryDrive::remove(const rules::Names& path) {
     throw_unless_ready();
     const Lookup found = look_up(path);
     if (found.file_on_the_way) throw DosError{error::path_not_found};
@@ -260,7 +261,7 @@ void MemoryDrive::remove(const dos::Names& path) {
     look_up(parent_of(path)).node->children.erase(path.back());
 }
 
-std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Names& path, dos::Readers) {
+std::unique_ptr<drives::DriveReplacement> MemoryDrive::begin_replace(const rules::Names& path, drives::Readers) {
     throw_unless_ready();
     if (path.empty()) throw DosError{error::path_file_access_error};
     const Lookup parent = look_up(parent_of(path));
@@ -268,7 +269,7 @@ std::unique_ptr<dos::DriveReplacement> MemoryDrive::begin_replace(const dos::Nam
     return std::make_unique<MemoryReplacement>(*this, path);
 }
 
-void MemoryDrive::put_file(const dos::Names& path, std::shared_ptr<std::string> bytes) {
+void MemoryDrive::put_file(const rules::Names& path, std::shared_ptr<std::string> bytes) {
     throw_unless_ready();
     const Lookup parent = look_up(parent_of(path));
     if (!parent.node || !parent.node->is_directory()) throw DosError{error::path_not_found};
@@ -284,7 +285,7 @@ void MemoryDrive::put_file(const dos::Names& path, std::shared_ptr<std::string> 
 namespace {
 
 dos::Host host_of_memory_drives(std::string_view letters, std::array<MemoryDrive*, 26>& views) {
-    std::vector<std::unique_ptr<dos::Drive>> drives;
+    std::vector<std::unique_ptr<drives::Drive>> drives;
     for (const char letter : letters) {
         auto drive = std::make_unique<MemoryDrive>(letter);
         views.at(static_cast<std::size_t>(letter - 'A')) = drive.get();

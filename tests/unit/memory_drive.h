@@ -19,7 +19,7 @@
 
 namespace platform_test {
 
-class MemoryDrive final : public dos::Drive {
+class MemoryDrive final : public drives::Drive {
 public:
     explicit MemoryDrive(char letter);
     ~MemoryDrive() override;
@@ -44,13 +44,13 @@ public:
     std::uint32_t serial_number() const override;
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
-    dos::EntryKind kind(const dos::Names& path) const override;
-    void for_each_entry(const dos::Names& directory,
-                        const std::function<void(const dos::DriveEntry&)>& visit) const override;
-    std::optional<dos::DirectoryIdentity> directory_identity(const dos::Names& directory) const override;
-    std::unique_ptr<dos::DriveFile> open(const dos::Names& path, dos::OpenFor) override;
-    void remove(const dos::Names& path) override;
-    std::unique_ptr<dos::DriveReplacement> begin_replace(const dos::Names& path, dos::Readers) override;
+    drives::EntryKind kind(const rules::Names& path) const override;
+    void for_each_entry(const rules::Names& directory,
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override;
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override;
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor) override;
+    void remove(const rules::Names& path) override;
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names& path, drives::Readers) override;
 
 private:
     friend class MemoryReplacement;
@@ -60,10 +60,10 @@ private:
         Node* node = nullptr;
         bool file_on_the_way = false;  // else a name is missing
     };
-    Lookup look_up(const dos::Names& path) const;
-    Node& make_directories(const dos::Names& path);
+    Lookup look_up(const rules::Names& path) const;
+    Node& make_directories(const rules::Names& path);
     // A replacement's commit: a file with these bytes takes the place of the file at the path.
-    void put_file(const dos::Names& path, std::shared_ptr<std::string> bytes);
+    void put_file(const rules::Names& path, std::shared_ptr<std::string> bytes);
     void throw_unless_ready() const;
 
     std::uint64_t number_;  // tells this drive's directories from another's

@@ -63,7 +63,7 @@ protected:
     // Runs the text; returns what it wrote to standard error.
     std::string run(const std::string& text, dos::Host* h = nullptr) {
         ::testing::internal::CaptureStderr();
-        dos::run_command(h ? *h : *host, text);
+        shell::run_command(h ? *h : *host, text);
         return ::testing::internal::GetCapturedStderr();
     }
 };
@@ -164,7 +164,7 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
     const std::string listed = read("c/bbs/where.ctl");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
-        const std::string shown = "C:\\" + dos::upper_case(std::string(c.directory).substr(2));
+        const std::string shown = "C:\\" + rules::upper_case(std::string(c.directory).substr(2));
         EXPECT_EQ(listed.find(shown + "\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
         EXPECT_EQ(listed.find(shown + "\\DEEP\\VOLSWP.CTL\r\n") != std::string::npos, c.listed) << listed;
     }
@@ -176,7 +176,7 @@ TEST_F(Commands, AttribPassesOverWhatItCannotOrMustNotEnter) {
 
     // The kernel's pseudo file systems on a drive that is the host root.
     dos::Host h = make_host({"VOLSWP_DRIVE_R=/"}, "c");
-    const dos::Drive* r = h.impl().drive('R');
+    const drives::Drive* r = h.impl().drive('R');
     EXPECT_TRUE(r->walks_pass_over({"proc"}));
     EXPECT_TRUE(r->walks_pass_over({"sys"}));
     EXPECT_TRUE(r->walks_pass_over({"dev"}));
@@ -303,7 +303,7 @@ TEST_F(Commands, TextsOver124CharactersGive5) {
 
     const std::string over = "vol E:>" + name_117 + "x";
     ASSERT_EQ(over.size(), 125u);
-    EXPECT_EQ(error_of([&] { dos::run_command(*host, over); }), dos::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { shell::run_command(*host, over); }), os::error::illegal_function_call);
     EXPECT_FALSE(exists("c/bbs/" + name_117 + "x"));
 }
 
@@ -334,16 +334,16 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
          "{ for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; pwd -P; echo \"$MARK\"; } > comspec.out\n");
     ::chmod((root / "shell.sh").c_str(), 0755);
     dos::Host h = make_host({"COMSPEC=" + (root / "shell.sh").string(), "MARK=inherited"}, "c/bbs");
-    dos::run_command(h, "attrib C:\\volswp.ctl/s>where.ctl");
+    shell::run_command(h, "attrib C:\\volswp.ctl/s>where.ctl");
     const std::string cwd = platform_test::fs::canonical(root / "c/bbs").string();
     EXPECT_EQ(read("c/bbs/comspec.out"), "[/C][attrib C:\\volswp.ctl/s>where.ctl]\n" + cwd + "\ninherited\n");
     EXPECT_FALSE(exists("c/bbs/where.ctl"));  // the program does what it likes with the text
 
-    EXPECT_EQ(error_of([&] { dos::run_command(h, std::string(125, 'x')); }), dos::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { shell::run_command(h, std::string(125, 'x')); }), os::error::illegal_function_call);
 
     for (const std::string& program : {(root / "missing").string(), (root / "c/bbs/volswp.ctl").string()}) {
         dos::Host bad = make_host({"COMSPEC=" + program}, "c/bbs");
-        EXPECT_EQ(error_of([&] { dos::run_command(bad, "set>x.lax"); }), dos::error::illegal_function_call) << program;
+        EXPECT_EQ(error_of([&] { shell::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call) << program;
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(Commands, ComspecProgramGetsTheDefaultSigpipe) {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old_pipe);
     sigaction(SIGHUP, &ignore, &old_hup);
-    dos::run_command(h, "set>x.lax");
+    shell::run_command(h, "set>x.lax");
     sigaction(SIGPIPE, &old_pipe, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
 
@@ -388,7 +388,7 @@ TEST(HostFromProcess, TailEnvironmentAndTheDefaultDriveC) {
     // command without '>' writes to standard output, its lines ending as the host's do.
     dos::Host rooted = dos::Host::from_parts({}, "/usr");
     ::testing::internal::CaptureStdout();
-    dos::run_command(rooted, "cd");
+    shell::run_command(rooted, "cd");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C:\\USR\n");
 }
 

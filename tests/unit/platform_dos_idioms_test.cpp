@@ -25,26 +25,26 @@ TEST(ExistenceTest, FindsTextDeletesWhatItMadeAndKeepsWhatItMayNotThrowAway) {
         const char* what;
         bool present_before;
         std::string bytes;
-        dos::EmptyFile empty;
+        shell::EmptyFile empty;
         bool exists;
         bool present_after;
     } cases[] = {
-        {"a file with text", true, "x\r\n", dos::EmptyFile::delete_it, true, true},
-        {"a missing file, created and deleted again", false, "", dos::EmptyFile::delete_it, false, false},
-        {"an empty file", true, "", dos::EmptyFile::delete_it, false, false},
-        {"an empty file that is kept", true, "", dos::EmptyFile::keep_it, false, true},
-        {"a missing file that is kept (created empty)", false, "", dos::EmptyFile::keep_it, false, true},
+        {"a file with text", true, "x\r\n", shell::EmptyFile::delete_it, true, true},
+        {"a missing file, created and deleted again", false, "", shell::EmptyFile::delete_it, false, false},
+        {"an empty file", true, "", shell::EmptyFile::delete_it, false, false},
+        {"an empty file that is kept", true, "", shell::EmptyFile::keep_it, false, true},
+        {"a missing file that is kept (created empty)", false, "", shell::EmptyFile::keep_it, false, true},
         // Its text ends at once, but it holds bytes: missing, and never deleted.
         {"a file whose first byte is 26", true,
          "\x1a"
          "more",
-         dos::EmptyFile::delete_it, false, true},
+         shell::EmptyFile::delete_it, false, true},
     };
     for (const auto& c : cases) {
         platform_test::MemoryHost memory;
         platform_test::MemoryDrive& drive = memory.drive('C');
         if (c.present_before) drive.file("TEST.DAT", c.bytes);
-        EXPECT_EQ(dos::file_exists(memory.host(), "C:\\TEST.DAT", c.empty), c.exists) << c.what;
+        EXPECT_EQ(shell::file_exists(memory.host(), "C:\\TEST.DAT", c.empty), c.exists) << c.what;
         EXPECT_EQ(drive.holds("TEST.DAT"), c.present_after) << c.what;
         if (c.present_before && c.present_after) {
             EXPECT_EQ(drive.contents("TEST.DAT"), c.bytes) << c.what;
@@ -55,10 +55,10 @@ TEST(ExistenceTest, FindsTextDeletesWhatItMadeAndKeepsWhatItMayNotThrowAway) {
 TEST(ExistenceTest, InAMissingDirectoryIsAPathError) {
     platform_test::MemoryHost memory;
     try {
-        dos::file_exists(memory.host(), "C:\\NOWHERE\\volswp.ctl");
+        shell::file_exists(memory.host(), "C:\\NOWHERE\\volswp.ctl");
         FAIL() << "no error";
-    } catch (const dos::DosError& e) {
-        EXPECT_EQ(e.number, dos::error::path_not_found);
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::path_not_found);
     }
     EXPECT_FALSE(memory.drive('C').holds("NOWHERE"));
 }
@@ -84,20 +84,20 @@ protected:
 };
 
 TEST_F(DosIdioms, CaptureReadsEveryLineAndDeletesTheScratchFile) {
-    const std::vector<std::string> lines = dos::capture_command(*host, "set", "x.lax");
+    const std::vector<std::string> lines = shell::capture_command(*host, "set", "x.lax");
     EXPECT_EQ(lines, (std::vector<std::string>{"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin"}));
     EXPECT_FALSE(fs::exists(root / "WORK" / "x.lax"));
 
-    EXPECT_EQ(dos::capture_first_line(*host, "cd", "drv"), "C:\\WORK");
+    EXPECT_EQ(shell::capture_first_line(*host, "cd", "drv"), "C:\\WORK");
     EXPECT_FALSE(fs::exists(root / "WORK" / "drv"));
 }
 
 TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
     try {
-        dos::capture_command(*host, std::string(120, 'a'), "x.lax");  // 126 characters with ">x.lax"
+        shell::capture_command(*host, std::string(120, 'a'), "x.lax");  // 126 characters with ">x.lax"
         FAIL() << "no error";
-    } catch (const dos::DosError& e) {
-        EXPECT_EQ(e.number, dos::error::illegal_function_call);
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::illegal_function_call);
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
 // empty file or an older run's listing is never read as the command's output.
 TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(error_of([&] { dos::capture_command(*host, "set", "NOPE\\x.lax"); }), dos::error::path_not_found);
+    EXPECT_EQ(error_of([&] { shell::capture_command(*host, "set", "NOPE\\x.lax"); }), os::error::path_not_found);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "File creation error\n");
     EXPECT_FALSE(fs::exists(root / "WORK" / "NOPE"));
 
@@ -127,9 +127,9 @@ TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt)
             std::string scratch;
             std::function<void()> capture;
         } captures[] = {
-            {"x.lax", [&] { dos::capture_command(h, "set", "x.lax"); }},
-            {"drv", [&] { dos::capture_first_line(h, "cd", "drv"); }},
-            {"x.lax", [&] { dos::for_each_captured_line(h, "set", "x.lax", [](const std::string&) {}); }},
+            {"x.lax", [&] { shell::capture_command(h, "set", "x.lax"); }},
+            {"drv", [&] { shell::capture_first_line(h, "cd", "drv"); }},
+            {"x.lax", [&] { shell::for_each_captured_line(h, "set", "x.lax", [](const std::string&) {}); }},
         };
         int result = 0;
         for (const auto& c : captures) {
@@ -143,7 +143,7 @@ TEST_F(DosIdioms, CaptureOfAnUnwritableScratchFileFailsWithItsErrorAndRemovesIt)
         return result;
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a full disk";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 }  // namespace

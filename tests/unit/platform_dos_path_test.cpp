@@ -11,7 +11,7 @@
 
 namespace {
 
-using dos::Names;
+using rules::Names;
 
 std::string joined(const Names& names) {
     std::string s;
@@ -52,8 +52,8 @@ TEST(DosPathParse, BadNamesGive64) {
         try {
             dos::parse_dos_path(text);
             ADD_FAILURE() << "accepted";
-        } catch (const dos::DosError& e) {
-            EXPECT_EQ(e.number, dos::error::bad_file_name);
+        } catch (const os::DosError& e) {
+            EXPECT_EQ(e.number, os::error::bad_file_name);
         }
     }
     EXPECT_EQ(joined(dos::parse_dos_path("C:\\HDR\\FDB*.HDR", dos::Wildcards::allowed).names), "[HDR][FDB*.HDR]");
@@ -76,12 +76,12 @@ TEST(DosPathDots, DotDotNeverClimbsAboveTheRoot) {
 
 TEST(DosPathNames, ExactMatchWinsElseFirstInByteOrder) {
     const std::vector<std::string> names = {"ABC.TXT", "Abc.Txt", "abc.txt", "other"};
-    EXPECT_EQ(dos::choose_name("abc.txt", names), "abc.txt");
-    EXPECT_EQ(dos::choose_name("Abc.Txt", names), "Abc.Txt");
-    EXPECT_EQ(dos::choose_name("aBC.txt", names), "ABC.TXT");
-    EXPECT_EQ(dos::choose_name("OTHER", names), "other");
-    EXPECT_FALSE(dos::choose_name("abc.tx", names));
-    EXPECT_FALSE(dos::same_name_ignoring_case("\xe4", "\xc4"));  // only a to z fold
+    EXPECT_EQ(rules::choose_name("abc.txt", names), "abc.txt");
+    EXPECT_EQ(rules::choose_name("Abc.Txt", names), "Abc.Txt");
+    EXPECT_EQ(rules::choose_name("aBC.txt", names), "ABC.TXT");
+    EXPECT_EQ(rules::choose_name("OTHER", names), "other");
+    EXPECT_FALSE(rules::choose_name("abc.tx", names));
+    EXPECT_FALSE(rules::same_name_ignoring_case("\xe4", "\xc4"));  // only a to z fold
 }
 
 TEST(DosPathPattern, MatchesAsDosDoes) {
@@ -153,7 +153,7 @@ TEST(CommandTextParse, SplitsAtTheLastGreaterThan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const dos::CommandText t = dos::parse_command_text(c.text);
+        const shell::CommandText t = shell::parse_command_text(c.text);
         EXPECT_EQ(t.word, c.word);
         EXPECT_EQ(t.arguments, c.arguments);
         EXPECT_EQ(t.switches, c.switches);

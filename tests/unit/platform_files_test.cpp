@@ -93,19 +93,19 @@ TEST_F(DosFiles, ErrorsOfMissingPathsAndDrives) {
     ::symlink("loop", (root / "c/Data/loop").c_str());
     const struct {
         std::string path;
-        dos::ErrorNumber number;
+        os::ErrorNumber number;
     } cases[] = {
-        {"C:\\Data\\none.txt", dos::error::file_not_found},        // file missing, its directory exists
-        {"C:\\Nope\\abc.txt", dos::error::path_not_found},         // a directory missing
-        {"C:\\Data\\plain\\abc.txt", dos::error::path_not_found},  // a directory that is a file
-        {"G:\\abc.txt", dos::error::path_not_found},               // a letter that names no drive
-        {"C:\\Data", dos::error::path_file_access_error},          // the name is a directory
-        {"E:\\", dos::error::path_file_access_error},
-        {"F:\\abc.txt", dos::error::device_error},  // the drive's directory is gone
-        {"F:", dos::error::device_error},
-        {"C:\\Data\\a|b", dos::error::bad_file_name},
-        {"C:\\Data\\" + std::string(300, 'n'), dos::error::bad_file_name},  // too long
-        {"C:\\Data\\loop", dos::error::internal_error},                     // a link loop: no DOS counterpart
+        {"C:\\Data\\none.txt", os::error::file_not_found},        // file missing, its directory exists
+        {"C:\\Nope\\abc.txt", os::error::path_not_found},         // a directory missing
+        {"C:\\Data\\plain\\abc.txt", os::error::path_not_found},  // a directory that is a file
+        {"G:\\abc.txt", os::error::path_not_found},               // a letter that names no drive
+        {"C:\\Data", os::error::path_file_access_error},          // the name is a directory
+        {"E:\\", os::error::path_file_access_error},
+        {"F:\\abc.txt", os::error::device_error},  // the drive's directory is gone
+        {"F:", os::error::device_error},
+        {"C:\\Data\\a|b", os::error::bad_file_name},
+        {"C:\\Data\\" + std::string(300, 'n'), os::error::bad_file_name},  // too long
+        {"C:\\Data\\loop", os::error::internal_error},                     // a link loop: no DOS counterpart
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -117,11 +117,11 @@ TEST_F(DosFiles, ADriveThatIsAFileOrADanglingLinkIsNotReady) {
     file("plainfile", "x");
     ::symlink((root / "nowhere").c_str(), (root / "dangling").c_str());
     dos::Host h = make_host({drive_variable('H', "plainfile"), drive_variable('I', "dangling")});
-    EXPECT_EQ(error_of([&] { dos::append_and_close(h, "H:\\x"); }), dos::error::device_error);
-    EXPECT_EQ(error_of([&] { dos::delete_file(h, "I:\\x"); }), dos::error::device_error);
-    EXPECT_EQ(error_of([&] { dos::replace_file(h, "F:\\x", "y"); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::append_and_close(h, "H:\\x"); }), os::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::delete_file(h, "I:\\x"); }), os::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::replace_file(h, "F:\\x", "y"); }), os::error::device_error);
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "F:\\x", dos::BlockFile::Access::update); }),
-              dos::error::device_error);
+              os::error::device_error);
 }
 
 TEST_F(DosFiles, AccessRefusedGives75) {
@@ -129,14 +129,14 @@ TEST_F(DosFiles, AccessRefusedGives75) {
     if (::access("/sys/kernel/notes", F_OK) == 0) {
         dos::Host h = make_host({"VOLSWP_DRIVE_S=/sys/kernel"});
         EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, "S:\\notes", dos::BlockFile::Access::update); }),
-                  dos::error::path_file_access_error);
+                  os::error::path_file_access_error);
         return;
     }
     if (::geteuid() == 0) GTEST_SKIP() << "no /sys/kernel/notes, and permissions do not refuse root";
     file("c/Data/locked.txt", "x");
     ::chmod((root / "c/Data/locked.txt").c_str(), 0);
     EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "C:\\Data\\locked.txt"); }),
-              dos::error::path_file_access_error);
+              os::error::path_file_access_error);
 }
 
 TEST_F(DosFiles, BusyFileGives70) {
@@ -145,7 +145,7 @@ TEST_F(DosFiles, BusyFileGives70) {
     dos::Host h = make_host({"VOLSWP_DRIVE_X=" + self.parent_path().string()});
     const std::string running = "X:\\" + self.filename().string();
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(h, running, dos::BlockFile::Access::update); }),
-              dos::error::permission_denied);
+              os::error::permission_denied);
 }
 
 TEST_F(DosFiles, DiskFullGives61) {
@@ -158,7 +158,7 @@ TEST_F(DosFiles, DiskFullGives61) {
         return exit_code_of(error_of([&] { f.write(0, bytes); }));
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 TEST_F(DosFiles, ReadOnlyFileSystemGives70) {
@@ -171,7 +171,7 @@ TEST_F(DosFiles, ReadOnlyFileSystemGives70) {
         return append == update ? exit_code_of(append) : 1;
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a read-only file system in";
-    EXPECT_EQ(number, dos::to_int(dos::error::permission_denied));
+    EXPECT_EQ(number, os::to_int(os::error::permission_denied));
 }
 
 TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
@@ -187,7 +187,7 @@ TEST_F(DosFiles, FullFileSystemGives61AndKeepsTheOldFile) {
         return n;
     });
     if (number == no_mount_namespace) GTEST_SKIP() << "no private mount namespace to mount a small file system in";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 TEST_F(DosFiles, TooManyOpenFilesGives67) {
@@ -204,7 +204,7 @@ TEST_F(DosFiles, TooManyOpenFilesGives67) {
     const auto number = error_of([&] { dos::TextInput::open(*host, "C:\\Data\\abc.txt"); });
     for (int fd : filler) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_EQ(number, dos::error::too_many_files);
+    EXPECT_EQ(number, os::error::too_many_files);
 }
 
 TEST_F(DosFiles, AppendAndDelete) {
@@ -216,10 +216,10 @@ TEST_F(DosFiles, AppendAndDelete) {
 
     dos::delete_file(*host, "c:\\data\\new.txt");
     EXPECT_FALSE(exists("c/Data/New.Txt"));
-    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\New.Txt"); }), dos::error::file_not_found);
-    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\Sub"); }), dos::error::path_file_access_error);
-    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Data\\Sub"); }), dos::error::path_file_access_error);
-    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Nope\\x"); }), dos::error::path_not_found);
+    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\New.Txt"); }), os::error::file_not_found);
+    EXPECT_EQ(error_of([&] { dos::delete_file(*host, "C:\\Data\\Sub"); }), os::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Data\\Sub"); }), os::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::append_and_close(*host, "C:\\Nope\\x"); }), os::error::path_not_found);
 }
 
 // A write that fails part way (the file size limit of the process) leaves the old file as it
@@ -239,7 +239,7 @@ TEST_F(DosFiles, ReplaceFileThatFailsPartWayLeavesTheOldFile) {
     EXPECT_EQ(read("c/Data/abc.txt"), "abc\r\n");
     EXPECT_EQ(entries("c/Data"), before);
 
-    EXPECT_EQ(error_of([&] { dos::replace_file(*host, "C:\\Data\\Sub", "x"); }), dos::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { dos::replace_file(*host, "C:\\Data\\Sub", "x"); }), os::error::path_file_access_error);
     EXPECT_EQ(entries("c/Data"), before);
 }
 
@@ -312,7 +312,7 @@ TEST_F(FilesInMemory, TextInputLinesEndAtCrLfOrLfAndTheTextAtByte26) {
         EXPECT_EQ(in.read_line(), line);
     }
     EXPECT_TRUE(in.at_end());
-    EXPECT_EQ(error_of([&] { in.read_line(); }), dos::error::input_past_end);
+    EXPECT_EQ(error_of([&] { in.read_line(); }), os::error::input_past_end);
 
     for (const char* empty : {"", "\x1A",
                               "\x1A"
@@ -337,13 +337,13 @@ TEST_F(FilesInMemory, ReadNumberAsDosReadsNumbers) {
     auto in = dos::TextInput::open(host(), "C:\\Data\\n.txt");
     for (double expected : {3.0, 12.0, 1.0, 2.0, -3.5, 7.0, 4.0, 5.0, 0.0, 8.0})
         EXPECT_EQ(rules::number_field_value(in.read_number_field()), expected);
-    EXPECT_EQ(error_of([&] { in.read_number_field(); }), dos::error::input_past_end);
+    EXPECT_EQ(error_of([&] { in.read_number_field(); }), os::error::input_past_end);
 
     c.file("Data/one.txt", " 3 \r\n\x1A 12\r\n");
     auto one = dos::TextInput::open(host(), "C:\\Data\\one.txt");
     EXPECT_EQ(rules::number_field_value(one.read_number_field()), 3.0);
     // The text ends at byte 26.
-    EXPECT_EQ(error_of([&] { one.read_number_field(); }), dos::error::input_past_end);
+    EXPECT_EQ(error_of([&] { one.read_number_field(); }), os::error::input_past_end);
 }
 
 TEST_F(FilesInMemory, ReplaceFileWritesTheWholeFile) {
@@ -357,7 +357,7 @@ TEST_F(FilesInMemory, ReplaceFileWritesTheWholeFile) {
 TEST_F(FilesInMemory, BlockFileReadsAndWritesAtOffsets) {
     const auto read_only = dos::BlockFile::Access::read_only;
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(host(), "C:\\Data\\files.ra", read_only); }),
-              dos::error::file_not_found);
+              os::error::file_not_found);
     EXPECT_FALSE(c.holds("Data/files.ra"));
     {
         auto f = dos::BlockFile::open(host(), "C:\\data\\Files.Ra", dos::BlockFile::Access::update);
@@ -379,7 +379,7 @@ TEST_F(FilesInMemory, BlockFileReadsAndWritesAtOffsets) {
     std::vector<std::uint8_t> buffer(5);
     EXPECT_EQ(again.read(0, buffer), 5u);
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(host(), "C:\\Data\\Sub", dos::BlockFile::Access::update); }),
-              dos::error::path_file_access_error);
+              os::error::path_file_access_error);
 }
 
 }  // namespace

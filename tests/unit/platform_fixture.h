@@ -23,10 +23,10 @@
 #include "platform/dos/host.h"
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace os {
 // How a failed expectation shows an error number.
 inline void PrintTo(ErrorNumber number, std::ostream* out) { *out << "error " << to_int(number); }
-}  // namespace dos
+}  // namespace os
 
 namespace platform_test {
 
@@ -79,17 +79,17 @@ protected:
 
 // The error number an operation throws as a DosError, or nothing when it succeeds.
 template <class F>
-std::optional<dos::ErrorNumber> error_of(F&& operation) {
+std::optional<os::ErrorNumber> error_of(F&& operation) {
     try {
         operation();
-    } catch (const dos::DosError& e) {
+    } catch (const os::DosError& e) {
         return e.number;
     }
     return std::nullopt;
 }
 
 // The same as a child process's exit code: the number, or 0 when the operation succeeds.
-inline int exit_code_of(std::optional<dos::ErrorNumber> number) { return number ? dos::to_int(*number) : 0; }
+inline int exit_code_of(std::optional<os::ErrorNumber> number) { return number ? os::to_int(*number) : 0; }
 
 // What in_own_mount_namespace returns when the child cannot have a mount namespace of its own.
 inline constexpr int no_mount_namespace = 200;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace dos::iso9660;
+using namespace iso;
 using Bytes = std::string;
 
 void put32(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -189,8 +189,8 @@ TEST(Iso9660Records, ADirectoryThatIsTooLargeOrPastTheDiskCannotBeRead) {
         try {
             listed(disk.tree(), disk.tree().root());
             ADD_FAILURE() << "listed";
-        } catch (const dos::DosError& e) {
-            EXPECT_EQ(e.number, dos::error::device_error);
+        } catch (const os::DosError& e) {
+            EXPECT_EQ(e.number, os::error::device_error);
         }
     }
     TestDisk no_root;
@@ -372,23 +372,23 @@ TEST(CueSheet, TheFirstTrackItsFileModeAndSectors) {
     const struct {
         const char* what;
         std::string sheet;
-        std::optional<dos::CueTrack> track;
+        std::optional<iso::CueTrack> track;
     } cases[] = {
         {"one data track", "FILE \"Disk One.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n",
-         dos::CueTrack{"Disk One.bin", dos::CueTrack::Mode::mode1_2352, 0, std::nullopt}},
+         iso::CueTrack{"Disk One.bin", iso::CueTrack::Mode::mode1_2352, 0, std::nullopt}},
         {"lower case, an unquoted name, a pregap in the file and audio after it",
          "\xEF\xBB\xBFrem made by hand\nfile disk.bin binary\ntrack 1 mode1/2048\nindex 00 00:00:00\nindex 01 "
          "00:02:00\n"
          "TRACK 02 AUDIO\nINDEX 00 01:00:00\nINDEX 01 01:02:00\n",
-         dos::CueTrack{"disk.bin", dos::CueTrack::Mode::mode1_2048, 150, 4500}},
+         iso::CueTrack{"disk.bin", iso::CueTrack::Mode::mode1_2048, 150, 4500}},
         {"the next track in a file of its own",
          "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
          "FILE b.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
-         dos::CueTrack{"a.bin", dos::CueTrack::Mode::mode1_2352, 0, std::nullopt}},
+         iso::CueTrack{"a.bin", iso::CueTrack::Mode::mode1_2352, 0, std::nullopt}},
         {"an audio disk", "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
-         dos::CueTrack{"a.wav", dos::CueTrack::Mode::other, 0, std::nullopt}},
+         iso::CueTrack{"a.wav", iso::CueTrack::Mode::other, 0, std::nullopt}},
         {"MODE2", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
-         dos::CueTrack{"a.bin", dos::CueTrack::Mode::other, 0, std::nullopt}},
+         iso::CueTrack{"a.bin", iso::CueTrack::Mode::other, 0, std::nullopt}},
         {"no INDEX 01", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 00 00:00:00\n", std::nullopt},
         {"a track before any file", "TRACK 01 MODE1/2352\nFILE a.bin BINARY\nINDEX 01 00:00:00\n", std::nullopt},
         {"a bad time", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:60:00\n", std::nullopt},
@@ -397,7 +397,7 @@ TEST(CueSheet, TheFirstTrackItsFileModeAndSectors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got = dos::first_track(c.sheet);
+        const auto got = iso::first_track(c.sheet);
         ASSERT_EQ(got.has_value(), c.track.has_value());
         if (!got) continue;
         EXPECT_EQ(got->file, c.track->file);

@@ -44,7 +44,7 @@ TEST(IsoNames, TheVersionSuffixAndTheDotOfAnEmptyExtensionAreNoPartOfTheName) {
         {";1", ""},
         {"Long Name.txt", "Long Name.txt"},
     };
-    for (const auto& [raw, plain] : cases) EXPECT_EQ(dos::iso_plain_name(raw), plain) << raw;
+    for (const auto& [raw, plain] : cases) EXPECT_EQ(names::iso_plain_name(raw), plain) << raw;
 }
 
 TEST(MountTable, TheMountOfTheWholeDeviceIsFoundByItsNumbers) {
@@ -56,11 +56,11 @@ TEST(MountTable, TheMountOfTheWholeDeviceIsFoundByItsNumbers) {
         "43 28 7:3 / /mnt/back\\134slash ro - iso9660 /dev/loop3 ro\n"
         "short line\n"
         "44 28 7:30 / /mnt/other ro - iso9660 /dev/loop30 ro";
-    EXPECT_EQ(dos::mount_point_of(table, 11, 0), "/media/cd rom");
-    EXPECT_EQ(dos::mount_point_of(table, 7, 3), "/mnt/back\\slash");
-    EXPECT_EQ(dos::mount_point_of(table, 7, 30), "/mnt/other");
-    EXPECT_EQ(dos::mount_point_of(table, 11, 1), std::nullopt);
-    EXPECT_EQ(dos::mount_point_of("", 11, 0), std::nullopt);
+    EXPECT_EQ(names::mount_point_of(table, 11, 0), "/media/cd rom");
+    EXPECT_EQ(names::mount_point_of(table, 7, 3), "/mnt/back\\slash");
+    EXPECT_EQ(names::mount_point_of(table, 7, 30), "/mnt/other");
+    EXPECT_EQ(names::mount_point_of(table, 11, 1), std::nullopt);
+    EXPECT_EQ(names::mount_point_of("", 11, 0), std::nullopt);
 }
 
 // One disk's tree, made into three images that name it differently: E: plain ISO 9660
@@ -109,7 +109,7 @@ protected:
 
     std::vector<std::string> output_of(const std::string& command) {
         ::testing::internal::CaptureStderr();
-        dos::run_command(*host, command + ">x.lax");
+        shell::run_command(*host, command + ">x.lax");
         ::testing::internal::GetCapturedStderr();
         std::vector<std::string> lines;
         const std::string text = read("c/bbs/x.lax");
@@ -152,29 +152,29 @@ TEST_F(IsoDrives, NamesOpenWhateverTheirCaseVersionSuffixOrExtension) {
     }
     // Long names are only where the disk records them.
     EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "E:\\Collection-Index-2024.txt"); }),
-              dos::error::file_not_found);
+              os::error::file_not_found);
 }
 
 TEST_F(IsoDrives, MissingNamesDirectoriesAndWritesGiveTheirErrors) {
     struct Case {
         const char* what;
         std::function<void()> operation;
-        dos::ErrorNumber error;
+        os::ErrorNumber error;
     };
     dos::Host& h = *host;
     const Case cases[] = {
-        {"a missing file", [&] { dos::TextInput::open(h, "E:\\SHARE\\NOPE.TXT"); }, dos::error::file_not_found},
-        {"a missing directory", [&] { dos::TextInput::open(h, "E:\\NODIR\\INDEX.TXT"); }, dos::error::path_not_found},
-        {"a file on the way", [&] { dos::TextInput::open(h, "E:\\README\\X"); }, dos::error::path_not_found},
-        {"a directory", [&] { dos::TextInput::open(h, "E:\\SHARE"); }, dos::error::path_file_access_error},
-        {"the root", [&] { dos::TextInput::open(h, "E:\\"); }, dos::error::path_file_access_error},
-        {"append to a file", [&] { dos::append_and_close(h, "E:\\README"); }, dos::error::permission_denied},
-        {"create a file", [&] { dos::append_and_close(h, "E:\\NEW.TXT"); }, dos::error::permission_denied},
+        {"a missing file", [&] { dos::TextInput::open(h, "E:\\SHARE\\NOPE.TXT"); }, os::error::file_not_found},
+        {"a missing directory", [&] { dos::TextInput::open(h, "E:\\NODIR\\INDEX.TXT"); }, os::error::path_not_found},
+        {"a file on the way", [&] { dos::TextInput::open(h, "E:\\README\\X"); }, os::error::path_not_found},
+        {"a directory", [&] { dos::TextInput::open(h, "E:\\SHARE"); }, os::error::path_file_access_error},
+        {"the root", [&] { dos::TextInput::open(h, "E:\\"); }, os::error::path_file_access_error},
+        {"append to a file", [&] { dos::append_and_close(h, "E:\\README"); }, os::error::permission_denied},
+        {"create a file", [&] { dos::append_and_close(h, "E:\\NEW.TXT"); }, os::error::permission_denied},
         {"update", [&] { dos::BlockFile::open(h, "F:\\share\\index.txt", dos::BlockFile::Access::update); },
-         dos::error::permission_denied},
-        {"delete", [&] { dos::delete_file(h, "J:\\Collection-Index-2024.txt"); }, dos::error::permission_denied},
-        {"replace", [&] { dos::replace_file(h, "E:\\disks.vsw", "1 2\r\n"); }, dos::error::permission_denied},
-        {"no image at all", [&] { dos::TextInput::open(h, "N:\\README"); }, dos::error::device_error},
+         os::error::permission_denied},
+        {"delete", [&] { dos::delete_file(h, "J:\\Collection-Index-2024.txt"); }, os::error::permission_denied},
+        {"replace", [&] { dos::replace_file(h, "E:\\disks.vsw", "1 2\r\n"); }, os::error::permission_denied},
+        {"no image at all", [&] { dos::TextInput::open(h, "N:\\README"); }, os::error::device_error},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(c.operation), c.error) << c.what;
     EXPECT_EQ(error_of([&] {
@@ -185,7 +185,7 @@ TEST_F(IsoDrives, MissingNamesDirectoriesAndWritesGiveTheirErrors) {
                   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "two blocks");
                   f.write(0, std::span<const std::uint8_t>(bytes.data(), 1));
               }),
-              dos::error::permission_denied);
+              os::error::permission_denied);
 }
 
 TEST_F(IsoDrives, ADamagedOrUnreadableImageIsADriveThatIsNotReady) {
@@ -202,12 +202,12 @@ TEST_F(IsoDrives, ADamagedOrUnreadableImageIsADriveThatIsNotReady) {
         file("cd/damaged.iso", bytes);
         fs::remove(root / "cd/current.iso");
         fs::create_symlink(root / "cd/damaged.iso", root / "cd/current.iso");
-        EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\SHARE\\INDEX.TXT"); }), dos::error::device_error);
+        EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\SHARE\\INDEX.TXT"); }), os::error::device_error);
         // Listed with no lookup before: the listing itself finds that there is no disk.
-        const auto drive = dos::make_iso_image_drive('L', (root / "cd/damaged.iso").string(), std::nullopt);
-        EXPECT_EQ(error_of([&] { drive->names({}); }), dos::error::device_error);
-        EXPECT_EQ(error_of([&] { drive->for_each_entry({}, [](const dos::DriveEntry&) {}); }),
-                  dos::error::device_error);
+        const auto drive = iso::make_iso_image_drive('L', (root / "cd/damaged.iso").string(), std::nullopt);
+        EXPECT_EQ(error_of([&] { drive->names({}); }), os::error::device_error);
+        EXPECT_EQ(error_of([&] { drive->for_each_entry({}, [](const drives::DriveEntry&) {}); }),
+                  os::error::device_error);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(IsoDrives, EachUseFollowsTheLinkToTheImageOfTheMoment) {
     EXPECT_EQ(whole("L:\\Collection-Index-2024.txt"), "long|");
 
     fs::remove(root / "cd/current.iso");  // the tray is empty
-    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\README"); }), dos::error::device_error);
+    EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, "L:\\README"); }), os::error::device_error);
     EXPECT_EQ(output_of("vol L:"), std::vector<std::string>{});
 
     // An image rewritten in place is read afresh; a directory may stand in for an image.
@@ -280,7 +280,7 @@ TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
                                          "COMSPEC=" + (root / "fds.sh").string()},
                                         (root / "c/bbs").string());
     auto in = dos::TextInput::open(h, "E:\\SHARE\\INDEX.TXT");  // the image is open now
-    dos::run_command(h, "vol E:>x.lax");
+    shell::run_command(h, "vol E:>x.lax");
     const std::string fds = read("fds.txt");
     EXPECT_NE(fds, "");
     EXPECT_EQ(fds.find(".iso"), std::string::npos) << fds;
@@ -347,24 +347,24 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
                                             (root / "c/bbs").string());
         const auto vol = [&] {
             ::testing::internal::CaptureStderr();
-            dos::run_command(h, "vol O:>x.lax");
+            shell::run_command(h, "vol O:>x.lax");
             ::testing::internal::GetCapturedStderr();
             std::ifstream in(root / "c/bbs/x.lax", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
         // Not mounted: no disk in the drive.
-        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\INDEX.TXT"); }) != dos::error::device_error) return 1;
+        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\INDEX.TXT"); }) != os::error::device_error) return 1;
         if (!vol().empty()) return 2;
         if (::mount(device.c_str(), mount_point.c_str(), file_system, MS_RDONLY, nullptr) != 0) return cannot_mount;
         std::string line;
         if (error_of([&] { line = dos::TextInput::open(h, "o:\\share\\index.txt").read_line(); })) return 3;
         if (line != "index") return 4;
-        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\NOPE.TXT"); }) != dos::error::file_not_found) return 5;
-        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE"); }) != dos::error::path_file_access_error) return 6;
-        if (error_of([&] { dos::append_and_close(h, "O:\\README"); }) != dos::error::permission_denied) return 7;
+        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\NOPE.TXT"); }) != os::error::file_not_found) return 5;
+        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE"); }) != os::error::path_file_access_error) return 6;
+        if (error_of([&] { dos::append_and_close(h, "O:\\README"); }) != os::error::permission_denied) return 7;
         if (vol().find(label_line) == std::string::npos) return 8;
         if (::umount(mount_point.c_str()) != 0) return cannot_stage;
-        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\INDEX.TXT"); }) != dos::error::device_error) return 9;
+        if (error_of([&] { dos::TextInput::open(h, "O:\\SHARE\\INDEX.TXT"); }) != os::error::device_error) return 9;
         return 0;
     });
 }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t hashes_only = 0;  // no name fits: only hashes are kept
-const std::size_t index_limits[] = {dos::name_index_limit, hashes_only};
+const std::size_t index_limits[] = {directory::name_index_limit, hashes_only};
 
 struct Lookup {
     const char* wanted;
@@ -30,17 +30,17 @@ struct Lookup {
 
 class NameIndexOnDirectory : public platform_test::TempTree {
 protected:
-    std::unique_ptr<dos::Drive> drive_with(std::size_t limit) {
-        return dos::make_directory_drive('C', dir("C").string(), std::nullopt, limit);
+    std::unique_ptr<drives::Drive> drive_with(std::size_t limit) {
+        return directory::make_directory_drive('C', dir("C").string(), std::nullopt, limit);
     }
 
-    static void expect_answers(const dos::Drive& drive, const dos::Names& directory,
+    static void expect_answers(const drives::Drive& drive, const rules::Names& directory,
                                const std::vector<Lookup>& lookups) {
         for (const auto& [wanted, expected] : lookups) {
             SCOPED_TRACE(wanted);
             const std::optional<std::string> answer = drive.name_ignoring_case(directory, wanted);
             EXPECT_EQ(answer.value_or(""), expected);
-            EXPECT_EQ(answer, dos::choose_name(wanted, drive.names(directory)));  // a listing's answer
+            EXPECT_EQ(answer, rules::choose_name(wanted, drive.names(directory)));  // a listing's answer
         }
     }
 };
@@ -48,12 +48,12 @@ protected:
 TEST_F(NameIndexOnDirectory, AnswersAsAListingThroughEveryChange) {
     struct Step {
         const char* what;
-        std::function<void(dos::Drive&)> change;  // before the lookups
+        std::function<void(drives::Drive&)> change;  // before the lookups
         std::vector<Lookup> lookups;
     };
-    const dos::Names data = {"Data"};
-    std::unique_ptr<dos::DriveReplacement> in_hand;
-    const auto nothing = [](dos::Drive&) {};
+    const rules::Names data = {"Data"};
+    std::unique_ptr<drives::DriveReplacement> in_hand;
+    const auto nothing = [](drives::Drive&) {};
     const std::vector<Step> steps = {
         {"the first lookups",
          nothing,
@@ -65,41 +65,43 @@ TEST_F(NameIndexOnDirectory, AnswersAsAListingThroughEveryChange) {
           {"missing", ""},
           {"abc.tx", ""}}},
         {"a file the run creates",
-         [](dos::Drive& d) {
-             d.open({"Data", "new.dat"}, dos::OpenFor::append_or_create);
+         [](drives::Drive& d) {
+             d.open({"Data", "new.dat"}, drives::OpenFor::append_or_create);
          },
          {{"NEW.DAT", "new.dat"}, {"new.dat", "new.dat"}}},
         {"a file the run deletes",
-         [](dos::Drive& d) {
+         [](drives::Drive& d) {
              d.remove({"Data", "ABC.TXT"});
          },
          {{"aBC.txt", "Abc.Txt"}, {"ABC.TXT", "Abc.Txt"}}},
         {"a replacement in hand",
-         [&](dos::Drive& d) {
-             in_hand = d.begin_replace({"Data", "rep.txt"}, dos::Readers::as_before);
+         [&](drives::Drive& d) {
+             in_hand = d.begin_replace({"Data", "rep.txt"}, drives::Readers::as_before);
              in_hand->write("new contents");
          },
          {{".REP.TXT.VOLSWP-NEW", ".rep.txt.volswp-new"}, {"REP.TXT", ""}}},
         {"its commit, a rename",
-         [&](dos::Drive&) {
+         [&](drives::Drive&) {
              in_hand->commit();
              in_hand.reset();
          },
          {{"REP.TXT", "rep.txt"}, {".REP.TXT.VOLSWP-NEW", ""}}},
         {"a replacement dropped before its commit",
-         [](dos::Drive& d) {
-             d.begin_replace({"Data", "gone.txt"}, dos::Readers::as_before)->write("never");
+         [](drives::Drive& d) {
+             d.begin_replace({"Data", "gone.txt"}, drives::Readers::as_before)->write("never");
          },
          {{"GONE.TXT", ""}, {".GONE.TXT.VOLSWP-NEW", ""}}},
         {"a file made behind the run's back",
-         [this](dos::Drive&) { file("C/Data/ABC.TXT", "again"); },
+         [this](drives::Drive&) { file("C/Data/ABC.TXT", "again"); },
          {{"aBC.txt", "ABC.TXT"}}},
-        {"a file deleted behind its back", [this](dos::Drive&) { fs::remove(root / "C/Data/other"); }, {{"OTHER", ""}}},
+        {"a file deleted behind its back",
+         [this](drives::Drive&) { fs::remove(root / "C/Data/other"); },
+         {{"OTHER", ""}}},
         {"a file renamed behind its back",
-         [this](dos::Drive&) { fs::rename(root / "C/Data/new.dat", root / "C/Data/New.Dat"); },
+         [this](drives::Drive&) { fs::rename(root / "C/Data/new.dat", root / "C/Data/New.Dat"); },
          {{"NEW.DAT", "New.Dat"}, {"new.dat", "New.Dat"}}},
         {"the directory replaced by another",
-         [this](dos::Drive&) {
+         [this](drives::Drive&) {
              fs::rename(root / "C/Data", root / "C/Old");
              file("C/Data/fresh.txt", "x");
          },
@@ -137,11 +139,11 @@ TEST_F(NameIndexOnDirectory, ErrorsAsAListingGivesThem) {
     file("C/file.txt", "x");
     for (const std::size_t limit : index_limits) {
         const auto drive = drive_with(limit);
-        for (const dos::Names& directory : {dos::Names{"Nope"}, dos::Names{"file.txt"}}) {
+        for (const rules::Names& directory : {rules::Names{"Nope"}, rules::Names{"file.txt"}}) {
             SCOPED_TRACE(directory.back());
             EXPECT_EQ(platform_test::error_of([&] { drive->name_ignoring_case(directory, "X"); }),
                       platform_test::error_of([&] { drive->names(directory); }));
-            EXPECT_EQ(platform_test::error_of([&] { drive->names(directory); }), dos::error::path_not_found);
+            EXPECT_EQ(platform_test::error_of([&] { drive->names(directory); }), os::error::path_not_found);
         }
     }
 }
@@ -149,15 +151,15 @@ TEST_F(NameIndexOnDirectory, ErrorsAsAListingGivesThem) {
 // The index itself: with the names it answers outright; with hashes alone a miss is certain
 // and a hit only a maybe; it takes no name past the room it was made with.
 TEST(NameIndex, NamesOrHashesAndItsRoom) {
-    dos::NameIndex names(3, 15, dos::name_index_limit);
-    dos::NameIndex hashes(3, 15, hashes_only);
-    for (dos::NameIndex* index : {&names, &hashes}) {
+    names::NameIndex names(3, 15, directory::name_index_limit);
+    names::NameIndex hashes(3, 15, hashes_only);
+    for (names::NameIndex* index : {&names, &hashes}) {
         for (const char* n : {"b.txt", "B.TXT", "a.txt"}) index->add(n);
         index->seal();
     }
     EXPECT_TRUE(names.keeps_names());
     EXPECT_FALSE(hashes.keeps_names());
-    using Kind = dos::IndexAnswer::Kind;
+    using Kind = names::IndexAnswer::Kind;
     const struct {
         const char* wanted;
         const char* with_names;  // "" for none
@@ -170,7 +172,7 @@ TEST(NameIndex, NamesOrHashesAndItsRoom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wanted);
-        const dos::IndexAnswer answer = names.find(c.wanted);
+        const names::IndexAnswer answer = names.find(c.wanted);
         EXPECT_EQ(answer.kind, *c.with_names ? Kind::found : Kind::none);
         EXPECT_EQ(answer.name, c.with_names);
         EXPECT_EQ(hashes.find(c.wanted).kind, c.with_hashes);
@@ -180,7 +182,7 @@ TEST(NameIndex, NamesOrHashesAndItsRoom) {
     hashes.erase("b.txt");
     EXPECT_EQ(hashes.find("B.txt").kind, Kind::none);
 
-    for (dos::NameIndex* index : {&names, &hashes}) {
+    for (names::NameIndex* index : {&names, &hashes}) {
         int taken = 0;
         while (taken < 100000 && index->insert("n" + std::to_string(taken))) ++taken;
         EXPECT_LT(taken, 100000) << "an index that grows without end";

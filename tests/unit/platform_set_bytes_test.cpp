@@ -21,14 +21,14 @@
 
 namespace {
 
-using dos::ByteSetting;
+using os::ByteSetting;
 using platform_test::error_of;
 using platform_test::MemoryDrive;
 
 // The drive's file, with only the reads and writes of it: set_bytes is the default one.
-class ReadsAndWrites final : public dos::DriveFile {
+class ReadsAndWrites final : public drives::DriveFile {
 public:
-    explicit ReadsAndWrites(std::unique_ptr<dos::DriveFile> file) : file_(std::move(file)) {}
+    explicit ReadsAndWrites(std::unique_ptr<drives::DriveFile> file) : file_(std::move(file)) {}
     std::uint64_t size() const override { return file_->size(); }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
         return file_->read(offset, buffer);
@@ -36,7 +36,7 @@ public:
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { file_->write(offset, bytes); }
 
 private:
-    std::unique_ptr<dos::DriveFile> file_;
+    std::unique_ptr<drives::DriveFile> file_;
 };
 
 // A file's bytes, each its position's low 8 bits plus one (never 0 or 32), but for the
@@ -56,17 +56,17 @@ std::string with_bytes(std::string s, const std::vector<ByteSetting>& settings) 
 
 class SetBytes : public platform_test::TempTree {
 protected:
-    std::unique_ptr<dos::Drive> directory_drive;
+    std::unique_ptr<drives::Drive> directory_drive;
     MemoryDrive memory_drive{'M'};
 
     void SetUp() override {
         TempTree::SetUp();
-        directory_drive = dos::make_directory_drive('D', root.string(), std::nullopt);
+        directory_drive = directory::make_directory_drive('D', root.string(), std::nullopt);
     }
 
     struct Way {
         const char* name;
-        std::function<std::unique_ptr<dos::DriveFile>()> open;
+        std::function<std::unique_ptr<drives::DriveFile>()> open;
         std::function<std::string()> contents;
         std::function<void(std::size_t)> cut;
     };
@@ -75,14 +75,14 @@ protected:
     void on_each_way(const std::string& bytes, const std::function<void(const Way&)>& check) {
         const std::string host = (root / "data.bin").string();
         const Way ways[] = {
-            {"stores through a map", [&] { return directory_drive->open({"data.bin"}, dos::OpenFor::update); },
+            {"stores through a map", [&] { return directory_drive->open({"data.bin"}, drives::OpenFor::update); },
              [&] { return read("data.bin"); }, [&](std::size_t n) { ASSERT_EQ(::truncate(host.c_str(), n), 0); }},
-            {"memory drive", [&] { return memory_drive.open({"data.bin"}, dos::OpenFor::update); },
+            {"memory drive", [&] { return memory_drive.open({"data.bin"}, drives::OpenFor::update); },
              [&] { return *memory_drive.contents("data.bin"); },
              [&](std::size_t n) { memory_drive.cut("data.bin", n); }},
             {"reads and writes",
              [&] {
-                 return std::make_unique<ReadsAndWrites>(directory_drive->open({"data.bin"}, dos::OpenFor::update));
+                 return std::make_unique<ReadsAndWrites>(directory_drive->open({"data.bin"}, drives::OpenFor::update));
              },
              [&] { return read("data.bin"); }, [&](std::size_t n) { ASSERT_EQ(::truncate(host.c_str(), n), 0); }},
         };
@@ -176,7 +176,7 @@ TEST_F(SetBytes, AFileCutShortAtALaterWindowOfStoresEndsTheWorkAtItsNewEnd) {
     for (const std::size_t new_length : {window + window / 2, window + 100, window + 5000, window + 1}) {
         SCOPED_TRACE(new_length);
         file("data.bin", bytes);
-        auto data = directory_drive->open({"data.bin"}, dos::OpenFor::update);
+        auto data = directory_drive->open({"data.bin"}, drives::OpenFor::update);
         int announced = 0;
         const std::uint64_t within = data->set_bytes({&attributes, 1}, [&] {
             if (++announced == 2) {
@@ -201,7 +201,7 @@ TEST_F(SetBytes, StoresThroughAMapLeaveTheProgramsSigbusHandlerAsItWas) {
     file("data.bin", numbered(64 * 1024));
     const ByteSetting attributes{71, 194, 300, 32};
     const std::string host = (root / "data.bin").string();
-    directory_drive->open({"data.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [&] {
+    directory_drive->open({"data.bin"}, drives::OpenFor::update)->set_bytes({&attributes, 1}, [&] {
         ASSERT_EQ(::truncate(host.c_str(), 100), 0);  // so that a store faults
     });
     struct sigaction after {};
@@ -218,14 +218,14 @@ TEST_F(SetBytes, APageWithinTheFileWithNoSpaceForItGives61) {
         const std::string sparse = (small / "sparse.bin").string();
         ::close(::open(sparse.c_str(), O_CREAT | O_WRONLY, 0644));
         if (::truncate(sparse.c_str(), 1024 * 1024) != 0) return 1;
-        auto drive = dos::make_directory_drive('S', small.string(), std::nullopt);
+        auto drive = directory::make_directory_drive('S', small.string(), std::nullopt);
         const ByteSetting attributes{71, 194, 1024 * 1024 / 194, 32};
         return platform_test::exit_code_of(error_of([&] {
-            drive->open({"sparse.bin"}, dos::OpenFor::update)->set_bytes({&attributes, 1}, [] {});
+            drive->open({"sparse.bin"}, drives::OpenFor::update)->set_bytes({&attributes, 1}, [] {});
         }));
     });
     if (number == platform_test::no_mount_namespace) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
-    EXPECT_EQ(number, dos::to_int(dos::error::disk_full));
+    EXPECT_EQ(number, os::to_int(os::error::disk_full));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 TEST(Dispatch, EveryTestInItsOrder) {
     using E = model::ErrorState;
     using R = model::Recovery;
-    using N = dos::ErrorNumber;
+    using N = os::ErrorNumber;
     const struct {
         N number;
         E state;
@@ -52,7 +52,7 @@ TEST(Dispatch, EveryTestInItsOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(model::dispatch(c.number, c.state), c.recovery)
-            << "error " << dos::to_int(c.number) << " in state " << static_cast<int>(c.state);
+            << "error " << os::to_int(c.number) << " in state " << static_cast<int>(c.state);
 }
 
 // A device error is an empty drive only on a CD drive served; on the board's own disk it ends
@@ -60,9 +60,9 @@ TEST(Dispatch, EveryTestInItsOrder) {
 TEST(Dispatch, ADeviceErrorOffTheCdDrivesIsFatal) {
     using E = model::ErrorState;
     for (E state : {E::none, E::probing_drive_1, E::probing_drive_2, E::header_probe}) {
-        EXPECT_EQ(model::dispatch(dos::error::device_error, state, false), model::Recovery::fatal)
+        EXPECT_EQ(model::dispatch(os::error::device_error, state, false), model::Recovery::fatal)
             << static_cast<int>(state);
-        EXPECT_EQ(model::dispatch(dos::error::device_error, state, true), model::Recovery::empty_drive)
+        EXPECT_EQ(model::dispatch(os::error::device_error, state, true), model::Recovery::empty_drive)
             << static_cast<int>(state);
     }
     model::ControlFile two;
@@ -96,7 +96,7 @@ TEST(FatalError, TextWithTheSignPosition) {
 TEST(FatalError, ShownInTheMessageBoxThenTheEnd) {
     model::Ui ui;
     ui.header_line = {"The CD Board", "Sysop Jo"};
-    EXPECT_THROW(run::fatal_error(ui, dos::DosError{dos::ErrorNumber{71}}), model::EndOfProgram);
+    EXPECT_THROW(run::fatal_error(ui, os::DosError{os::ErrorNumber{71}}), model::EndOfProgram);
     std::string row5;
     for (int c = 24; c <= 57; ++c) row5 += static_cast<char>(screen_test::cell_at(ui.display, 5, c).character);
     // "Fatal error no. 71 has occured" is 30 long: a box 32 wide from column 24.

@@ -57,7 +57,7 @@ TEST_F(RunLock, ADirectoryIsNamedAsAFullDosPathAndKnownByEveryPathToIt) {
 TEST_F(RunLock, AHeldLockKeepsOthersWaitingAndNamesItsProcess) {
     const dos::Host h = host();
     dos::DirectoryLock first = opened(h, "C:\\RA");
-    ASSERT_EQ(first.lock.try_take(), dos::HostDirectoryLock::Attempt::taken);
+    ASSERT_EQ(first.lock.try_take(), os::HostDirectoryLock::Attempt::taken);
 
     dos::DirectoryLock second = opened(h, "c:\\ra");
     std::vector<std::string> said;
@@ -141,12 +141,11 @@ TEST(RunLockTable, TheHolderIsTheWritingFlockOnThatFile) {
         "4: FLOCK  ADVISORY  WRITE 14 08:01:42 0 EOF\n"
         "5: FLOCK  ADVISORY  WRITE 15 fe:00:42 0 EOF\n"
         "5: -> FLOCK  ADVISORY  WRITE 16 fe:00:42 0 EOF\n";
-    EXPECT_EQ(dos::flock_holder_in(table, makedev(0xfe, 0), 42), 15);
-    EXPECT_EQ(dos::flock_holder_in(table, makedev(8, 1), 42), 14);
-    EXPECT_EQ(dos::flock_holder_in(table, makedev(8, 1), 43), std::nullopt);
+    EXPECT_EQ(os::flock_holder_in(table, makedev(0xfe, 0), 42), 15);
+    EXPECT_EQ(os::flock_holder_in(table, makedev(8, 1), 42), 14);
+    EXPECT_EQ(os::flock_holder_in(table, makedev(8, 1), 43), std::nullopt);
     // A holder this process cannot see is shown as 0 or -1.
-    EXPECT_EQ(dos::flock_holder_in("1: FLOCK  ADVISORY  WRITE -1 fe:00:42 0 EOF\n", makedev(0xfe, 0), 42),
-              std::nullopt);
+    EXPECT_EQ(os::flock_holder_in("1: FLOCK  ADVISORY  WRITE -1 fe:00:42 0 EOF\n", makedev(0xfe, 0), 42), std::nullopt);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(KeyWait, DrawsTheBoxRecordsTheWaitAndEndsWithoutAKeyboard) {
     const std::string log = temp_log();
     std::remove(log.c_str());
     Display d = busy_screen();
-    d.log = dos::HostLog::open(log);
+    d.log = os::HostLog::open(log);
     EXPECT_FALSE(screen::key_wait(d));
     EXPECT_EQ(cells_text(d, 20, 34, 13), "\xDA" + std::string(11, '\xC4') + "\xBF");
     EXPECT_EQ(cells_text(d, 21, 34, 13), "\xB3 Hit a key \xB3");
@@ -221,7 +221,7 @@ TEST(MessageBox, TitleHeaderTextBeepKeyWaitEnd) {
     const std::string log = temp_log();
     std::remove(log.c_str());
     model::Ui ui{busy_screen(), {"Some Very Long Board Name Here", "Sysop"}};  // header box: columns 20 to 61
-    ui.display.log = dos::HostLog::open(log);
+    ui.display.log = os::HostLog::open(log);
     EXPECT_THROW(model::message_box(ui, "Gone"), model::EndOfProgram);
     const Display& d = ui.display;
 

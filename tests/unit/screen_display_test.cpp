@@ -213,7 +213,7 @@ TEST(Snapshot, RecordAppendsToTheLogAtOnce) {
     std::remove(path.c_str());
     {
         Display d;
-        d.log = dos::HostLog::open(path);
+        d.log = os::HostLog::open(path);
         ASSERT_TRUE(d.log);
         screen::locate(d, 7, 7);
         screen::record(d, screen::Event::pass);
@@ -226,7 +226,7 @@ TEST(Snapshot, RecordAppendsToTheLogAtOnce) {
     {
         // A second run appends to what the first left.
         Display d;
-        d.log = dos::HostLog::open(path);
+        d.log = os::HostLog::open(path);
         screen::finish(d);
         EXPECT_EQ(lines_of(read_file(path)).size(), 3u * 51u);
         EXPECT_EQ(lines_of(read_file(path))[102], "--- exit 1,1 ---");

@@ -41,7 +41,7 @@ TEST(TerminalKeys, LengthOfTheFirstKey) {
         {"\x1bO", 0},
         {"\xe2\x94", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos::terminal_key_length(c.bytes), c.length) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(os::terminal_key_length(c.bytes), c.length) << c.bytes;
 }
 
 // What reaches standard output and standard error: text a terminal shows and does not obey.
@@ -66,7 +66,7 @@ TEST(VisibleText, ControlsAndBytesThatAreNoUtf8AreShownAsHex) {
         {"\xe2\x94 cut", "\\xe2\\x94 cut"},                                         // a character cut short
         {"end \xc3", "end \\xc3"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos::visible_text(c.text), c.shown) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(os::visible_text(c.text), c.shown) << c.text;
 }
 
 }  // namespace

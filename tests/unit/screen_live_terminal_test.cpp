@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(LivePainter, AStreamOfPrintsIsDrawnAtMost60TimesASecondAndItsLastPictureArrives) {
-    dos::Console console = dos::Console::open_standard();
+    os::Console console = os::Console::open_standard();
     screen::LiveTerminal live(console);
     screen::LiveTerminal::Cells cells{};
     cells.fill(' ' | 0x70 << 8);
@@ -87,7 +87,7 @@ TEST_F(LivePainter, AStreamOfPrintsIsDrawnAtMost60TimesASecondAndItsLastPictureA
 }
 
 TEST_F(LivePainter, DrawNowSendsOnlyTheChangedCells) {
-    dos::Console console = dos::Console::open_standard();
+    os::Console console = os::Console::open_standard();
     screen::LiveTerminal live(console);
     screen::LiveTerminal::Cells cells{};
     cells.fill(' ' | 0x70 << 8);

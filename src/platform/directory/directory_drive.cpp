@@ -27,7 +27,7 @@
 #include "platform/os/host_files.h"
 #include "platform/os/mapped_stores.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
@@ -59,16 +59,16 @@ bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-class HostFile final : public DriveFile {
+class HostFile final : public drives::DriveFile {
 public:
-    explicit HostFile(Descriptor fd) : fd_(std::move(fd)) {}
+    explicit HostFile(os::Descriptor fd) : fd_(std::move(fd)) {}
     // The size the open found answers the first question for it: a pass asks right after.
-    explicit HostFile(RegularFile file) : fd_(std::move(file.descriptor)), size_at_open_(file.size) {}
+    explicit HostFile(os::RegularFile file) : fd_(std::move(file.descriptor)), size_at_open_(file.size) {}
 
     std::uint64_t size() const override {
         if (const auto at_open = std::exchange(size_at_open_, std::nullopt)) return *at_open;
         struct stat st {};
-        if (::fstat(fd_.get(), &st) != 0) throw_host_error(errno);
+        if (::fstat(fd_.get(), &st) != 0) os::throw_host_error(errno);
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -79,7 +79,7 @@ public:
                 ::pread(fd_.get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw_host_error(errno);
+                os::throw_host_error(errno);
             }
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
@@ -94,48 +94,49 @@ public:
                 ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw_host_error(errno);
+                os::throw_host_error(errno);
             }
             done += static_cast<std::size_t>(n);
         }
     }
 
-    std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) override {
-        if (const auto done = store_through_map(fd_.get(), settings, before_change)) return *done;
-        return DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
+    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
+        if (const auto done = os::store_through_map(fd_.get(), settings, before_change)) return *done;
+        return drives::DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
     }
 
 private:
-    Descriptor fd_;
+    os::Descriptor fd_;
     mutable std::optional<std::uint64_t> size_at_open_;
 };
 
-int access_flags(OpenFor purpose);
+int access_flags(drives::OpenFor purpose);
 
 // A directory held open: its files are opened by name relative to it.
-class HostDirectory final : public DriveDirectory {
+class HostDirectory final : public drives::DriveDirectory {
 public:
-    explicit HostDirectory(Descriptor fd) : fd_(std::move(fd)) {}
+    explicit HostDirectory(os::Descriptor fd) : fd_(std::move(fd)) {}
 
-    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
-        const MissingFile missing = purpose == OpenFor::reading ? MissingFile::fails : MissingFile::is_created;
+    std::unique_ptr<drives::DriveFile> open(const std::string& name, drives::OpenFor purpose) override {
+        const os::MissingFile missing =
+            purpose == drives::OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
         return std::make_unique<HostFile>(
-            open_regular_file_at(fd_.get(), name, access_flags(purpose), missing, new_file_mode));
+            os::open_regular_file_at(fd_.get(), name, access_flags(purpose), missing, new_file_mode));
     }
 
-    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
-        RegularFile file =
-            open_regular_file_at(fd_.get(), name, access_flags(purpose), MissingFile::gives_none, new_file_mode);
+    std::unique_ptr<drives::DriveFile> open_present(const std::string& name, drives::OpenFor purpose) override {
+        os::RegularFile file = os::open_regular_file_at(fd_.get(), name, access_flags(purpose),
+                                                        os::MissingFile::gives_none, new_file_mode);
         if (!file.descriptor.is_open()) return nullptr;
         return std::make_unique<HostFile>(std::move(file));
     }
 
 private:
-    Descriptor fd_;
+    os::Descriptor fd_;
 };
 
-DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only_needed) {
-    DriveEntry entry;
+drives::DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only_needed) {
+    drives::DriveEntry entry;
     entry.name = name;
     entry.link = S_ISLNK(st.st_mode);
     if (entry.link && ::fstatat(dir_fd, name, &st, 0) != 0) st = {};  // a dangling link
@@ -148,38 +149,38 @@ DriveEntry entry_at(int dir_fd, const char* name, struct stat st, bool read_only
 }
 
 // An entry that needs no look at the file: what the listing tells of it, when it tells it.
-std::optional<DriveEntry> listed_entry(const dirent& e) {
+std::optional<drives::DriveEntry> listed_entry(const dirent& e) {
     if (e.d_type == DT_UNKNOWN) return std::nullopt;
-    DriveEntry entry;
+    drives::DriveEntry entry;
     entry.name = e.d_name;
     entry.link = e.d_type == DT_LNK;
     entry.directory = e.d_type == DT_DIR;
     return entry;
 }
 
-int access_flags(OpenFor purpose) {
+int access_flags(drives::OpenFor purpose) {
     switch (purpose) {
-    case OpenFor::reading: return O_RDONLY;
-    case OpenFor::update: return O_RDWR;
-    case OpenFor::append_or_create: return O_WRONLY | O_APPEND;
+    case drives::OpenFor::reading: return O_RDONLY;
+    case drives::OpenFor::update: return O_RDWR;
+    case drives::OpenFor::append_or_create: return O_WRONLY | O_APPEND;
     }
     return O_RDONLY;
 }
 
-class DirectoryDrive final : public Drive {
+class DirectoryDrive final : public drives::Drive {
 public:
     DirectoryDrive(char letter, std::string root, std::optional<std::string> label)
-        : Drive(letter), root_(std::move(root)), label_(std::move(label)) {
+        : drives::Drive(letter), root_(std::move(root)), label_(std::move(label)) {
         while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     }
 
     void check_ready() const override {
-        Descriptor fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        os::Descriptor fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.is_open()) return;
         // Gone, not a directory, unreadable or a dead medium: the drive has no readable disk.
         // Anything else (too many open files, say) is the process's trouble, not the drive's.
-        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENAMETOOLONG) throw_host_error(errno);
-        throw DosError{error::device_error};
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENAMETOOLONG) os::throw_host_error(errno);
+        throw os::DosError{os::error::device_error};
     }
 
     std::optional<std::string> label() const override { return label_; }
@@ -189,7 +190,7 @@ public:
         if (::stat(root_.c_str(), &st) != 0) return 0;
         // From the root's device and inode: stable for one directory, different for another.
         const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-        return fnv_hash(numbers, sizeof numbers);
+        return os::fnv_hash(numbers, sizeof numbers);
     }
 
     std::uint64_t bytes_free() const override {
@@ -200,21 +201,22 @@ public:
 
     std::optional<std::string> host_directory() const override { return root_; }
 
-    EntryKind kind(const Names& path) const override {
+    drives::EntryKind kind(const rules::Names& path) const override {
         struct stat st {};
         if (::stat(host_path(path).c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
-            throw_host_error(errno, MissingMeans::path);
+            if (errno == ENOENT || errno == ENOTDIR) return drives::EntryKind::missing;
+            os::throw_host_error(errno, os::MissingMeans::path);
         }
-        return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::file;
+        return S_ISDIR(st.st_mode) ? drives::EntryKind::directory : drives::EntryKind::file;
     }
 
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
+    void for_each_entry(const rules::Names& directory,
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override {
         for_each_entry_as_needed(directory, {}, visit);
     }
 
-    void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
-                                  const std::function<void(const DriveEntry&)>& visit) const override {
+    void for_each_entry_as_needed(const rules::Names& directory, const drives::EntryNeeds& needs,
+                                  const std::function<void(const drives::DriveEntry&)>& visit) const override {
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
         while (const dirent* e = next_entry(dir.get())) {
@@ -231,43 +233,45 @@ public:
         }
     }
 
-    bool walks_pass_over(const Names& directory) const override {
+    bool walks_pass_over(const rules::Names& directory) const override {
         return is_pseudo_directory(directory) || is_writable_by_everyone(directory);
     }
 
-    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
         struct stat st {};
         if (::stat(host_path(directory).c_str(), &st) != 0) return std::nullopt;
-        return DirectoryIdentity{st.st_dev, st.st_ino};
+        return drives::DirectoryIdentity{st.st_dev, st.st_ino};
     }
 
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
-        const MissingFile missing = purpose == OpenFor::reading ? MissingFile::fails : MissingFile::is_created;
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
+        const os::MissingFile missing =
+            purpose == drives::OpenFor::reading ? os::MissingFile::fails : os::MissingFile::is_created;
         return std::make_unique<HostFile>(
-            open_regular_file(host_path(path), access_flags(purpose), missing, new_file_mode));
+            os::open_regular_file(host_path(path), access_flags(purpose), missing, new_file_mode));
     }
 
-    std::unique_ptr<DriveDirectory> open_directory(const Names& directory) override {
-        Descriptor fd(::open(host_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fd.is_open()) throw_host_error(errno, MissingMeans::path);
+    std::unique_ptr<drives::DriveDirectory> open_directory(const rules::Names& directory) override {
+        os::Descriptor fd(::open(host_path(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.is_open()) os::throw_host_error(errno, os::MissingMeans::path);
         return std::make_unique<HostDirectory>(std::move(fd));
     }
 
-    void remove(const Names& path) override {
-        if (::unlink(host_path(path).c_str()) != 0) throw_host_error(errno);
+    void remove(const rules::Names& path) override {
+        if (::unlink(host_path(path).c_str()) != 0) os::throw_host_error(errno);
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override {
-        if (path.empty()) throw DosError{error::path_file_access_error};  // the root is no file
-        const Names parent(path.begin(), path.end() - 1);
-        Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir_fd.is_open()) throw_host_error(errno, MissingMeans::path);
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names& path,
+                                                            drives::Readers readers) override {
+        if (path.empty()) throw os::DosError{os::error::path_file_access_error};  // the root is no file
+        const rules::Names parent(path.begin(), path.end() - 1);
+        os::Descriptor dir_fd(::open(host_path(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir_fd.is_open()) os::throw_host_error(errno, os::MissingMeans::path);
         return begin_host_replacement(std::move(dir_fd), host_path(path), path.back(), readers);
     }
 
 private:
     // Kernel pseudo file systems.
-    bool is_pseudo_directory(const Names& directory) const {
+    bool is_pseudo_directory(const rules::Names& directory) const {
         const std::string path = host_path(directory);
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             const std::string resolved = real;
@@ -281,23 +285,23 @@ private:
                pseudo_file_systems.end();
     }
 
-    bool is_writable_by_everyone(const Names& directory) const {
+    bool is_writable_by_everyone(const rules::Names& directory) const {
         struct stat st {};
         return ::stat(host_path(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0;
     }
 
-    std::string host_path(const Names& names) const { return host_path_below(root_, names); }
+    std::string host_path(const rules::Names& names) const { return host_path_below(root_, names); }
 
-    DIR* open_directory(const Names& directory) const {
+    DIR* open_directory(const rules::Names& directory) const {
         DIR* d = ::opendir(host_path(directory).c_str());
-        if (!d) throw_host_error(errno, MissingMeans::path);
+        if (!d) os::throw_host_error(errno, os::MissingMeans::path);
         return d;
     }
 
     static const dirent* next_entry(DIR* d) {
         errno = 0;
         const dirent* e = ::readdir(d);
-        if (!e && errno != 0) throw_host_error(errno, MissingMeans::path);
+        if (!e && errno != 0) os::throw_host_error(errno, os::MissingMeans::path);
         return e;
     }
 
@@ -307,10 +311,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label,
-                                            std::size_t index_limit) {
+std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
+                                                    std::optional<std::string> label, std::size_t index_limit) {
     return with_name_indexes(std::make_shared<DirectoryDrive>(letter, std::move(host_directory), std::move(label)),
                              index_limit);
 }
 
-}  // namespace dos
+}  // namespace directory

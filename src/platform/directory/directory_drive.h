@@ -8,14 +8,15 @@
 
 #include "platform/drives/drive.h"
 
-namespace dos {
+namespace directory {
 
 // Case-insensitive lookups in a host directory keep its names while they take at most this
 // many bytes, else only a hash of each name.
 inline constexpr std::size_t name_index_limit = std::size_t{4} * 1024 * 1024;
 
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
-std::unique_ptr<Drive> make_directory_drive(char letter, std::string host_directory, std::optional<std::string> label,
-                                            std::size_t index_limit = name_index_limit);
+std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
+                                                    std::optional<std::string> label,
+                                                    std::size_t index_limit = name_index_limit);
 
-}  // namespace dos
+}  // namespace directory

@@ -11,7 +11,7 @@
 #include "platform/os/host_errors.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
@@ -43,7 +43,7 @@ bool has_entry(const std::string& directory, const std::string& name) {
 
 DirectoryStream open_directory(const std::string& directory) {
     DirectoryStream d(::opendir(directory.c_str()));
-    if (!d) throw_host_error(errno, MissingMeans::path);
+    if (!d) os::throw_host_error(errno, os::MissingMeans::path);
     return d;
 }
 
@@ -53,7 +53,7 @@ const char* next_name(DIR* d) {
         errno = 0;
         const dirent* e = ::readdir(d);
         if (!e) {
-            if (errno != 0) throw_host_error(errno, MissingMeans::path);
+            if (errno != 0) os::throw_host_error(errno, os::MissingMeans::path);
             return nullptr;
         }
         const char* n = e->d_name;
@@ -66,7 +66,7 @@ const char* next_name(DIR* d) {
 // wanted one only in case and is there is that one: the wanted name as written, all in lower
 // case and all in upper case are tried before the directory is read.
 std::optional<std::string> one_of_the_usual_cases(const std::string& directory, std::string_view wanted) {
-    for (const std::string& name : {std::string(wanted), lower_case(wanted), upper_case(wanted)})
+    for (const std::string& name : {std::string(wanted), rules::lower_case(wanted), rules::upper_case(wanted)})
         if (has_entry(directory, name)) return name;
     return std::nullopt;
 }
@@ -78,7 +78,7 @@ std::optional<std::string> scan_for(const std::string& directory, std::string_vi
     while (const char* n = next_name(d.get())) {
         const std::string_view name(n);
         if (name == wanted) return std::string(name);
-        if (same_name_ignoring_case(name, wanted) && (!first_other_case || name < *first_other_case))
+        if (rules::same_name_ignoring_case(name, wanted) && (!first_other_case || name < *first_other_case))
             first_other_case = std::string(name);
     }
     return first_other_case;
@@ -86,13 +86,13 @@ std::optional<std::string> scan_for(const std::string& directory, std::string_vi
 
 }  // namespace
 
-DirectoryIndexes::Held* DirectoryIndexes::held(const DirectoryIdentity& identity) {
+DirectoryIndexes::Held* DirectoryIndexes::held(const drives::DirectoryIdentity& identity) {
     const auto at =
         std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.stamp.identity == identity; });
     return at == held_.end() ? nullptr : &*at;
 }
 
-void DirectoryIndexes::forget(const DirectoryIdentity& identity) noexcept {
+void DirectoryIndexes::forget(const drives::DirectoryIdentity& identity) noexcept {
     held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.stamp.identity == identity; }),
                 held_.end());
 }
@@ -101,7 +101,8 @@ void DirectoryIndexes::forget(const DirectoryIdentity& identity) noexcept {
 // is kept is allocated once at its full size: no growing copy doubles the memory of a huge
 // directory's index. The stamp is taken before the reading, so a change meanwhile makes the
 // next lookup build the index again.
-DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, const DirectoryIdentity& identity) {
+DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory,
+                                                const drives::DirectoryIdentity& identity) {
     forget(identity);  // an old index goes before the new one takes its room
     if (held_.size() >= most_directories) {
         const auto oldest = std::min_element(held_.begin(), held_.end(),
@@ -110,7 +111,7 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
     }
     const DirectoryStream d = open_directory(directory);
     struct stat st {};
-    if (::fstat(::dirfd(d.get()), &st) != 0) throw_host_error(errno, MissingMeans::path);
+    if (::fstat(::dirfd(d.get()), &st) != 0) os::throw_host_error(errno, os::MissingMeans::path);
     std::size_t names = 0;
     std::size_t bytes = 0;
     while (const char* n = next_name(d.get())) {
@@ -118,7 +119,7 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
         bytes += std::char_traits<char>::length(n);
     }
     ::rewinddir(d.get());
-    NameIndex index(names, bytes, name_limit_);
+    names::NameIndex index(names, bytes, name_limit_);
     while (const char* n = next_name(d.get())) index.add(n);
     index.seal();
     held_.push_back({stamp_from(st), std::move(index), 0, directory});
@@ -127,17 +128,17 @@ DirectoryIndexes::Held& DirectoryIndexes::build(const std::string& directory, co
 
 std::optional<std::string> DirectoryIndexes::name_ignoring_case(const std::string& directory, std::string_view wanted) {
     struct stat st {};
-    if (::stat(directory.c_str(), &st) != 0) throw_host_error(errno, MissingMeans::path);
-    if (!S_ISDIR(st.st_mode)) throw_host_error(ENOTDIR, MissingMeans::path);
+    if (::stat(directory.c_str(), &st) != 0) os::throw_host_error(errno, os::MissingMeans::path);
+    if (!S_ISDIR(st.st_mode)) os::throw_host_error(ENOTDIR, os::MissingMeans::path);
     const DirectoryStamp now = stamp_from(st);
     Held* h = held(now.identity);
     if (!h || h->stamp != now) h = &build(directory, now.identity);
     h->last_use = ++uses_;
-    IndexAnswer answer = h->index.find(wanted);
+    names::IndexAnswer answer = h->index.find(wanted);
     switch (answer.kind) {
-    case IndexAnswer::Kind::none: return std::nullopt;
-    case IndexAnswer::Kind::found: return std::move(answer.name);
-    case IndexAnswer::Kind::maybe: break;
+    case names::IndexAnswer::Kind::none: return std::nullopt;
+    case names::IndexAnswer::Kind::found: return std::move(answer.name);
+    case names::IndexAnswer::Kind::maybe: break;
     }
     if (answer.alone)
         if (auto name = one_of_the_usual_cases(directory, wanted)) return name;
@@ -169,7 +170,7 @@ DirectoryIndexes::Change DirectoryIndexes::before_change(const std::string& dire
 
 void DirectoryIndexes::after_change(const Change& change) noexcept {
     if (!change.before) return;
-    const DirectoryIdentity identity = change.before->identity;
+    const drives::DirectoryIdentity identity = change.before->identity;
     try {
         Held* h = held(identity);
         if (!h || h->stamp != *change.before) return;  // built again or given up meanwhile
@@ -187,4 +188,4 @@ void DirectoryIndexes::after_change(const Change& change) noexcept {
     }
 }
 
-}  // namespace dos
+}  // namespace directory

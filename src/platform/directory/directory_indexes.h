@@ -19,11 +19,11 @@
 #include "platform/drives/drive.h"
 #include "platform/names/name_index.h"
 
-namespace dos {
+namespace directory {
 
 // What a host directory looks like from outside at one moment.
 struct DirectoryStamp {
-    DirectoryIdentity identity;
+    drives::DirectoryIdentity identity;
     std::int64_t modified_seconds = 0;
     std::int64_t modified_nanoseconds = 0;
     std::int64_t changed_seconds = 0;
@@ -70,13 +70,13 @@ public:
 private:
     struct Held {
         DirectoryStamp stamp;
-        NameIndex index;
+        names::NameIndex index;
         std::uint64_t last_use = 0;
         std::string path;  // the host path it was read by
     };
-    Held* held(const DirectoryIdentity&);
-    void forget(const DirectoryIdentity&) noexcept;
-    Held& build(const std::string& directory, const DirectoryIdentity&);
+    Held* held(const drives::DirectoryIdentity&);
+    void forget(const drives::DirectoryIdentity&) noexcept;
+    Held& build(const std::string& directory, const drives::DirectoryIdentity&);
 
     std::size_t name_limit_;
     std::uint64_t uses_ = 0;
@@ -85,6 +85,6 @@ private:
 
 // The host directory drive `plain` (make_directory_drive's), answering lookups in another case
 // from indexes of at most `name_limit` bytes of names each.
-std::unique_ptr<Drive> with_name_indexes(std::shared_ptr<Drive> plain, std::size_t name_limit);
+std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit);
 
-}  // namespace dos
+}  // namespace directory

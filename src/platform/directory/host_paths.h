@@ -6,9 +6,9 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace directory {
 
-inline std::string host_path_below(const std::string& root, const Names& names) {
+inline std::string host_path_below(const std::string& root, const rules::Names& names) {
     std::string p = root;
     for (const auto& n : names) {
         if (p.empty() || p.back() != '/') p += '/';
@@ -17,4 +17,4 @@ inline std::string host_path_below(const std::string& root, const Names& names) 
     return p;
 }
 
-}  // namespace dos
+}  // namespace directory

@@ -10,16 +10,17 @@
 #include "platform/drives/forwarding_drive.h"
 #include "platform/names/emulator_names.h"
 
-namespace dos {
+namespace directory {
 
 namespace {
 
 // The first entry, in the directory's order, that the emulator shows by that short name.
-std::optional<std::string> name_by_short_name(const Drive& drive, const Names& directory, std::string_view wanted) {
-    const std::string shown = upper_case(wanted);
-    EmulatorShortNames short_names;
+std::optional<std::string> name_by_short_name(const drives::Drive& drive, const rules::Names& directory,
+                                              std::string_view wanted) {
+    const std::string shown = rules::upper_case(wanted);
+    names::EmulatorShortNames short_names;
     std::optional<std::string> found;
-    drive.for_each_entry(directory, [&](const DriveEntry& entry) {
+    drive.for_each_entry(directory, [&](const drives::DriveEntry& entry) {
         if (!found && short_names.next(entry.name) == shown) found = entry.name;
     });
     return found;
@@ -27,10 +28,10 @@ std::optional<std::string> name_by_short_name(const Drive& drive, const Names& d
 
 // A replacement's hidden file comes at its start, and at its commit takes the target's name;
 // dropped uncommitted, it goes.
-class IndexedReplacement final : public DriveReplacement {
+class IndexedReplacement final : public drives::DriveReplacement {
 public:
     IndexedReplacement(std::shared_ptr<DirectoryIndexes> indexes, std::string directory, std::vector<std::string> names,
-                       std::unique_ptr<DriveReplacement> plain)
+                       std::unique_ptr<drives::DriveReplacement> plain)
         : indexes_(std::move(indexes)), directory_(std::move(directory)), names_(std::move(names)),
           plain_(std::move(plain)) {}
     IndexedReplacement(const IndexedReplacement&) = delete;
@@ -52,42 +53,43 @@ private:
     std::shared_ptr<DirectoryIndexes> indexes_;  // outlives the drive while this is in hand
     std::string directory_;
     std::vector<std::string> names_;  // the target's and the hidden file's
-    std::unique_ptr<DriveReplacement> plain_;
+    std::unique_ptr<drives::DriveReplacement> plain_;
     bool committed_ = false;
 };
 
 // A directory held open whose creates keep its index in step.
-class IndexedDirectory final : public DriveDirectory {
+class IndexedDirectory final : public drives::DriveDirectory {
 public:
     IndexedDirectory(std::shared_ptr<DirectoryIndexes> indexes, std::string directory,
-                     std::unique_ptr<DriveDirectory> plain)
+                     std::unique_ptr<drives::DriveDirectory> plain)
         : indexes_(std::move(indexes)), directory_(std::move(directory)), plain_(std::move(plain)) {}
 
-    std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
-        if (purpose == OpenFor::reading) return plain_->open(name, purpose);
+    std::unique_ptr<drives::DriveFile> open(const std::string& name, drives::OpenFor purpose) override {
+        if (purpose == drives::OpenFor::reading) return plain_->open(name, purpose);
         return indexes_->changing(directory_, {name}, [&] { return plain_->open(name, purpose); });
     }
 
     // Makes nothing, so changes no name.
-    std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open_present(const std::string& name, drives::OpenFor purpose) override {
         return plain_->open_present(name, purpose);
     }
 
 private:
     std::shared_ptr<DirectoryIndexes> indexes_;
     std::string directory_;
-    std::unique_ptr<DriveDirectory> plain_;
+    std::unique_ptr<drives::DriveDirectory> plain_;
 };
 
-class IndexedDirectoryDrive final : public ForwardingDrive {
+class IndexedDirectoryDrive final : public drives::ForwardingDrive {
 public:
-    IndexedDirectoryDrive(std::shared_ptr<Drive> plain, std::size_t name_limit)
-        : ForwardingDrive(plain->letter()), plain_(std::move(plain)), root_(plain_->host_directory().value_or("/")),
-          indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
+    IndexedDirectoryDrive(std::shared_ptr<drives::Drive> plain, std::size_t name_limit)
+        : drives::ForwardingDrive(plain->letter()), plain_(std::move(plain)),
+          root_(plain_->host_directory().value_or("/")), indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
 
     // Else the host name of the name DOS in the emulator shows for it: without the dot at its
     // end ("trail." as TRAIL), or a short name, which has a "~".
-    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
+    std::optional<std::string> name_ignoring_case(const rules::Names& directory,
+                                                  std::string_view wanted) const override {
         const std::string host_directory = host_path(directory);
         if (auto found = indexes_->name_ignoring_case(host_directory, wanted)) return found;
         if (!wanted.ends_with('.')) {
@@ -98,31 +100,32 @@ public:
         return name_by_short_name(*plain_, directory, wanted);
     }
 
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
-        if (purpose == OpenFor::reading || path.empty()) return plain_->open(path, purpose);
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
+        if (purpose == drives::OpenFor::reading || path.empty()) return plain_->open(path, purpose);
         return indexes_->changing(parent_of(path), {path.back()}, [&] { return plain_->open(path, purpose); });
     }
 
-    std::unique_ptr<DriveDirectory> open_directory(const Names& directory) override {
+    std::unique_ptr<drives::DriveDirectory> open_directory(const rules::Names& directory) override {
         return std::make_unique<IndexedDirectory>(indexes_, host_path(directory), plain_->open_directory(directory));
     }
 
-    void remove(const Names& path) override {
+    void remove(const rules::Names& path) override {
         if (path.empty()) return plain_->remove(path);
         indexes_->changing(parent_of(path), {path.back()}, [&] { plain_->remove(path); });
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override {
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names& path,
+                                                            drives::Readers readers) override {
         return replacing(path, [&] { return plain_->begin_replace(path, readers); });
     }
 
 protected:
-    std::shared_ptr<Drive> medium() const override { return plain_; }
+    std::shared_ptr<drives::Drive> medium() const override { return plain_; }
 
 private:
     // A replacement makes its hidden file beside the target and, at its commit, the target.
     template <typename Begin>
-    std::unique_ptr<DriveReplacement> replacing(const Names& path, const Begin& begin) {
+    std::unique_ptr<drives::DriveReplacement> replacing(const rules::Names& path, const Begin& begin) {
         if (path.empty()) return begin();
         std::vector<std::string> names = {path.back(), replacement_file_name(path.back())};
         std::string directory = parent_of(path);
@@ -130,18 +133,20 @@ private:
         return std::make_unique<IndexedReplacement>(indexes_, std::move(directory), std::move(names), std::move(plain));
     }
 
-    std::string host_path(const Names& names) const { return host_path_below(root_, names); }
-    std::string parent_of(const Names& path) const { return host_path(Names(path.begin(), path.end() - 1)); }
+    std::string host_path(const rules::Names& names) const { return host_path_below(root_, names); }
+    std::string parent_of(const rules::Names& path) const {
+        return host_path(rules::Names(path.begin(), path.end() - 1));
+    }
 
-    std::shared_ptr<Drive> plain_;
+    std::shared_ptr<drives::Drive> plain_;
     std::string root_;
     std::shared_ptr<DirectoryIndexes> indexes_;
 };
 
 }  // namespace
 
-std::unique_ptr<Drive> with_name_indexes(std::shared_ptr<Drive> plain, std::size_t name_limit) {
+std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit) {
     return std::make_unique<IndexedDirectoryDrive>(std::move(plain), name_limit);
 }
 
-}  // namespace dos
+}  // namespace directory

@@ -9,7 +9,7 @@ namespace dos {
 // --- BlockFile ---
 
 struct BlockFile::Impl {
-    std::unique_ptr<DriveFile> file;
+    std::unique_ptr<drives::DriveFile> file;
     std::optional<char> drive;  // nothing for a name that is no path
     std::string name;           // as a failure names the file
 };
@@ -26,7 +26,7 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
     impl->file = on_drive(impl->drive, doing(host, path, "opening", update ? " for update" : ""), [&] {
         if (!update) return open_present(host, path, impl->name);
         ResolvedPath where = resolve(host, path);
-        auto file = where.drive->open(where.names, OpenFor::update);
+        auto file = where.drive->open(where.names, drives::OpenFor::update);
         impl->name = described(where.drive, where.drive->letter(), where.names);
         return file;
     });
@@ -38,13 +38,13 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
 struct BlockDirectory::Impl {
     Host& host;
     std::string path;
-    std::optional<char> drive;                  // nothing for a name that is no path
-    ResolvedPath where;                         // once opened
-    std::unique_ptr<DriveDirectory> directory;  // the same
+    std::optional<char> drive;                          // nothing for a name that is no path
+    ResolvedPath where;                                 // once opened
+    std::unique_ptr<drives::DriveDirectory> directory;  // the same
 
     void open_directory() {
         where = resolve(host, path);
-        if (where.kind != EntryKind::directory) throw DosError{error::path_not_found};
+        if (where.kind != drives::EntryKind::directory) throw os::DosError{os::error::path_not_found};
         directory = where.drive->open_directory(where.names);
     }
 
@@ -56,18 +56,19 @@ struct BlockDirectory::Impl {
 
     // The file by its exact name, else by the one name that differs only in case, else (for
     // update) made with the name as given.
-    std::unique_ptr<DriveFile> open_file(const std::string& wanted, OpenFor purpose, std::string& name) {
+    std::unique_ptr<drives::DriveFile> open_file(const std::string& wanted, drives::OpenFor purpose,
+                                                 std::string& name) {
         std::string actual = wanted;
-        std::unique_ptr<DriveFile> file = directory->open_present(actual, purpose);
+        std::unique_ptr<drives::DriveFile> file = directory->open_present(actual, purpose);
         if (!file) {
             if (auto other = where.drive->name_ignoring_case(where.names, wanted)) {
                 actual = std::move(*other);
                 file = directory->open_present(actual, purpose);
             }
         }
-        if (!file && purpose == OpenFor::reading) throw DosError{error::file_not_found};
+        if (!file && purpose == drives::OpenFor::reading) throw os::DosError{os::error::file_not_found};
         if (!file) file = directory->open(actual = wanted, purpose);
-        Names names = where.names;
+        rules::Names names = where.names;
         names.push_back(actual);
         name = described(where.drive, where.drive->letter(), names);
         return file;
@@ -92,9 +93,9 @@ BlockFile BlockDirectory::open(std::string_view name, BlockFile::Access access) 
         const DosPath parsed = parse_dos_path(name);
         if (parsed.drive || parsed.rooted || parsed.names.size() != 1 || parsed.names[0] == "." ||
             parsed.names[0] == "..")
-            throw DosError{error::bad_file_name};
+            throw os::DosError{os::error::bad_file_name};
         if (!d.directory) d.open_directory();
-        return d.open_file(parsed.names[0], update ? OpenFor::update : OpenFor::reading, file->name);
+        return d.open_file(parsed.names[0], update ? drives::OpenFor::update : drives::OpenFor::reading, file->name);
     });
     return BlockFile(std::move(file));
 }
@@ -111,7 +112,7 @@ void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes)
     on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
-std::uint64_t BlockFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
+std::uint64_t BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
     return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
                     [&] { return impl_->file->set_bytes(settings, before_change); });
 }

@@ -34,7 +34,7 @@ public:
     // moment, storing no other byte; `before_change` comes before the first change. Returns
     // how many of the settings' bytes, from the first, lay within the file, which never grows
     // (see DriveFile::set_bytes).
-    std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change);
+    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
 
     struct Impl;
 

@@ -1,19 +1,19 @@
 #pragma once
 // A directory named by a DOS path, opened for the lock that runs of the program take turns
-// with (platform/os/directory_lock.h).
+// with (platform/os/host_directory_lock.h).
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos/host.h"
-#include "platform/os/directory_lock.h"
+#include "platform/os/host_directory_lock.h"
 
 namespace dos {
 
 struct DirectoryLock {
     std::string name;  // the directory as a full DOS path, "C:\RA"
-    HostDirectoryLock lock;
+    os::HostDirectoryLock lock;
 };
 
 // Nothing when the path leads to no host directory that can be opened: a bad or missing

@@ -11,10 +11,10 @@ std::string described_path(const Host& host, std::string_view path) {
     if (!parsed) return std::string(path);
     const Host::Impl& impl = host.impl();
     const char letter = parsed->drive.value_or(impl.current_drive);
-    Names names = apply_dots(parsed->rooted ? Names{} : impl.current_directory_of(letter), parsed->names);
+    rules::Names names = apply_dots(parsed->rooted ? rules::Names{} : impl.current_directory_of(letter), parsed->names);
     try {
         names = resolve(host, *parsed).names;
-    } catch (const DosError&) {
+    } catch (const os::DosError&) {
         // Not there, or not to be looked at: the names as written.
     }
     return described(impl.drive(letter), letter, names);
@@ -23,14 +23,14 @@ std::string described_path(const Host& host, std::string_view path) {
 void append_and_close(Host& host, std::string_view path) {
     on_drive(drive_of_path(host, path), doing(host, path, "creating"), [&] {
         ResolvedPath where = resolve(host, path);
-        where.drive->open(where.names, OpenFor::append_or_create);
+        where.drive->open(where.names, drives::OpenFor::append_or_create);
     });
 }
 
 void delete_file(Host& host, std::string_view path) {
     on_drive(drive_of_path(host, path), doing(host, path, "deleting"), [&] {
         ResolvedPath where = resolve(host, path);
-        if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
+        if (where.kind == drives::EntryKind::missing) throw os::DosError{os::error::file_not_found};
         where.drive->remove(where.names);
     });
 }

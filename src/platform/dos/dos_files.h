@@ -1,6 +1,6 @@
 #pragma once
 // Files by DOS path: how a failure names one, and the operations that take a file whole at
-// once. Here and in text_input.h, file_replacement.h and block_files.h, every failure throws dos::DosError with a
+// once. Here and in text_input.h, file_replacement.h and block_files.h, every failure throws os::DosError with a
 // run-time error number of error_numbers.h (53 file missing, 76 path missing, 75 directory or access refused, 57 drive
 // not ready, 70 read-only, 61 disk full, 67 too many files, 64 bad name, 62 past the end) and
 // the letter of the drive the file is on. Handles are RAII: every way out of a scope closes them.

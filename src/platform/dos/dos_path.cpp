@@ -46,7 +46,7 @@ bool part_matches(std::string_view p, std::string_view s) {
         if (pi < p.size() && p[pi] == '*') {
             star = ++pi;
             star_s = si;
-        } else if (pi < p.size() && (p[pi] == '?' || upper(p[pi]) == upper(s[si]))) {
+        } else if (pi < p.size() && (p[pi] == '?' || rules::upper(p[pi]) == rules::upper(s[si]))) {
             ++pi;
             ++si;
         } else if (star != std::string_view::npos) {
@@ -83,7 +83,7 @@ std::string usable_upper(std::string_view text, std::size_t at_most) {
     std::string out;
     for (char c : text) {
         if (out.size() >= at_most) break;
-        if (usable_8_3(c)) out += upper(c);
+        if (usable_8_3(c)) out += rules::upper(c);
     }
     return out;
 }
@@ -94,7 +94,7 @@ bool has_wildcards(std::string_view name) { return name.find_first_of(wildcard_c
 
 DosPath parse_dos_path(std::string_view text, Wildcards wildcards) {
     std::optional<DosPath> path = try_parse_dos_path(text, wildcards);
-    if (!path) throw DosError{error::bad_file_name};
+    if (!path) throw os::DosError{os::error::bad_file_name};
     return std::move(*path);
 }
 
@@ -102,7 +102,7 @@ std::optional<DosPath> try_parse_dos_path(std::string_view text, Wildcards wildc
     DosPath path;
     if (text.size() >= 2 && text[1] == ':') {
         if (!is_letter(text[0])) return std::nullopt;
-        path.drive = upper(text[0]);
+        path.drive = rules::upper(text[0]);
         text.remove_prefix(2);
     }
     path.rooted = !text.empty() && is_separator(text.front());
@@ -118,7 +118,7 @@ std::optional<DosPath> try_parse_dos_path(std::string_view text, Wildcards wildc
     return path;
 }
 
-Names apply_dots(Names base, const Names& names) {
+rules::Names apply_dots(rules::Names base, const rules::Names& names) {
     for (const auto& name : names) {
         if (name == ".") continue;
         if (name == "..") {
@@ -150,8 +150,8 @@ bool fits_8_3(std::string_view name) {
 std::string dir_listing_name(std::string_view name, int short_form_number) {
     const BaseAndExtension n = split_extension(name);
     if (fits_8_3(name)) {
-        return padded(upper_case(n.base), base_length_8_3) + " " +
-               padded(upper_case(n.extension), extension_length_8_3);
+        return padded(rules::upper_case(n.base), base_length_8_3) + " " +
+               padded(rules::upper_case(n.extension), extension_length_8_3);
     }
 
     std::string number = "~";
@@ -163,12 +163,12 @@ std::string dir_listing_name(std::string_view name, int short_form_number) {
     return padded(base + number, base_length_8_3) + " " + padded(extension, extension_length_8_3);
 }
 
-std::string full_dos_path(char drive, const Names& names) {
-    std::string out{upper(drive), ':'};
+std::string full_dos_path(char drive, const rules::Names& names) {
+    std::string out{rules::upper(drive), ':'};
     if (names.empty()) return out + "\\";
     for (const auto& name : names) {
         out += '\\';
-        out += upper_case(name);
+        out += rules::upper_case(name);
     }
     return out;
 }

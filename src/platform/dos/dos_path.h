@@ -14,7 +14,7 @@ namespace dos {
 struct DosPath {
     std::optional<char> drive;  // the letter, upper case, when the path names one
     bool rooted = false;        // a leading separator: starts at the drive's root
-    Names names;                // as written; "." and ".." kept, empty names dropped
+    rules::Names names;         // as written; "." and ".." kept, empty names dropped
 };
 
 enum class Wildcards { refused, allowed };
@@ -30,7 +30,7 @@ bool has_wildcards(std::string_view name);
 
 // The names from the root that `names` leads to from directory `base`: "." stays, ".." goes
 // up one level and never above the root.
-Names apply_dots(Names base, const Names& names);
+rules::Names apply_dots(rules::Names base, const rules::Names& names);
 
 // DOS wildcard match, case ignored: name and extension (split at the last dot) are matched
 // separately; '*' stands for any run of characters, '?' for one character or, at the end of
@@ -44,6 +44,6 @@ std::string dir_listing_name(std::string_view name, int short_form_number = 1);
 bool fits_8_3(std::string_view name);
 
 // "C:\" for the root, "C:\SRV\RA" below it: the letter and the names upper case.
-std::string full_dos_path(char drive, const Names& names);
+std::string full_dos_path(char drive, const rules::Names& names);
 
 }  // namespace dos

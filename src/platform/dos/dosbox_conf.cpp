@@ -79,7 +79,7 @@ std::optional<std::string> command_of(std::string_view& rest) {
     while (end < rest.size() && !blank(rest[end]) && rest[end] != '"' && rest[end] != '>' && rest[end] != '<' &&
            rest[end] != '|')
         ++end;
-    std::string name = lower_case(rest.substr(0, end));
+    std::string name = rules::lower_case(rest.substr(0, end));
     if (name.starts_with("z:\\") || name.starts_with("z:/")) name.erase(0, 3);
     if (name.ends_with(".com")) name.erase(name.size() - 4);
     if (name != "mount" && name != "imgmount") return std::nullopt;
@@ -113,7 +113,7 @@ Arguments sort_arguments(const std::string& command, const std::vector<std::stri
             a.positional.push_back(word);
             continue;
         }
-        const std::string option = lower_case(word);
+        const std::string option = rules::lower_case(word);
         if (option == "-u") {
             a.unmount = true;
             continue;
@@ -135,7 +135,7 @@ Arguments sort_arguments(const std::string& command, const std::vector<std::stri
 // "e", "E" or "e:" as the letter E.
 std::optional<char> drive_letter(const std::string& word) {
     if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return std::nullopt;
-    const char c = upper(word.front());
+    const char c = rules::upper(word.front());
     if (c >= 'A' && c <= 'Z') return c;
     return std::nullopt;
 }
@@ -169,7 +169,7 @@ HostPath host_path_of(const ConfContext& context, const std::string& written) {
 std::optional<std::string> emulator_label(const std::optional<std::string>& label, bool cd) {
     if (!label || label->empty()) return std::nullopt;
     const std::string out = label->substr(0, label_length);
-    return cd ? out : upper_case(out);
+    return cd ? out : rules::upper_case(out);
 }
 
 void refuse(ConfReading& r, char letter, const ConfPlace& place, const std::string& why) {
@@ -304,7 +304,8 @@ void read_conf_line(ConfReading& r, std::string_view raw) {
     if (line.empty() || line.front() == '#' || line.front() == '%') return;
     if (line.front() == '[') {
         const std::size_t end = line.find(']');
-        if (end != std::string_view::npos) r.in_autoexec = lower_case(trim(line.substr(1, end - 1))) == "autoexec";
+        if (end != std::string_view::npos)
+            r.in_autoexec = rules::lower_case(trim(line.substr(1, end - 1))) == "autoexec";
         return;
     }
     if (r.in_autoexec) read_autoexec_line(r, line, place);

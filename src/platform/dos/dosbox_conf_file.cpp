@@ -59,8 +59,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
 // The signature of an ISO 9660 volume at the place it has in an image of 2048-byte blocks or
 // of raw 2352-byte ones; a CUE sheet names such an image.
 bool looks_like_cd_image(const std::string& path) {
-    if (cue_sheet_of(path)) return true;
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (iso::cue_sheet_of(path)) return true;
+    const os::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.is_open() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     for (const off_t offset : {off_t{16 * 2048 + 1}, off_t{16 * 2352 + 16 + 1}}) {
@@ -100,7 +100,7 @@ void cannot_read(ConfReading& r, bool inside, int error_number) {
 // In blocks, holding at most one line of at most longest_conf_line bytes besides the block.
 void read_file(ConfReading& r, ConfMapper& map, const std::string& host_path) {
     // Not held up by a pipe that nobody writes, and nothing but a file is taken for one.
-    const Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const os::Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.is_open()) return cannot_read(r, false, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return cannot_read(r, false, errno);

@@ -21,7 +21,7 @@ std::string kind_of(const std::string& host_path) {
         return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
     }
     if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
+    if (S_ISREG(st.st_mode)) return iso::cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
     if (S_ISBLK(st.st_mode)) return "optical device";
     return "not a drive";
 }
@@ -36,7 +36,7 @@ std::string not_ready_reason(const std::string& kind) {
     return "not ready: missing";
 }
 
-DriveStatus status_of(const Host& host, const Drive& drive) {
+DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
     const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];
@@ -48,7 +48,7 @@ DriveStatus status_of(const Host& host, const Drive& drive) {
         s.state = "ready";
         s.label = drive.label();
         s.serial = drive.serial_number();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         s.state = e.reason.empty() ? not_ready_reason(s.kind) : "not ready: " + e.reason;
     }
     return s;
@@ -56,7 +56,7 @@ DriveStatus status_of(const Host& host, const Drive& drive) {
 
 // What is wrong with a variable whose name comes close to a drive or label variable's.
 std::optional<std::string> name_fault(std::string_view name) {
-    const std::string shouted = upper_case(name);
+    const std::string shouted = rules::upper_case(name);
     for (std::string_view prefix : {drive_prefix, label_prefix}) {
         if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
             const char letter = name.back();
@@ -99,7 +99,7 @@ bool host_root_by_default(const Host& host, char letter) {
 
 std::string current_directory(const Host& host) {
     const Host::Impl& impl = host.impl();
-    return upper_case(full_dos_path(impl.current_drive, impl.current_directory));
+    return rules::upper_case(full_dos_path(impl.current_drive, impl.current_directory));
 }
 
 std::optional<std::string> configuration_problem(const Host& host) { return host.impl().configuration_problem; }

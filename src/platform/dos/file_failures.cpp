@@ -4,17 +4,17 @@
 
 namespace dos {
 
-std::string described(const Drive* drive, char letter, const Names& names) {
+std::string described(const drives::Drive* drive, char letter, const rules::Names& names) {
     std::string text = full_dos_path(letter, names);
     const std::optional<std::string> root = drive ? drive->host_directory() : std::nullopt;
     if (!root) return text;
-    return text + " (" + host_path_below(*root, names) + ")";
+    return text + " (" + directory::host_path_below(*root, names) + ")";
 }
 
-std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
+std::unique_ptr<drives::DriveFile> open_present(Host& host, std::string_view path, std::string& name) {
     ResolvedPath where = resolve(host, path);
-    if (where.kind == EntryKind::missing) throw DosError{error::file_not_found};
-    auto file = where.drive->open(where.names, OpenFor::reading);
+    if (where.kind == drives::EntryKind::missing) throw os::DosError{os::error::file_not_found};
+    auto file = where.drive->open(where.names, drives::OpenFor::reading);
     name = described(where.drive, where.drive->letter(), where.names);
     return file;
 }

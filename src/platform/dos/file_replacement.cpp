@@ -16,17 +16,17 @@ constexpr std::size_t replacement_block_size = std::size_t{64} * 1024;
 
 // As a file opened on the host says it (platform/os/host_files.h).
 [[noreturn]] void directory_is_no_file() {
-    DosError e{error::path_file_access_error};
+    os::DosError e{os::error::path_file_access_error};
     e.reason = "a directory, not a file";
     throw e;
 }
 
 }  // namespace
 
-void replace_file(Host& host, std::string_view path, std::string_view bytes, Readers readers) {
+void replace_file(Host& host, std::string_view path, std::string_view bytes, drives::Readers readers) {
     on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath where = resolve(host, path);
-        if (where.kind == EntryKind::directory) directory_is_no_file();
+        if (where.kind == drives::EntryKind::directory) directory_is_no_file();
         const auto replacement = where.drive->begin_replace(where.names, readers);
         replacement->write(bytes);
         replacement->commit();
@@ -34,10 +34,10 @@ void replace_file(Host& host, std::string_view path, std::string_view bytes, Rea
 }
 
 struct FileReplacement::Impl {
-    Drive* drive = nullptr;
-    Names names;
-    Readers readers = Readers::as_before;
-    std::unique_ptr<DriveReplacement> file;  // opened with the first full block
+    drives::Drive* drive = nullptr;
+    rules::Names names;
+    drives::Readers readers = drives::Readers::as_before;
+    std::unique_ptr<drives::DriveReplacement> file;  // opened with the first full block
     std::string pending;
 
     auto replacing() const {
@@ -56,10 +56,10 @@ FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
 FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
 FileReplacement::~FileReplacement() = default;
 
-FileReplacement FileReplacement::begin(Host& host, std::string_view path, Readers readers) {
+FileReplacement FileReplacement::begin(Host& host, std::string_view path, drives::Readers readers) {
     ResolvedPath where = on_drive(drive_of_path(host, path), doing(host, path, "replacing"), [&] {
         ResolvedPath found = resolve(host, path);
-        if (found.kind == EntryKind::directory) directory_is_no_file();
+        if (found.kind == drives::EntryKind::directory) directory_is_no_file();
         return found;
     });
     auto impl = std::make_unique<Impl>();

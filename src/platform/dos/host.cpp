@@ -55,7 +55,7 @@ std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environm
 
 }  // namespace
 
-std::optional<Names> canonical_host_names(const std::string& host_path) {
+std::optional<rules::Names> canonical_host_names(const std::string& host_path) {
     char* real = ::realpath(host_path.c_str(), nullptr);
     if (!real) return std::nullopt;
     std::string p = real;
@@ -81,7 +81,7 @@ std::vector<DriveRoot> drive_roots(const Host::Impl& impl) {
     return roots;
 }
 
-std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const Names& host_names,
+std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const rules::Names& host_names,
                                            std::optional<char> held) {
     const DriveRoot* holder = nullptr;
     for (const DriveRoot& root : roots) {
@@ -93,7 +93,7 @@ std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, 
     }
     if (!holder) return std::nullopt;
     const auto depth = static_cast<std::ptrdiff_t>(holder->names.size());
-    return HoldingDrive{holder->letter, Names(host_names.begin() + depth, host_names.end())};
+    return HoldingDrive{holder->letter, rules::Names(host_names.begin() + depth, host_names.end())};
 }
 
 namespace {
@@ -110,16 +110,18 @@ void place_working_directory(Host::Impl& impl) {
 
 struct MatchedName {
     std::string name;  // as the directory has it
-    EntryKind kind;
+    drives::EntryKind kind;
 };
 
 // Follows one name in a directory: the exact name when present, else the first in byte order
 // that differs only in case. The drive is asked for another case only when the exact name is
 // missing.
-std::optional<MatchedName> match_name(const Drive& drive, const Names& directory, const std::string& wanted) {
-    Names path = directory;
+std::optional<MatchedName> match_name(const drives::Drive& drive, const rules::Names& directory,
+                                      const std::string& wanted) {
+    rules::Names path = directory;
     path.push_back(wanted);
-    if (const EntryKind kind = drive.kind(path); kind != EntryKind::missing) return MatchedName{wanted, kind};
+    if (const drives::EntryKind kind = drive.kind(path); kind != drives::EntryKind::missing)
+        return MatchedName{wanted, kind};
     const std::optional<std::string> other_case = drive.name_ignoring_case(directory, wanted);
     if (!other_case) return std::nullopt;
     path.back() = *other_case;
@@ -128,17 +130,17 @@ std::optional<MatchedName> match_name(const Drive& drive, const Names& directory
 
 }  // namespace
 
-Drive* Host::Impl::drive(char letter) const {
-    const char l = upper(letter);
+drives::Drive* Host::Impl::drive(char letter) const {
+    const char l = rules::upper(letter);
     if (l < 'A' || l > 'Z') return nullptr;
     return drives[static_cast<std::size_t>(l - 'A')].get();
 }
 
-Names Host::Impl::current_directory_of(char letter) const {
-    return upper(letter) == current_drive ? current_directory : Names{};
+rules::Names Host::Impl::current_directory_of(char letter) const {
+    return rules::upper(letter) == current_drive ? current_directory : rules::Names{};
 }
 
-Drive* drive_of(const Host& host, const DosPath& path) {
+drives::Drive* drive_of(const Host& host, const DosPath& path) {
     const Host::Impl& impl = host.impl();
     return impl.drive(path.drive.value_or(impl.current_drive));
 }
@@ -148,26 +150,27 @@ ResolvedPath resolve(const Host& host, std::string_view dos_path) { return resol
 ResolvedPath resolve(const Host& host, const DosPath& path) {
     const Host::Impl& impl = host.impl();
     const char letter = path.drive.value_or(impl.current_drive);
-    Drive* named = impl.drive(letter);
-    if (!named) throw DosError{error::path_not_found};
-    std::shared_ptr<Drive> held = named->for_one_operation();
-    Drive* drive = held.get();
+    drives::Drive* named = impl.drive(letter);
+    if (!named) throw os::DosError{os::error::path_not_found};
+    std::shared_ptr<drives::Drive> held = named->for_one_operation();
+    drives::Drive* drive = held.get();
     drive->check_ready();
 
-    const Names wanted = apply_dots(path.rooted ? Names{} : impl.current_directory_of(letter), path.names);
-    ResolvedPath out{drive, {}, EntryKind::directory, std::move(held)};
+    const rules::Names wanted =
+        apply_dots(path.rooted ? rules::Names{} : impl.current_directory_of(letter), path.names);
+    ResolvedPath out{drive, {}, drives::EntryKind::directory, std::move(held)};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
         auto found = match_name(*drive, out.names, wanted[i]);
         if (!found) {
-            if (!last) throw DosError{error::path_not_found};
+            if (!last) throw os::DosError{os::error::path_not_found};
             out.names.push_back(wanted[i]);  // a file made here gets the name as written
-            out.kind = EntryKind::missing;
+            out.kind = drives::EntryKind::missing;
             return out;
         }
         out.names.push_back(std::move(found->name));
         out.kind = found->kind;
-        if (!last && out.kind != EntryKind::directory) throw DosError{error::path_not_found};
+        if (!last && out.kind != drives::EntryKind::directory) throw os::DosError{os::error::path_not_found};
     }
     return out;
 }
@@ -220,7 +223,7 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     return Host(std::move(impl));
 }
 
-Host Host::from_drives(std::vector<std::unique_ptr<Drive>> drives, std::vector<std::string> environment) {
+Host Host::from_drives(std::vector<std::unique_ptr<drives::Drive>> drives, std::vector<std::string> environment) {
     auto impl = std::make_unique<Impl>();
     for (auto& drive : drives) {
         const char letter = drive->letter();
@@ -238,7 +241,7 @@ std::optional<std::string> Host::variable(std::string_view name) const { return 
 void Host::message(std::string_view text) {
     if (text.empty()) return;
     if (impl_->held_messages) impl_->held_messages->append(text);
-    else write_standard_error(text);
+    else os::write_standard_error(text);
 }
 
 void Host::hold_messages() {

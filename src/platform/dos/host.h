@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
-
+namespace drives {
 class Drive;  // one DOS drive: a host directory, an ISO image or an optical device (drives/drive.h)
+}  // namespace drives
+
+namespace dos {
 
 class Host {
 public:
@@ -28,7 +30,8 @@ public:
     // For tests that need no host files: these drives, each at its own letter (A to Z, else
     // std::invalid_argument), and no others; the current drive is C: at its root. There is no
     // working directory for programs and no environment but the one given.
-    static Host from_drives(std::vector<std::unique_ptr<Drive>> drives, std::vector<std::string> environment = {});
+    static Host from_drives(std::vector<std::unique_ptr<drives::Drive>> drives,
+                            std::vector<std::string> environment = {});
 
     Host(Host&&) noexcept;
     Host& operator=(Host&&) noexcept;

@@ -19,24 +19,30 @@ namespace dos {
 namespace {
 
 // Nothing at the path (or nothing a drive can be): no disk in the drive.
-class NoMediumDrive final : public Drive {
+class NoMediumDrive final : public drives::Drive {
 public:
-    explicit NoMediumDrive(char letter) : Drive(letter) {}
+    explicit NoMediumDrive(char letter) : drives::Drive(letter) {}
 
     void check_ready() const override { not_ready(); }
     std::optional<std::string> label() const override { return std::nullopt; }
     std::uint32_t serial_number() const override { return 0; }
     std::uint64_t bytes_free() const override { return 0; }
     std::optional<std::string> host_directory() const override { return std::nullopt; }
-    EntryKind kind(const Names&) const override { not_ready(); }
-    void for_each_entry(const Names&, const std::function<void(const DriveEntry&)>&) const override { not_ready(); }
-    std::optional<DirectoryIdentity> directory_identity(const Names&) const override { return std::nullopt; }
-    std::unique_ptr<DriveFile> open(const Names&, OpenFor) override { not_ready(); }
-    void remove(const Names&) override { not_ready(); }
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override { not_ready(); }
+    drives::EntryKind kind(const rules::Names&) const override { not_ready(); }
+    void for_each_entry(const rules::Names&, const std::function<void(const drives::DriveEntry&)>&) const override {
+        not_ready();
+    }
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<drives::DriveFile> open(const rules::Names&, drives::OpenFor) override { not_ready(); }
+    void remove(const rules::Names&) override { not_ready(); }
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names&, drives::Readers) override {
+        not_ready();
+    }
 
 private:
-    [[noreturn]] static void not_ready() { throw DosError{error::device_error}; }
+    [[noreturn]] static void not_ready() { throw os::DosError{os::error::device_error}; }
 };
 
 // A file as one look at it finds it: another file at the path, or the same one rewritten in
@@ -79,11 +85,11 @@ PathTarget target_of(const std::string& path) {
     } else if (S_ISREG(st.st_mode)) {
         now.kind = PathTarget::Kind::image;
         now.file = FileState::of(st);
-        if (auto sheet = cue_sheet_of(path); sheet && ::stat(sheet->c_str(), &st) == 0) {
+        if (auto sheet = iso::cue_sheet_of(path); sheet && ::stat(sheet->c_str(), &st) == 0) {
             now.kind = PathTarget::Kind::cue_bin;
             now.file = FileState::of(st);
             now.sheet = std::move(*sheet);
-            if (const auto image = cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
+            if (const auto image = iso::cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
                 now.bin = FileState::of(st);
         }
     } else if (S_ISBLK(st.st_mode)) {
@@ -93,22 +99,22 @@ PathTarget target_of(const std::string& path) {
     return now;
 }
 
-class HostPathDrive final : public ForwardingDrive {
+class HostPathDrive final : public drives::ForwardingDrive {
 public:
     HostPathDrive(char letter, std::string path, std::optional<std::string> label)
-        : ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)) {}
+        : drives::ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)) {}
 
-    std::shared_ptr<Drive> for_one_operation() override { return medium(); }
+    std::shared_ptr<drives::Drive> for_one_operation() override { return medium(); }
 
 protected:
-    std::shared_ptr<Drive> medium() const override {
+    std::shared_ptr<drives::Drive> medium() const override {
         const PathTarget now = target_of(path_);
         if (medium_ && now == target_) return medium_;
         switch (now.kind) {
-        case PathTarget::Kind::directory: medium_ = make_directory_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::image: medium_ = make_iso_image_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::cue_bin: medium_ = make_cue_bin_drive(letter(), now.sheet, label_); break;
-        case PathTarget::Kind::device: medium_ = make_optical_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::directory: medium_ = directory::make_directory_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::image: medium_ = iso::make_iso_image_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::cue_bin: medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_); break;
+        case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
         case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
         target_ = now;
@@ -118,13 +124,14 @@ protected:
 private:
     std::string path_;
     std::optional<std::string> label_;
-    mutable std::shared_ptr<Drive> medium_;
+    mutable std::shared_ptr<drives::Drive> medium_;
     mutable PathTarget target_;  // what medium_ was made for
 };
 
 }  // namespace
 
-std::unique_ptr<Drive> make_host_path_drive(char letter, std::string host_path, std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
+                                                    std::optional<std::string> label) {
     return std::make_unique<HostPathDrive>(letter, std::move(host_path), std::move(label));
 }
 

@@ -16,7 +16,7 @@ constexpr std::uint8_t end_of_text = 26;
 bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' || c == '\n'; }
 
 [[noreturn]] void line_too_long() {
-    DosError e{error::internal_error};
+    os::DosError e{os::error::internal_error};
     e.reason = "a line longer than " + std::to_string(longest_text_line / mebibyte) + " MiB";
     throw e;
 }
@@ -24,7 +24,7 @@ bool is_number_end(int c) { return c < 0 || c == ' ' || c == ',' || c == '\r' ||
 }  // namespace
 
 struct TextInput::Impl {
-    std::unique_ptr<DriveFile> file;
+    std::unique_ptr<drives::DriveFile> file;
     std::optional<char> drive;  // nothing for a name that is no path
     std::string name;           // as a failure names the file
     std::uint64_t next_offset = 0;
@@ -93,7 +93,7 @@ std::string TextInput::read_line() {
 
 std::string TextInput::read_line_here() {
     Impl& in = *impl_;
-    if (in.peek() < 0) throw DosError{error::input_past_end};
+    if (in.peek() < 0) throw os::DosError{os::error::input_past_end};
     in.on_number_line = false;
     std::string line;
     for (int c = in.peek(); c >= 0; c = in.peek()) {
@@ -117,7 +117,7 @@ std::string TextInput::read_number_field() {
 std::string TextInput::read_number_field_here() {
     Impl& in = *impl_;
     for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n'; c = in.peek()) in.advance();
-    if (in.peek() < 0) throw DosError{error::input_past_end};
+    if (in.peek() < 0) throw os::DosError{os::error::input_past_end};
     std::string text;
     for (int c = in.peek(); !is_number_end(c); c = in.peek()) {
         if (text.size() == longest_text_line) line_too_long();

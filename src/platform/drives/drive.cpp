@@ -6,7 +6,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace drives {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::size_t setting_block_size = std::size_t{64} * 1024;
 // is not grown back; one cut short between that look and a write can be.
 class SettingByWrites {
 public:
-    SettingByWrites(DriveFile& file, const ByteSetting& s, const BeforeChange& before_change)
+    SettingByWrites(DriveFile& file, const os::ByteSetting& s, const os::BeforeChange& before_change)
         : file_(file), s_(s), before_change_(before_change) {}
 
     // Returns how many of the setting's bytes lay within the file.
@@ -70,8 +70,8 @@ private:
     }
 
     DriveFile& file_;
-    const ByteSetting& s_;
-    const BeforeChange& before_change_;
+    const os::ByteSetting& s_;
+    const os::BeforeChange& before_change_;
     std::array<std::uint8_t, setting_block_size> block_{};
     std::array<std::uint8_t, 4096> run_{};
     std::uint64_t start_ = 0;
@@ -82,38 +82,38 @@ private:
 // Each file by its path from the drive's root.
 class PathDirectory final : public DriveDirectory {
 public:
-    PathDirectory(Drive& drive, Names directory) : drive_(drive), directory_(std::move(directory)) {}
+    PathDirectory(Drive& drive, rules::Names directory) : drive_(drive), directory_(std::move(directory)) {}
 
     std::unique_ptr<DriveFile> open(const std::string& name, OpenFor purpose) override {
         return drive_.open(path_of(name), purpose);
     }
     std::unique_ptr<DriveFile> open_present(const std::string& name, OpenFor purpose) override {
-        const Names path = path_of(name);
+        const rules::Names path = path_of(name);
         if (drive_.kind(path) == EntryKind::missing) return nullptr;
         return drive_.open(path, purpose);
     }
 
 private:
-    Names path_of(const std::string& name) const {
-        Names path = directory_;
+    rules::Names path_of(const std::string& name) const {
+        rules::Names path = directory_;
         path.push_back(name);
         return path;
     }
 
     Drive& drive_;
-    Names directory_;
+    rules::Names directory_;
 };
 
 }  // namespace
 
-std::unique_ptr<DriveDirectory> Drive::open_directory(const Names& directory) {
-    if (kind(directory) != EntryKind::directory) throw DosError{error::path_not_found};
+std::unique_ptr<DriveDirectory> Drive::open_directory(const rules::Names& directory) {
+    if (kind(directory) != EntryKind::directory) throw os::DosError{os::error::path_not_found};
     return std::make_unique<PathDirectory>(*this, directory);
 }
 
-std::uint64_t DriveFile::set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change) {
+std::uint64_t DriveFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
     std::uint64_t done = 0;
-    for (const ByteSetting& s : settings) {
+    for (const os::ByteSetting& s : settings) {
         if (s.count == 0) continue;
         const auto by_writes = std::make_unique<SettingByWrites>(*this, s, before_change);
         const std::uint64_t n = by_writes->run();
@@ -123,37 +123,37 @@ std::uint64_t DriveFile::set_bytes(std::span<const ByteSetting> settings, const 
     return done;
 }
 
-void Drive::for_each_entry_as_needed(const Names& directory, const EntryNeeds&,
+void Drive::for_each_entry_as_needed(const rules::Names& directory, const EntryNeeds&,
                                      const std::function<void(const DriveEntry&)>& visit) const {
     for_each_entry(directory, visit);
 }
 
-std::vector<DriveEntry> Drive::list(const Names& directory, const EntryNeeds& needs) const {
+std::vector<DriveEntry> Drive::list(const rules::Names& directory, const EntryNeeds& needs) const {
     std::vector<DriveEntry> out;
     for_each_entry_as_needed(directory, needs, [&](const DriveEntry& entry) { out.push_back(entry); });
     std::sort(out.begin(), out.end(), [](const DriveEntry& a, const DriveEntry& b) { return a.name < b.name; });
     return out;
 }
 
-std::vector<std::string> Drive::names(const Names& directory) const {
+std::vector<std::string> Drive::names(const rules::Names& directory) const {
     std::vector<std::string> out;
     for_each_entry(directory, [&](const DriveEntry& entry) { out.push_back(entry.name); });
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::optional<std::string> Drive::name_ignoring_case(const Names& directory, std::string_view wanted) const {
-    return choose_name(wanted, names(directory));
+std::optional<std::string> Drive::name_ignoring_case(const rules::Names& directory, std::string_view wanted) const {
+    return rules::choose_name(wanted, names(directory));
 }
 
-bool Drive::walks_pass_over(const Names&) const { return false; }
+bool Drive::walks_pass_over(const rules::Names&) const { return false; }
 
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
-void Drive::replace(const Names& path, std::string_view bytes) {
+void Drive::replace(const rules::Names& path, std::string_view bytes) {
     const auto replacement = begin_replace(path, Readers::as_before);
     replacement->write(bytes);
     replacement->commit();
 }
 
-}  // namespace dos
+}  // namespace drives

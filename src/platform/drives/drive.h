@@ -18,7 +18,7 @@
 #include "platform/os/mapped_stores.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace drives {
 
 struct DriveEntry {
     std::string name;
@@ -64,7 +64,7 @@ public:
     // `before_change` comes before the first change. Returns how many of the settings' bytes,
     // from the first, lay within the file; the file never grows. This one reads and writes: a
     // write for each changed byte, fewer where changed bytes adjoin.
-    virtual std::uint64_t set_bytes(std::span<const ByteSetting> settings, const BeforeChange& before_change);
+    virtual std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
 };
 
 // A file's new contents, written in pieces into a file beside it. commit() puts them in the
@@ -120,24 +120,25 @@ public:
 
     // What the name is, following links; a missing one (or a missing directory on the way)
     // gives missing. Other failures throw their DosError.
-    virtual EntryKind kind(const Names& path) const = 0;
+    virtual EntryKind kind(const rules::Names& path) const = 0;
     // The entries of a directory one at a time, in the order the directory keeps them, "." and
     // ".." left out: memory does not grow with the directory. An entry that goes away meanwhile
     // is passed over.
-    virtual void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const = 0;
+    virtual void for_each_entry(const rules::Names& directory,
+                                const std::function<void(const DriveEntry&)>& visit) const = 0;
     // The same with only what `needs` asks for; an entry that goes away meanwhile may still be
     // visited when it is not looked up in full. This one looks up everything.
-    virtual void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+    virtual void for_each_entry_as_needed(const rules::Names& directory, const EntryNeeds& needs,
                                           const std::function<void(const DriveEntry&)>& visit) const;
     // The entries of a directory in byte order of their names, "." and ".." left out.
-    std::vector<DriveEntry> list(const Names& directory, const EntryNeeds& needs = {}) const;
+    std::vector<DriveEntry> list(const rules::Names& directory, const EntryNeeds& needs = {}) const;
     // Their names alone, in the same order.
-    std::vector<std::string> names(const Names& directory) const;
+    std::vector<std::string> names(const rules::Names& directory) const;
     // The name to open for `wanted` in a directory: the exact name when present, else the
     // first name in byte order that differs from it only in case (choose_name's rule); nothing
     // when there is none. This one lists the directory each time; a drive that can answer
     // sooner does.
-    virtual std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const;
+    virtual std::optional<std::string> name_ignoring_case(const rules::Names& directory, std::string_view wanted) const;
     // The drive to use for one DOS operation (a path's lookup and what is done with it): this
     // drive, or the one its host path names at this moment, held while the operation needs it,
     // so that one operation looks at what stands behind the letter once.
@@ -145,25 +146,25 @@ public:
     // Whether a walk of the whole drive passes over the directory: a kernel pseudo file system,
     // or a directory everybody may change (after links; sticky or not), since what a search
     // finds there may have been put there by anyone. This one: never.
-    virtual bool walks_pass_over(const Names& directory) const;
+    virtual bool walks_pass_over(const rules::Names& directory) const;
     // For walks that must not go round in a circle, and for telling whether two paths lead to
     // one file. Nothing when the directory is missing or cannot be looked at.
-    virtual std::optional<DirectoryIdentity> directory_identity(const Names& directory) const = 0;
+    virtual std::optional<DirectoryIdentity> directory_identity(const rules::Names& directory) const = 0;
 
-    virtual std::unique_ptr<DriveFile> open(const Names& path, OpenFor) = 0;
+    virtual std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor) = 0;
     // The directory, for opening files in it (see DriveDirectory); a missing one, or one that
     // is no directory, throws 76. This one opens each file by its path from the root; a drive
     // that can hold the directory itself does.
-    virtual std::unique_ptr<DriveDirectory> open_directory(const Names& directory);
-    virtual void remove(const Names& path) = 0;
+    virtual std::unique_ptr<DriveDirectory> open_directory(const rules::Names& directory);
+    virtual void remove(const rules::Names& path) = 0;
     // The new contents go to a hidden file beside the target whose name depends only on the
     // target's, so an interrupted replacement leaves at most one such file, which the next
     // replacement of the same file takes over. A drive that keeps no permissions (an image,
     // which refuses any write) takes no notice of `readers`.
-    virtual std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) = 0;
+    virtual std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) = 0;
     // The file gets exactly these bytes (readable as before), or keeps its old contents when
     // that fails.
-    void replace(const Names& path, std::string_view bytes);
+    void replace(const rules::Names& path, std::string_view bytes);
 
 protected:
     explicit Drive(char letter) : letter_(letter) {}
@@ -172,4 +173,4 @@ private:
     char letter_;
 };
 
-}  // namespace dos
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "platform/drives/drive.h"
 
-namespace dos {
+namespace drives {
 
 class ForwardingDrive : public Drive {
 public:
@@ -18,16 +18,18 @@ public:
     std::uint32_t serial_number() const override;
     std::uint64_t bytes_free() const override;
     std::optional<std::string> host_directory() const override;
-    EntryKind kind(const Names& path) const override;
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override;
-    void for_each_entry_as_needed(const Names& directory, const EntryNeeds& needs,
+    EntryKind kind(const rules::Names& path) const override;
+    void for_each_entry(const rules::Names& directory,
+                        const std::function<void(const DriveEntry&)>& visit) const override;
+    void for_each_entry_as_needed(const rules::Names& directory, const EntryNeeds& needs,
                                   const std::function<void(const DriveEntry&)>& visit) const override;
-    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override;
-    bool walks_pass_over(const Names& directory) const override;
-    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override;
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override;
-    void remove(const Names& path) override;
-    std::unique_ptr<DriveReplacement> begin_replace(const Names& path, Readers readers) override;
+    std::optional<std::string> name_ignoring_case(const rules::Names& directory,
+                                                  std::string_view wanted) const override;
+    bool walks_pass_over(const rules::Names& directory) const override;
+    std::optional<DirectoryIdentity> directory_identity(const rules::Names& directory) const override;
+    std::unique_ptr<DriveFile> open(const rules::Names& path, OpenFor purpose) override;
+    void remove(const rules::Names& path) override;
+    std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) override;
 
 protected:
     // The drive to use now. Each call holds it for its whole duration, so one made afresh
@@ -35,4 +37,4 @@ protected:
     virtual std::shared_ptr<Drive> medium() const = 0;
 };
 
-}  // namespace dos
+}  // namespace drives

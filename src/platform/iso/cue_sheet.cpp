@@ -15,7 +15,7 @@
 #include "platform/os/host_files.h"
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace iso {
 
 namespace {
 
@@ -40,7 +40,8 @@ Line split(std::string_view line) {
     line = trimmed(line);
     const std::size_t blank = line.find_first_of(" \t");
     const std::string_view keyword = line.substr(0, blank);
-    return {upper_case(keyword), trimmed(blank == std::string_view::npos ? std::string_view() : line.substr(blank))};
+    return {rules::upper_case(keyword),
+            trimmed(blank == std::string_view::npos ? std::string_view() : line.substr(blank))};
 }
 
 // "12:34:56": minutes, seconds and frames in sectors.
@@ -78,11 +79,11 @@ std::optional<std::pair<std::string, bool>> file_of(std::string_view rest) {
         type = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(blank));
     }
     if (name.empty()) return std::nullopt;
-    return std::pair{std::string(name), type.empty() || upper_case(type) == "BINARY"};
+    return std::pair{std::string(name), type.empty() || rules::upper_case(type) == "BINARY"};
 }
 
 CueTrack::Mode mode_of(std::string_view rest, bool binary) {
-    const std::string mode = upper_case(rest);
+    const std::string mode = rules::upper_case(rest);
     if (!binary) return CueTrack::Mode::other;
     if (mode == "MODE1/2048") return CueTrack::Mode::mode1_2048;
     if (mode == "MODE1/2352") return CueTrack::Mode::mode1_2352;
@@ -91,7 +92,7 @@ CueTrack::Mode mode_of(std::string_view rest, bool binary) {
 
 bool ends_with_ignoring_case(const std::string& text, std::string_view end) {
     return text.size() >= end.size() &&
-           same_name_ignoring_case(std::string_view(text).substr(text.size() - end.size()), end);
+           rules::same_name_ignoring_case(std::string_view(text).substr(text.size() - end.size()), end);
 }
 
 bool is_file(const std::string& path) {
@@ -114,10 +115,10 @@ std::string directory_of(const std::string& path) {
 
 // Only a regular file is read: a FIFO or a device put where the sheet was is never opened.
 std::optional<std::string> read_sheet(const std::string& path) {
-    Descriptor fd;
+    os::Descriptor fd;
     try {
-        fd = open_regular_file(path, O_RDONLY, MissingFile::fails, 0);
-    } catch (const DosError&) {
+        fd = os::open_regular_file(path, O_RDONLY, os::MissingFile::fails, 0);
+    } catch (const os::DosError&) {
         return std::nullopt;
     }
     std::string text(largest_sheet + 1, '\0');
@@ -210,11 +211,11 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
         if (is_file(beside)) image.bin = beside;
     }
     const bool raw = track->mode == CueTrack::Mode::mode1_2352;
-    image.layout.stride = raw ? raw_sector : static_cast<std::uint32_t>(logical_block_size);
+    image.layout.stride = raw ? raw_sector : static_cast<std::uint32_t>(os::logical_block_size);
     image.layout.data_offset = raw ? raw_header : 0;
     image.layout.first_byte = track->start * image.layout.stride;
     if (track->end) image.layout.sectors = *track->end - track->start;
     return image;
 }
 
-}  // namespace dos
+}  // namespace iso

@@ -11,7 +11,7 @@
 
 #include "platform/os/sector_file.h"
 
-namespace dos {
+namespace iso {
 
 struct CueTrack {
     std::string file;  // as its FILE line names it
@@ -32,7 +32,7 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path);
 
 struct CueImage {
     std::string bin;  // the host path of the first track's file, which may be missing
-    SectorLayout layout;
+    os::SectorLayout layout;
 };
 
 // Where the first track's blocks are; nothing when the sheet cannot be read, is larger than a
@@ -41,4 +41,4 @@ struct CueImage {
 // cue_sheet_of gives it.
 std::optional<CueImage> cue_image(const std::string& cue_path);
 
-}  // namespace dos
+}  // namespace iso

@@ -7,15 +7,16 @@
 
 #include "platform/drives/drive.h"
 
-namespace dos {
+namespace iso {
 
 // The image's file tree, read-only. A file that is no readable image is a drive that is not
 // ready. The label is the volume identifier, else the given one.
-std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
-                                            std::optional<std::string> label);
+std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::string& image_path,
+                                                    std::optional<std::string> label);
 // The same for the first track of a CUE sheet's BIN (see cue_sheet.h). A sheet that cannot be
 // read, whose first track is no MODE1 data track or whose BIN is missing or damaged is a drive
 // that is not ready.
-std::unique_ptr<Drive> make_cue_bin_drive(char letter, const std::string& cue_path, std::optional<std::string> label);
+std::unique_ptr<drives::Drive> make_cue_bin_drive(char letter, const std::string& cue_path,
+                                                  std::optional<std::string> label);
 
-}  // namespace dos
+}  // namespace iso

@@ -8,7 +8,7 @@
 #include "platform/names/medium_names.h"
 #include "platform/os/fnv_hash.h"
 
-namespace dos::iso9660 {
+namespace iso {
 
 namespace {
 
@@ -127,7 +127,7 @@ public:
             area = std::span<const std::uint8_t>(continued.data() + next_->offset, next_->length);
         }
         if (!complete_ || broken_ || name_.find('\0') != std::string::npos) return "";
-        return iso_plain_name(name_);
+        return names::iso_plain_name(name_);
     }
 
 private:
@@ -195,7 +195,7 @@ std::optional<Volume> read_volume(const ReadBlocks& read) {
     if (primary[0] != 1 || !is_standard_id(primary.data() + 1)) return std::nullopt;
     Volume volume;
     volume.primary_root = root_of(primary);
-    volume.serial = fnv_hash(primary.data(), primary.size());
+    volume.serial = os::fnv_hash(primary.data(), primary.size());
 
     Block joliet{};
     bool has_joliet = false;
@@ -233,11 +233,11 @@ std::optional<Record> decode_record(std::span<const std::uint8_t> record, Tree t
     if (tree == Tree::joliet) {
         const auto name = joliet_name(raw);
         if (!name) return std::nullopt;
-        r.name = iso_plain_name(*name);
+        r.name = names::iso_plain_name(*name);
     } else {
         const std::string name(raw.begin(), raw.end());
         if (name.find('\0') != std::string::npos) return std::nullopt;
-        r.name = iso_plain_name(name);
+        r.name = names::iso_plain_name(name);
     }
     if (r.name.empty()) return std::nullopt;
 
@@ -267,4 +267,4 @@ bool for_each_record(const ReadBlocks& read, const Volume& volume, Extent direct
     return true;
 }
 
-}  // namespace dos::iso9660
+}  // namespace iso

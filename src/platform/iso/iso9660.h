@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-namespace dos::iso9660 {
+namespace iso {
 
 inline constexpr std::size_t block_size = 2048;
 
@@ -75,4 +75,4 @@ std::optional<Record> decode_record(std::span<const std::uint8_t> record, Tree, 
 // unpaired surrogate.
 std::optional<std::string> joliet_name(std::span<const std::uint8_t> ucs2);
 
-}  // namespace dos::iso9660
+}  // namespace iso

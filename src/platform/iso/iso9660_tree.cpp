@@ -8,7 +8,7 @@
 #include "platform/os/error_numbers.h"
 #include "rules/name_rules.h"
 
-namespace dos::iso9660 {
+namespace iso {
 
 namespace {
 
@@ -67,7 +67,7 @@ void pair_by_key(std::vector<Sibling>& primary, std::vector<Sibling>& joliet, co
 }  // namespace
 
 void DiskTree::stream(Extent directory, Tree tree, const std::function<void(const Record&)>& visit) const {
-    if (!for_each_record(read_, volume_, directory, tree, visit)) throw DosError{error::device_error};
+    if (!for_each_record(read_, volume_, directory, tree, visit)) throw os::DosError{os::error::device_error};
 }
 
 namespace {
@@ -85,7 +85,7 @@ public:
             exact_ = true;
             chosen_ = Entry{r, tree, parent};
             chosen_name_ = name;
-        } else if (same_name_ignoring_case(name, wanted_) && (!chosen_ || name < chosen_name_)) {
+        } else if (rules::same_name_ignoring_case(name, wanted_) && (!chosen_ || name < chosen_name_)) {
             chosen_ = Entry{r, tree, parent};
             chosen_name_ = name;
         }
@@ -104,7 +104,7 @@ private:
 std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::string& wanted) const {
     // The records are read as they come, never the whole directory: a long name (the Joliet
     // tree's, then Rock Ridge's) wins over a plain one.
-    const std::string name = iso_plain_name(wanted);
+    const std::string name = names::iso_plain_name(wanted);
     NameChoice long_name(name);
     NameChoice plain_name(name);
     // A long plain name as the emulator shows it: the first such in the directory's order.
@@ -116,7 +116,7 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
         stream(*directory.primary, Tree::primary, [&](const Record& r) {
             if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
             plain_name.offer(r.name, r, Tree::primary, directory);
-            if (!emulator_name && same_name_ignoring_case(emulator_iso_name(r.name), name))
+            if (!emulator_name && rules::same_name_ignoring_case(names::emulator_iso_name(r.name), name))
                 emulator_name = Entry{r, Tree::primary, directory};
         });
     if (long_name.chosen()) return long_name.chosen();
@@ -138,7 +138,7 @@ void DiskTree::for_each(const DirectoryPair& directory, const std::function<void
     const bool primary = directory.primary.has_value();
     const std::optional<Extent> listed = primary ? directory.primary : directory.joliet;
     if (!listed || !for_each_record(read_, volume_, *listed, primary ? Tree::primary : Tree::joliet, visit))
-        throw DosError{error::device_error};
+        throw os::DosError{os::error::device_error};
 }
 
 // The files of the shallowest level below the directory that has any, by their first blocks
@@ -191,12 +191,12 @@ const DiskTree::Pairs& DiskTree::pairs_below(Extent primary, Extent joliet) cons
         },
         pairs);
     pair_by_key(
-        in_primary, in_joliet, [](const Sibling& s) { return std::optional<std::string>(upper_case(s.record.name)); },
-        pairs);
+        in_primary, in_joliet,
+        [](const Sibling& s) { return std::optional<std::string>(rules::upper_case(s.record.name)); }, pairs);
     pair_by_key(
         in_primary, in_joliet, [](const Sibling&) { return std::optional<int>(0); }, pairs);
     if (pairings_.size() >= most_pairings_kept) pairings_.clear();
     return pairings_[key] = std::move(pairs);
 }
 
-}  // namespace dos::iso9660
+}  // namespace iso

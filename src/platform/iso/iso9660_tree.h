@@ -23,7 +23,7 @@
 
 #include "platform/iso/iso9660.h"
 
-namespace dos::iso9660 {
+namespace iso {
 
 struct DirectoryPair {
     std::optional<Extent> primary;
@@ -75,4 +75,4 @@ private:
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, Pairs> pairings_;
 };
 
-}  // namespace dos::iso9660
+}  // namespace iso

@@ -16,13 +16,9 @@
 #include "platform/os/fnv_hash.h"
 #include "platform/os/sector_file.h"
 
-namespace dos {
+namespace iso {
 
 namespace {
-
-using iso9660::block_size;
-using iso9660::DirectoryPair;
-using iso9660::DiskTree;
 
 constexpr std::size_t blocks_per_read = 16;
 // The directory identities of an image are told apart from a host directory's (device, inode),
@@ -37,26 +33,25 @@ struct OpenedDisk {
     std::string not_ready_reason;
 };
 
-OpenedDisk open_disk(const std::string& path, const SectorLayout& layout, std::string_view what) {
-    std::shared_ptr<const SectorFile> blocks;
+OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, std::string_view what) {
+    std::shared_ptr<const os::SectorFile> blocks;
     try {
-        blocks = std::make_shared<const SectorFile>(SectorFile::open(path, layout));
-    } catch (const DosError& e) {
+        blocks = std::make_shared<const os::SectorFile>(os::SectorFile::open(path, layout));
+    } catch (const os::DosError& e) {
         if (e.reason.empty()) return {};
         return {nullptr, std::string(what) + " " + path + ": " + e.reason};
     }
-    iso9660::ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
+    ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
         return blocks->read(first, count, into);
     };
-    auto volume = iso9660::read_volume(read);
+    auto volume = read_volume(read);
     if (!volume) return {};
     return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}};
 }
 
-class ImageFile final : public DriveFile {
+class ImageFile final : public drives::DriveFile {
 public:
-    ImageFile(std::shared_ptr<const DiskTree> disk, const iso9660::Extent& data)
-        : disk_(std::move(disk)), data_(data) {}
+    ImageFile(std::shared_ptr<const DiskTree> disk, const Extent& data) : disk_(std::move(disk)), data_(data) {}
 
     std::uint64_t size() const override { return data_.size; }
 
@@ -68,7 +63,7 @@ public:
             const std::size_t skip = static_cast<std::size_t>(at % block_size);
             const std::size_t got =
                 disk_->read(data_.block + at / block_size, blocks_per_read, blocks.data()) * block_size;
-            if (got <= skip) throw DosError{error::device_error};  // the image ends inside the file
+            if (got <= skip) throw os::DosError{os::error::device_error};  // the image ends inside the file
             const std::size_t n =
                 std::min({got - skip, buffer.size() - done, static_cast<std::size_t>(data_.size - at)});
             std::memcpy(buffer.data() + done, blocks.data() + skip, n);
@@ -77,36 +72,38 @@ public:
         return done;
     }
 
-    void write(std::uint64_t, std::span<const std::uint8_t>) override { throw DosError{error::permission_denied}; }
+    void write(std::uint64_t, std::span<const std::uint8_t>) override {
+        throw os::DosError{os::error::permission_denied};
+    }
 
 private:
     std::shared_ptr<const DiskTree> disk_;
-    iso9660::Extent data_;
+    Extent data_;
 };
 
 // A name followed from the root: its entry, nothing for the root itself.
 struct Located {
-    std::optional<iso9660::Entry> entry;
+    std::optional<Entry> entry;
     bool directory() const { return !entry || entry->record.directory; }
 };
 
-class ImageDrive final : public Drive {
+class ImageDrive final : public drives::Drive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
-        : Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
+        : drives::Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
           given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
                                              static_cast<std::uint64_t>(st.st_ino)};
-            identity_ = image_identity_bit | fnv_hash(numbers, sizeof numbers);
+            identity_ = image_identity_bit | os::fnv_hash(numbers, sizeof numbers);
         }
     }
 
     // A file that is no readable image is a drive with no readable disk.
     void check_ready() const override {
         if (disk_) return;
-        DosError e{error::device_error};
+        os::DosError e{os::error::device_error};
         e.reason = not_ready_reason_;
         throw e;
     }
@@ -119,18 +116,19 @@ public:
     std::uint64_t bytes_free() const override { return 0; }  // a pressed disk has no room
     std::optional<std::string> host_directory() const override { return std::nullopt; }
 
-    EntryKind kind(const Names& path) const override {
+    drives::EntryKind kind(const rules::Names& path) const override {
         const auto found = locate(path);
-        if (!found) return EntryKind::missing;
-        return found->directory() ? EntryKind::directory : EntryKind::file;
+        if (!found) return drives::EntryKind::missing;
+        return found->directory() ? drives::EntryKind::directory : drives::EntryKind::file;
     }
 
-    void for_each_entry(const Names& directory, const std::function<void(const DriveEntry&)>& visit) const override {
-        DriveEntry shown;
+    void for_each_entry(const rules::Names& directory,
+                        const std::function<void(const drives::DriveEntry&)>& visit) const override {
+        drives::DriveEntry shown;
         shown.read_only = true;
         // The directory first: on a drive that is not ready it throws, and there is no disk to call.
         const DirectoryPair listed = directory_at(directory);
-        disk_->for_each(listed, [&](const iso9660::Record& r) {
+        disk_->for_each(listed, [&](const Record& r) {
             shown.name = r.name;
             shown.directory = r.directory;
             shown.size = r.directory ? 0 : r.data.size;
@@ -141,47 +139,49 @@ public:
 
     // A lookup on the disk already ignores case: what it does not find is in no other case
     // either, and the directory is not listed for it.
-    std::optional<std::string> name_ignoring_case(const Names& directory, std::string_view wanted) const override {
-        Names path = directory;
+    std::optional<std::string> name_ignoring_case(const rules::Names& directory,
+                                                  std::string_view wanted) const override {
+        rules::Names path = directory;
         path.emplace_back(wanted);
-        if (kind(path) == EntryKind::missing) return std::nullopt;
+        if (kind(path) == drives::EntryKind::missing) return std::nullopt;
         return path.back();
     }
 
-    std::optional<DirectoryIdentity> directory_identity(const Names& directory) const override {
+    std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names& directory) const override {
         const auto found = locate(directory);
         if (!found || !found->directory()) return std::nullopt;
         const DirectoryPair pair = found->entry ? disk_->inside(*found->entry) : disk_->root();
         const std::uint64_t block = pair.primary ? pair.primary->block : (joliet_only_bit | pair.joliet->block);
-        return DirectoryIdentity{identity_, block};
+        return drives::DirectoryIdentity{identity_, block};
     }
 
-    std::unique_ptr<DriveFile> open(const Names& path, OpenFor purpose) override {
+    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
         check_ready();
-        if (purpose != OpenFor::reading) throw DosError{error::permission_denied};
+        if (purpose != drives::OpenFor::reading) throw os::DosError{os::error::permission_denied};
         const auto found = locate(path);
         if (!found) {
-            const Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
-            throw DosError{kind(parent) == EntryKind::directory ? error::file_not_found : error::path_not_found};
+            const rules::Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
+            throw os::DosError{kind(parent) == drives::EntryKind::directory ? os::error::file_not_found
+                                                                            : os::error::path_not_found};
         }
-        if (found->directory()) throw DosError{error::path_file_access_error};
+        if (found->directory()) throw os::DosError{os::error::path_file_access_error};
         return std::make_unique<ImageFile>(disk_, found->entry->record.data);
     }
 
-    void remove(const Names&) override {
+    void remove(const rules::Names&) override {
         check_ready();
-        throw DosError{error::permission_denied};
+        throw os::DosError{os::error::permission_denied};
     }
 
-    std::unique_ptr<DriveReplacement> begin_replace(const Names&, Readers) override {
+    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names&, drives::Readers) override {
         check_ready();
-        throw DosError{error::permission_denied};
+        throw os::DosError{os::error::permission_denied};
     }
 
 private:
     // Follows the names from the root. Nothing when a name is missing or one on the way is a
     // file.
-    std::optional<Located> locate(const Names& path) const {
+    std::optional<Located> locate(const rules::Names& path) const {
         check_ready();
         Located found;
         DirectoryPair directory = disk_->root();
@@ -196,9 +196,9 @@ private:
         return found;
     }
 
-    DirectoryPair directory_at(const Names& directory) const {
+    DirectoryPair directory_at(const rules::Names& directory) const {
         const auto found = locate(directory);
-        if (!found || !found->directory()) throw DosError{error::path_not_found};
+        if (!found || !found->directory()) throw os::DosError{os::error::path_not_found};
         return found->entry ? disk_->inside(*found->entry) : disk_->root();
     }
 
@@ -210,16 +210,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Drive> make_iso_image_drive(char letter, const std::string& image_path,
-                                            std::optional<std::string> label) {
-    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, SectorLayout{}, "image"),
+std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::string& image_path,
+                                                    std::optional<std::string> label) {
+    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, os::SectorLayout{}, "image"),
                                         std::move(label));
 }
 
-std::unique_ptr<Drive> make_cue_bin_drive(char letter, const std::string& cue_path, std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_cue_bin_drive(char letter, const std::string& cue_path,
+                                                  std::optional<std::string> label) {
     const auto image = cue_image(cue_path);
     OpenedDisk disk = image ? open_disk(image->bin, image->layout, "BIN file") : OpenedDisk{};
     return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }
 
-}  // namespace dos
+}  // namespace iso

@@ -5,7 +5,7 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace names {
 
 namespace {
 
@@ -95,7 +95,7 @@ bool EmulatorShortNames::shown_before(const std::string& name) const {
 }
 
 std::string EmulatorShortNames::next(std::string_view host_name) {
-    std::string name = upper_case(host_name);
+    std::string name = rules::upper_case(host_name);
     const std::size_t before = name.size();
     std::erase(name, ' ');
     bool long_name = name.size() != before;
@@ -141,4 +141,4 @@ std::string emulator_iso_name(std::string_view plain_name) {
     return name;
 }
 
-}  // namespace dos
+}  // namespace names

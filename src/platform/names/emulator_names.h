@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace names {
 
 // The short names of one host directory's entries, given in the order the directory keeps
 // them (the emulator numbers them in that order). A name is long when, upper-cased and without
@@ -49,4 +49,4 @@ private:
 // before the first dot of over 8 characters is cut to 8, and the whole to 12.
 std::string emulator_iso_name(std::string_view plain_name);
 
-}  // namespace dos
+}  // namespace names

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-namespace dos {
+namespace names {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<std::string> mount_point_of(std::string_view mountinfo, unsigned m
     return std::nullopt;
 }
 
-}  // namespace dos
+}  // namespace names

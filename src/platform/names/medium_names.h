@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace names {
 
 // "INDEX.TXT;1" is INDEX.TXT and "README.;1" is README: the version suffix and the dot of an
 // empty extension are no part of the name a DOS program opens. A name that is nothing but
@@ -17,4 +17,4 @@ std::string iso_plain_name(std::string_view name);
 // from the text of /proc/self/mountinfo; the first such mount when there are several.
 std::optional<std::string> mount_point_of(std::string_view mountinfo, unsigned major, unsigned minor);
 
-}  // namespace dos
+}  // namespace names

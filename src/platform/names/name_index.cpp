@@ -4,7 +4,7 @@
 
 #include "rules/name_rules.h"
 
-namespace dos {
+namespace names {
 
 namespace {
 
@@ -20,7 +20,7 @@ std::size_t with_spare(std::size_t n) { return n + std::max(least_spare_names, n
 std::uint64_t name_key(std::string_view name) {
     std::uint64_t h = key_start;
     for (const char c : name) {
-        h ^= static_cast<std::uint8_t>(upper(c));
+        h ^= static_cast<std::uint8_t>(rules::upper(c));
         h *= key_prime;
     }
     return h;
@@ -121,7 +121,7 @@ IndexAnswer NameIndex::find(std::string_view wanted) const {
     for (auto at = first; at != slots_.end() && at->key == key; ++at) {
         const std::string_view name = name_of(*at);
         if (name == wanted) return {IndexAnswer::Kind::found, std::string(name)};
-        if (!other_case && same_name_ignoring_case(name, wanted)) other_case = &*at;
+        if (!other_case && rules::same_name_ignoring_case(name, wanted)) other_case = &*at;
     }
     if (!other_case) return {};
     return {IndexAnswer::Kind::found, std::string(name_of(*other_case))};
@@ -133,4 +133,4 @@ std::optional<bool> NameIndex::has(std::string_view name) const {
     return answer.kind == IndexAnswer::Kind::found && answer.name == name;
 }
 
-}  // namespace dos
+}  // namespace names

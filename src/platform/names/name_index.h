@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace names {
 
 // The answer of an index for a name wanted in another case.
 struct IndexAnswer {
@@ -69,4 +69,4 @@ private:
 // The key of a name: FNV-1a, 64 bits, over the name upper-cased (letters a to z only).
 std::uint64_t name_key(std::string_view name);
 
-}  // namespace dos
+}  // namespace names

@@ -21,7 +21,7 @@
 #include "platform/os/cdio_support.h"
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace optical {
 
 namespace {
 
@@ -38,7 +38,7 @@ bool is_block_device(const std::string& device) {
 // cannot tell (a block device that is no MMC drive, a loop device for one).
 bool drive_reports_no_medium(const std::string& device) {
     if (!is_block_device(device)) return false;
-    quiet_cdio_messages();
+    os::quiet_cdio_messages();
     CdIo_t* cd = cdio_open(device.c_str(), DRIVER_DEVICE);
     if (!cd) return false;
     bool no_medium = mmc_get_tray_status(cd) == 1;
@@ -60,10 +60,10 @@ struct DiskIdentity {
 
 DiskIdentity read_disk_identity(const std::string& device) {
     if (!is_block_device(device)) return {};
-    quiet_cdio_messages();
+    os::quiet_cdio_messages();
     iso9660_t* iso = iso9660_open_ext(device.c_str(), ISO_EXTENSION_NONE);
     if (!iso) return {};
-    DiskIdentity identity{volume_identifier(iso), volume_serial_number(iso)};
+    DiskIdentity identity{os::volume_identifier(iso), os::volume_serial_number(iso)};
     iso9660_close(iso);
     return identity;
 }
@@ -75,13 +75,13 @@ std::string mount_table_text() {
     return text.str();
 }
 
-class OpticalDrive final : public ForwardingDrive {
+class OpticalDrive final : public drives::ForwardingDrive {
 public:
     OpticalDrive(char letter, std::string device, std::optional<std::string> label)
-        : ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
+        : drives::ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
 
     void check_ready() const override {
-        if (drive_reports_no_medium(device_)) throw DosError{error::device_error};
+        if (drive_reports_no_medium(device_)) throw os::DosError{os::error::device_error};
         medium()->check_ready();
     }
 
@@ -98,7 +98,7 @@ public:
     std::optional<std::string> host_directory() const override {
         try {
             return medium()->host_directory();
-        } catch (const DosError&) {
+        } catch (const os::DosError&) {
             return std::nullopt;
         }
     }
@@ -106,13 +106,13 @@ public:
 protected:
     // The mounted medium as a directory drive, found again at each use: a disk taken out and
     // another put in is mounted afresh, maybe elsewhere.
-    std::shared_ptr<Drive> medium() const override {
+    std::shared_ptr<drives::Drive> medium() const override {
         struct stat st {};
-        if (::stat(device_.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) throw DosError{error::device_error};
-        const auto point = mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
-        if (!point) throw DosError{error::device_error};
+        if (::stat(device_.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) throw os::DosError{os::error::device_error};
+        const auto point = names::mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
+        if (!point) throw os::DosError{os::error::device_error};
         if (!mount_ || mount_point_ != *point) {
-            mount_ = std::shared_ptr<Drive>(make_directory_drive(letter(), *point, std::nullopt));
+            mount_ = std::shared_ptr<drives::Drive>(directory::make_directory_drive(letter(), *point, std::nullopt));
             mount_point_ = *point;
         }
         return mount_;
@@ -121,14 +121,15 @@ protected:
 private:
     std::string device_;
     std::optional<std::string> given_label_;
-    mutable std::shared_ptr<Drive> mount_;
+    mutable std::shared_ptr<drives::Drive> mount_;
     mutable std::string mount_point_;
 };
 
 }  // namespace
 
-std::unique_ptr<Drive> make_optical_drive(char letter, std::string device_path, std::optional<std::string> label) {
+std::unique_ptr<drives::Drive> make_optical_drive(char letter, std::string device_path,
+                                                  std::optional<std::string> label) {
     return std::make_unique<OpticalDrive>(letter, std::move(device_path), std::move(label));
 }
 
-}  // namespace dos
+}  // namespace optical

@@ -7,11 +7,12 @@
 
 #include "platform/drives/drive.h"
 
-namespace dos {
+namespace optical {
 
 // The directory where the device is mounted, looked up at each use. No medium, an open tray or
 // a device that is not mounted is a drive that is not ready. The label is the medium's volume
 // identifier when it can be read, else the given one.
-std::unique_ptr<Drive> make_optical_drive(char letter, std::string device_path, std::optional<std::string> label);
+std::unique_ptr<drives::Drive> make_optical_drive(char letter, std::string device_path,
+                                                  std::optional<std::string> label);
 
-}  // namespace dos
+}  // namespace optical

@@ -5,7 +5,7 @@
 
 #include "platform/os/fnv_hash.h"
 
-namespace dos {
+namespace os {
 
 void quiet_cdio_messages() {
     cdio_log_set_handler([](cdio_log_level_t, const char*) {});
@@ -29,4 +29,4 @@ std::optional<std::uint32_t> volume_serial_number(iso9660_t* iso) {
     return fnv_hash(&pvd, sizeof pvd);
 }
 
-}  // namespace dos
+}  // namespace os

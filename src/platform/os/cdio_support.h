@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace dos {
+namespace os {
 
 // libcdio reports damaged disks on standard error, which would write over the screen: what is
 // wrong with a disk reaches the sysop as the drive not being ready.
@@ -22,4 +22,4 @@ std::optional<std::string> volume_identifier(iso9660_t*);
 // gives the same number, another disk almost surely another. Nothing when it cannot be read.
 std::optional<std::uint32_t> volume_serial_number(iso9660_t*);
 
-}  // namespace dos
+}  // namespace os

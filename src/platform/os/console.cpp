@@ -21,7 +21,7 @@
 #include "platform/os/descriptor.h"
 #include "platform/os/terminal_text.h"
 
-namespace dos {
+namespace os {
 
 namespace {
 
@@ -282,4 +282,4 @@ std::optional<std::string> Console::read_key() {
 
 void Console::restore_modes() { impl_->restore(); }
 
-}  // namespace dos
+}  // namespace os

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace os {
 
 struct TerminalSize {
     int rows = 0;
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dos
+}  // namespace os

@@ -6,7 +6,7 @@
 
 #include "platform/os/host_errors.h"
 
-namespace dos {
+namespace os {
 
 void Descriptor::reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
@@ -37,4 +37,4 @@ int write_best_effort(int fd, std::string_view bytes) {
     return 0;
 }
 
-}  // namespace dos
+}  // namespace os

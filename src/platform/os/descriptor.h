@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace dos {
+namespace os {
 
 class Descriptor {
 public:
@@ -35,4 +35,4 @@ void write_all_or_throw(int fd, std::string_view bytes);
 // run, so the rest of the text is dropped. Returns 0, or the errno of the failed write.
 int write_best_effort(int fd, std::string_view bytes);
 
-}  // namespace dos
+}  // namespace os

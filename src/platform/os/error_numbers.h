@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace dos {
+namespace os {
 
 // A type of its own, so that an error number is never taken for a count, an offset or an
 // errno; to_int gives the number the messages show.
@@ -28,7 +28,7 @@ enum class ErrorNumber : int {
     path_not_found = 76,
 };
 
-// The numbers by name: dos::error::file_not_found.
+// The numbers by name: os::error::file_not_found.
 namespace error {
 using enum ErrorNumber;
 }  // namespace error
@@ -59,4 +59,4 @@ inline void pass_on_process_trouble(const DosError& e) {
     if (e.number == error::too_many_files) throw e;
 }
 
-}  // namespace dos
+}  // namespace os

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dos {
+namespace os {
 
 inline constexpr std::uint32_t fnv_start = 2166136261u;
 
@@ -18,4 +18,4 @@ inline std::uint32_t fnv_hash(const void* bytes, std::size_t n, std::uint32_t h 
     return h;
 }
 
-}  // namespace dos
+}  // namespace os

@@ -5,7 +5,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace os {
 
 ErrorNumber error_number_for(int host_errno, MissingMeans missing) {
     switch (host_errno) {
@@ -74,4 +74,4 @@ std::string describe_stop(const DosError& e) {
     return line;
 }
 
-}  // namespace dos
+}  // namespace os

@@ -6,7 +6,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace os {
 
 // What a missing name means where it was met: the file itself (53) or a directory on the way
 // to it (76).
@@ -20,4 +20,4 @@ ErrorNumber error_number_for(int host_errno, MissingMeans = MissingMeans::file);
 // line 4: DRIVEPATH without a drive number".
 std::string describe_stop(const DosError&);
 
-}  // namespace dos
+}  // namespace os

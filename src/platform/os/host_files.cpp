@@ -8,7 +8,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
 
-namespace dos {
+namespace os {
 
 namespace {
 
@@ -97,4 +97,4 @@ void check_replaceable(int dir_fd, const std::string& name) {
     if (is_dangling_link(dir_fd, name.c_str())) link_to_nothing();
 }
 
-}  // namespace dos
+}  // namespace os

@@ -10,7 +10,7 @@
 
 #include "platform/os/descriptor.h"
 
-namespace dos {
+namespace os {
 
 enum class MissingFile {
     fails,
@@ -37,4 +37,4 @@ RegularFile open_regular_file_at(int dir_fd, const std::string& name, int access
 // replacement never puts a file where a dangling link pointed the board.
 void check_replaceable(int dir_fd, const std::string& name);
 
-}  // namespace dos
+}  // namespace os

@@ -6,7 +6,7 @@
 
 #include "platform/os/descriptor.h"
 
-namespace dos {
+namespace os {
 
 struct HostLog::Impl {
     Descriptor fd;
@@ -30,4 +30,4 @@ std::optional<HostLog> HostLog::open(const std::string& host_path) {
 // that a crash could lose. A log that cannot be written must not stop the run it records.
 void HostLog::append(std::string_view text) { write_best_effort(impl_->fd.get(), text); }
 
-}  // namespace dos
+}  // namespace os

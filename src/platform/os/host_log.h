@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace os {
 
 // A host file that text is appended to and flushed (the screen log).
 class HostLog {
@@ -26,4 +26,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dos
+}  // namespace os

@@ -38,7 +38,7 @@
 #define MADV_POPULATE_WRITE 23  // Linux 5.14
 #endif
 
-namespace dos {
+namespace os {
 
 namespace {
 
@@ -369,4 +369,4 @@ std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetti
     return Stores(fd, settings, before_change, *active_trap).run();
 }
 
-}  // namespace dos
+}  // namespace os

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-namespace dos {
+namespace os {
 
 // Bytes of a file that are to hold one value: `count` bytes from `first` on, `stride` apart
 // (stride at least 1).
@@ -56,4 +56,4 @@ private:
 std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change);
 
-}  // namespace dos
+}  // namespace os

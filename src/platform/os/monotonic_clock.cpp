@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace dos {
+namespace os {
 
 double monotonic_seconds() {
     using namespace std::chrono;
@@ -14,4 +14,4 @@ void sleep_seconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-}  // namespace dos
+}  // namespace os

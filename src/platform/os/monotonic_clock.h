@@ -1,10 +1,10 @@
 #pragma once
 // The clock of pauses and waits.
 
-namespace dos {
+namespace os {
 
 // Seconds on a clock that only moves forward (for pauses).
 double monotonic_seconds();
 void sleep_seconds(double);
 
-}  // namespace dos
+}  // namespace os

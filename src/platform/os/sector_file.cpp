@@ -8,7 +8,7 @@
 
 #include "platform/os/host_files.h"
 
-namespace dos {
+namespace os {
 
 SectorFile SectorFile::open(const std::string& path, const SectorLayout& layout) {
     // Close-on-exec: a command interpreter run meanwhile must not hold the disk open.
@@ -37,4 +37,4 @@ std::size_t SectorFile::read(std::uint64_t first, std::size_t count, std::uint8_
     return count;
 }
 
-}  // namespace dos
+}  // namespace os

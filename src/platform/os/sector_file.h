@@ -11,7 +11,7 @@
 
 #include "platform/os/descriptor.h"
 
-namespace dos {
+namespace os {
 
 inline constexpr std::size_t logical_block_size = 2048;
 
@@ -43,4 +43,4 @@ private:
     SectorLayout layout_;
 };
 
-}  // namespace dos
+}  // namespace os

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace dos {
+namespace os {
 
 // Text for standard error, the program's word to whoever started it beside the screen; a
 // failure to write it has nowhere to be shown and is passed over. Written as visible_text.
@@ -12,4 +12,4 @@ void write_standard_error(std::string_view text);
 // visible_text.
 void write_standard_output(std::string_view text);
 
-}  // namespace dos
+}  // namespace os

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dos {
+namespace os {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string visible_text(std::string_view text) {
     return out;
 }
 
-}  // namespace dos
+}  // namespace os

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace os {
 
 // How many leading bytes of terminal input make up the first key: a whole escape sequence
 // (ESC [ ... final, ESC O x, ESC x), a whole UTF-8 character, else one byte. 0 when the bytes
@@ -18,4 +18,4 @@ std::size_t terminal_key_length(std::string_view bytes);
 // holds from outside, the line stays what it looks like.
 std::string visible_text(std::string_view text);
 
-}  // namespace dos
+}  // namespace os

@@ -9,7 +9,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_common.h"
 
-namespace dos::built_in {
+namespace shell::built_in {
 
 namespace {
 
@@ -20,13 +20,13 @@ constexpr std::size_t read_only_column = 7;
 
 // An argument split into the directory to look in and the pattern of names to show.
 struct AttribArgument {
-    DosPath directory;
+    dos::DosPath directory;
     std::string name_pattern;
 };
 
 // "C:\volswp.ctl" is the name volswp.ctl in C:\; a path without a name means every file.
 AttribArgument split_argument(std::string_view argument) {
-    AttribArgument a{parse_dos_path(argument, Wildcards::allowed), "*.*"};
+    AttribArgument a{dos::parse_dos_path(argument, dos::Wildcards::allowed), "*.*"};
     if (!a.directory.names.empty() && a.directory.names.back() != "." && a.directory.names.back() != "..") {
         a.name_pattern = a.directory.names.back();
         a.directory.names.pop_back();
@@ -35,25 +35,25 @@ AttribArgument split_argument(std::string_view argument) {
 }
 
 struct AttribWalk {
-    const Drive& drive;
+    const drives::Drive& drive;
     const std::string& pattern;
     bool subdirectories;
     CommandOutput& out;
-    std::set<DirectoryIdentity> open_directories;  // the directories being walked
+    std::set<drives::DirectoryIdentity> open_directories;  // the directories being walked
     bool any = false;
 
-    void attribute_line(const Names& path, const DriveEntry& entry) {
+    void attribute_line(const rules::Names& path, const drives::DriveEntry& entry) {
         std::string columns(attribute_columns, ' ');
         columns[archive_column] = 'A';
         if (entry.read_only) columns[read_only_column] = 'R';
-        line(out, columns + attribute_gap + full_dos_path(drive.letter(), path));
+        line(out, columns + attribute_gap + dos::full_dos_path(drive.letter(), path));
         any = true;
     }
 
     // The files of a directory first, then each subdirectory, in byte order of the names.
-    void walk(Names& directory, const std::vector<DriveEntry>& entries) {
+    void walk(rules::Names& directory, const std::vector<drives::DriveEntry>& entries) {
         for (const auto& entry : entries) {
-            if (entry.directory || !matches_pattern(pattern, entry.name)) continue;
+            if (entry.directory || !dos::matches_pattern(pattern, entry.name)) continue;
             directory.push_back(entry.name);
             attribute_line(directory, entry);
             directory.pop_back();
@@ -68,25 +68,25 @@ struct AttribWalk {
     }
 
     // Of a name that does not match, only whether it is a directory to enter counts.
-    std::vector<DriveEntry> entries_of(const Names& directory) const {
+    std::vector<drives::DriveEntry> entries_of(const rules::Names& directory) const {
         return drive.list(directory, {.read_only = true, .in_full = [this](std::string_view name) {
-                                          return matches_pattern(pattern, name);
+                                          return dos::matches_pattern(pattern, name);
                                       }});
     }
 
     // What anybody may write, anybody may have put there: a walk believes nothing it would
     // find in such a directory or below it.
-    bool passed_over(const Names& directory) const { return drive.walks_pass_over(directory); }
+    bool passed_over(const rules::Names& directory) const { return drive.walks_pass_over(directory); }
 
-    void enter(Names& directory) {
+    void enter(rules::Names& directory) {
         if (passed_over(directory)) return;
         const auto identity = drive.directory_identity(directory);
         if (!identity || !open_directories.insert(*identity).second) return;  // a mount loop
-        std::vector<DriveEntry> entries;
+        std::vector<drives::DriveEntry> entries;
         try {
             entries = entries_of(directory);
-        } catch (const DosError& e) {
-            pass_on_process_trouble(e);
+        } catch (const os::DosError& e) {
+            os::pass_on_process_trouble(e);
             entries.clear();  // a directory that cannot be read is passed over
         }
         walk(directory, entries);
@@ -109,7 +109,7 @@ std::optional<bool> subdirectories_switch(const CommandText& command, CommandOut
 
 }  // namespace
 
-void attrib_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void attrib_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     if (command.arguments.size() > 1) {
         message(out, "Parameter format not correct");
         return;
@@ -117,19 +117,19 @@ void attrib_command(const Host& host, const CommandText& command, CommandOutput&
     const auto subdirectories = subdirectories_switch(command, out);
     if (!subdirectories) return;
     const std::string argument = command.arguments.empty() ? std::string("*.*") : command.arguments.front();
-    Drive* drive = named_drive(host, out, argument);
+    drives::Drive* drive = named_drive(host, out, argument);
     if (!drive) return;
     try {
         const AttribArgument split = split_argument(argument);
-        ResolvedPath start = resolve(host, split.directory);
-        if (start.kind != EntryKind::directory) throw DosError{error::path_not_found};
+        dos::ResolvedPath start = dos::resolve(host, split.directory);
+        if (start.kind != drives::EntryKind::directory) throw os::DosError{os::error::path_not_found};
         AttribWalk walk{*drive, split.name_pattern, *subdirectories, out, {}, false};
         if (const auto identity = drive->directory_identity(start.names)) walk.open_directories.insert(*identity);
         if (!*subdirectories || !walk.passed_over(start.names)) walk.walk(start.names, walk.entries_of(start.names));
-        if (!walk.any) message(out, "File not found - " + upper_case(argument));
-    } catch (const DosError& e) {
+        if (!walk.any) message(out, "File not found - " + rules::upper_case(argument));
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
     }
 }
 
-}  // namespace dos::built_in
+}  // namespace shell::built_in

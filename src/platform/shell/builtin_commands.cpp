@@ -5,13 +5,13 @@
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_common.h"
 
-namespace dos {
+namespace shell {
 
 namespace built_in {
 
 namespace {
 
-void set_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void set_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     if (!command.arguments.empty() || !command.switches.empty()) {
         message(out, "Syntax error");
         return;
@@ -21,10 +21,10 @@ void set_command(const Host& host, const CommandText& command, CommandOutput& ou
         if (entry.find_first_of("\r\n") == std::string::npos) line(out, entry);
 }
 
-void cd_command(const Host& host, const CommandText& command, CommandOutput& out) {
-    const Host::Impl& impl = host.impl();
+void cd_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
+    const dos::Host::Impl& impl = host.impl();
     if (command.arguments.empty()) {
-        line(out, full_dos_path(impl.current_drive, impl.current_directory));
+        line(out, dos::full_dos_path(impl.current_drive, impl.current_directory));
         return;
     }
     const std::string& argument = command.arguments.front();
@@ -32,35 +32,35 @@ void cd_command(const Host& host, const CommandText& command, CommandOutput& out
         message(out, "Only the current directory can be shown here");
         return;
     }
-    if (Drive* drive = named_drive(host, out, argument))
-        line(out, full_dos_path(drive->letter(), impl.current_directory_of(drive->letter())));
+    if (drives::Drive* drive = named_drive(host, out, argument))
+        line(out, dos::full_dos_path(drive->letter(), impl.current_directory_of(drive->letter())));
 }
 
 // Each drive whose directory lies inside another drive's, as that drive's path.
-void subst_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void subst_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     if (!command.arguments.empty() || !command.switches.empty()) {
         message(out, "Only the substitutes can be listed here");
         return;
     }
-    const std::vector<DriveRoot> roots = drive_roots(host.impl());
-    for (const DriveRoot& root : roots) {
-        const auto holder = deepest_holder(roots, root.names, root.letter);
+    const std::vector<dos::DriveRoot> roots = dos::drive_roots(host.impl());
+    for (const dos::DriveRoot& root : roots) {
+        const auto holder = dos::deepest_holder(roots, root.names, root.letter);
         if (!holder) continue;
-        line(out, std::string(1, root.letter) + ":\\: => " + full_dos_path(holder->letter, holder->inside));
+        line(out, std::string(1, root.letter) + ":\\: => " + dos::full_dos_path(holder->letter, holder->inside));
     }
 }
 
-void vol_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void vol_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     const std::string argument = command.arguments.empty() ? std::string() : command.arguments.front();
     if (command.arguments.size() > 1 || (!argument.empty() && !is_drive_name(argument))) {
         message(out, "Invalid drive specification");
         return;
     }
-    Drive* drive = named_drive(host, out, argument);
+    drives::Drive* drive = named_drive(host, out, argument);
     if (!drive) return;
     try {
         drive->check_ready();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
         return;
     }
@@ -69,7 +69,7 @@ void vol_command(const Host& host, const CommandText& command, CommandOutput& ou
 
 struct BuiltInCommand {
     std::string_view word;  // upper case, as CommandText has it
-    void (*run)(const Host&, const CommandText&, CommandOutput&);
+    void (*run)(const dos::Host&, const CommandText&, CommandOutput&);
 };
 
 constexpr BuiltInCommand commands[] = {
@@ -81,7 +81,7 @@ constexpr BuiltInCommand commands[] = {
 
 }  // namespace built_in
 
-void dispatch_built_in_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void dispatch_built_in_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     if (command.word.empty()) return;
     for (const auto& known : built_in::commands) {
         if (known.word == command.word) {
@@ -92,4 +92,4 @@ void dispatch_built_in_command(const Host& host, const CommandText& command, Com
     built_in::message(out, "Bad command or file name");
 }
 
-}  // namespace dos
+}  // namespace shell

@@ -9,7 +9,7 @@
 #include "platform/dos/host.h"
 #include "platform/shell/command_text.h"
 
-namespace dos {
+namespace shell {
 
 struct CommandOutput {
     // Takes the text for the output file as the command makes it: lines ending in CR LF.
@@ -18,6 +18,6 @@ struct CommandOutput {
 };
 
 // Runs the command its word names; an unknown word gives "Bad command or file name".
-void dispatch_built_in_command(const Host&, const CommandText&, CommandOutput&);
+void dispatch_built_in_command(const dos::Host&, const CommandText&, CommandOutput&);
 
-}  // namespace dos
+}  // namespace shell

@@ -4,7 +4,7 @@
 
 #include "platform/os/error_numbers.h"
 
-namespace dos::built_in {
+namespace shell::built_in {
 
 namespace {
 
@@ -26,14 +26,14 @@ void message(CommandOutput& out, std::string_view text) {
 
 void line(CommandOutput& out, std::string_view text) { out.text(std::string(text) + line_end); }
 
-void report_error(CommandOutput& out, const DosError& e, char drive) {
-    pass_on_process_trouble(e);
+void report_error(CommandOutput& out, const os::DosError& e, char drive) {
+    os::pass_on_process_trouble(e);
     switch (e.number) {
-    case error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
-    case error::path_not_found: message(out, "Path not found"); break;
-    case error::file_not_found: message(out, "File not found"); break;
-    case error::path_file_access_error: message(out, "Access denied"); break;
-    case error::bad_file_name: message(out, "Invalid path"); break;
+    case os::error::device_error: message(out, std::string("Not ready reading drive ") + drive); break;
+    case os::error::path_not_found: message(out, "Path not found"); break;
+    case os::error::file_not_found: message(out, "File not found"); break;
+    case os::error::path_file_access_error: message(out, "Access denied"); break;
+    case os::error::bad_file_name: message(out, "Invalid path"); break;
     default: message(out, "Error reading drive " + std::string(1, drive)); break;
     }
 }
@@ -53,7 +53,7 @@ std::string with_thousands(std::uint64_t n) {
     return grouped;
 }
 
-void volume_lines(CommandOutput& out, const Drive& drive) {
+void volume_lines(CommandOutput& out, const drives::Drive& drive) {
     const auto label = drive.label();
     const std::string letter(1, drive.letter());
     line(out, "");
@@ -63,11 +63,11 @@ void volume_lines(CommandOutput& out, const Drive& drive) {
 
 bool is_drive_name(std::string_view argument) { return argument.size() == 2 && argument[1] == ':'; }
 
-Drive* named_drive(const Host& host, CommandOutput& out, std::string_view argument) {
-    const std::optional<DosPath> path = try_parse_dos_path(argument, Wildcards::allowed);
-    Drive* drive = path ? drive_of(host, *path) : nullptr;
+drives::Drive* named_drive(const dos::Host& host, CommandOutput& out, std::string_view argument) {
+    const std::optional<dos::DosPath> path = dos::try_parse_dos_path(argument, dos::Wildcards::allowed);
+    drives::Drive* drive = path ? dos::drive_of(host, *path) : nullptr;
     if (!drive) message(out, "Invalid drive specification");
     return drive;
 }
 
-}  // namespace dos::built_in
+}  // namespace shell::built_in

@@ -16,23 +16,23 @@
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/command_text.h"
 
-namespace dos {
+namespace shell {
 
 namespace {
 
-void to_standard_error(Host& host, std::string_view text) { host.message(text); }
+void to_standard_error(dos::Host& host, std::string_view text) { host.message(text); }
 
 // A command writes DOS text; on the host's standard output its lines end as the host's do.
 void to_standard_output(std::string_view text) {
     std::string lines(text);
     for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
-    write_standard_output(lines);
+    os::write_standard_output(lines);
 }
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
 // directory, and is waited for.
-void run_interpreter_program(const Host& host, const std::string& program, std::string_view text) {
-    const Host::Impl& impl = host.impl();
+void run_interpreter_program(const dos::Host& host, const std::string& program, std::string_view text) {
+    const dos::Host::Impl& impl = host.impl();
     std::string command_text(text);
     std::string slash_c = "/C";
     std::vector<char*> argv{const_cast<char*>(program.c_str()), slash_c.data(), command_text.data(), nullptr};
@@ -61,7 +61,7 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
     const int started = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) throw DosError{error::illegal_function_call};
+    if (started != 0) throw os::DosError{os::error::illegal_function_call};
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -69,12 +69,12 @@ void run_interpreter_program(const Host& host, const std::string& program, std::
 }
 
 // Runs the command; a failure it does not report itself (too many open files) is returned.
-std::optional<DosError> run_built_in(Host& host, std::string_view text, const CommandText& command,
-                                     CommandOutput& out) {
-    std::optional<DosError> failure;
+std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text, const CommandText& command,
+                                         CommandOutput& out) {
+    std::optional<os::DosError> failure;
     try {
         dispatch_built_in_command(host, command, out);
-    } catch (DosError& e) {
+    } catch (os::DosError& e) {
         if (!e.context) e.context = "running " + std::string(text);
         failure = std::move(e);
     }
@@ -84,7 +84,7 @@ std::optional<DosError> run_built_in(Host& host, std::string_view text, const Co
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
 // after a '>', to the output file. Returns the failure of the output file or of the command.
-std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view text) {
+std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
@@ -95,23 +95,23 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     // is never held whole. Only the owner may read it: `set` puts the whole environment there.
     // It is one of the program's scratch files, read back at once, so it is not forced to the
     // disk (see Readers).
-    std::optional<FileReplacement> file;
+    std::optional<dos::FileReplacement> file;
     try {
-        if (command.output_file->empty()) throw DosError{error::bad_file_name};
-        replace_file(host, *command.output_file, {}, Readers::owner_only);
-        file.emplace(FileReplacement::begin(host, *command.output_file, Readers::owner_only));
-    } catch (const DosError& e) {
+        if (command.output_file->empty()) throw os::DosError{os::error::bad_file_name};
+        dos::replace_file(host, *command.output_file, {}, drives::Readers::owner_only);
+        file.emplace(dos::FileReplacement::begin(host, *command.output_file, drives::Readers::owner_only));
+    } catch (const os::DosError& e) {
         to_standard_error(host, "File creation error\n");
         return e;
     }
     bool any_text = false;
-    std::optional<DosError> failure;
+    std::optional<os::DosError> failure;
     CommandOutput out{[&](std::string_view bytes) {
                           if (failure || bytes.empty()) return;
                           any_text = true;
                           try {
                               file->write(bytes);
-                          } catch (const DosError& e) {
+                          } catch (const os::DosError& e) {
                               failure = e;
                           }
                       },
@@ -119,7 +119,7 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
     if (auto own = run_built_in(host, text, command, out)) return own;
     try {
         if (any_text && !failure) file->finish();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         failure = e;
     }
     if (failure) to_standard_error(host, "File creation error\n");
@@ -128,8 +128,8 @@ std::optional<DosError> run_in_built_in_interpreter(Host& host, std::string_view
 
 }  // namespace
 
-std::optional<DosError> run_command(Host& host, std::string_view text) {
-    if (text.size() > max_command_length) throw DosError{error::illegal_function_call};
+std::optional<os::DosError> run_command(dos::Host& host, std::string_view text) {
+    if (text.size() > max_command_length) throw os::DosError{os::error::illegal_function_call};
     if (const auto comspec = host.variable("COMSPEC")) {
         run_interpreter_program(host, *comspec, text);
         return std::nullopt;
@@ -137,4 +137,4 @@ std::optional<DosError> run_command(Host& host, std::string_view text) {
     return run_in_built_in_interpreter(host, text);
 }
 
-}  // namespace dos
+}  // namespace shell

@@ -10,7 +10,7 @@
 #include "platform/dos/host.h"
 #include "platform/os/error_numbers.h"
 
-namespace dos {
+namespace shell {
 
 inline constexpr std::size_t max_command_length = 124;
 
@@ -21,6 +21,6 @@ inline constexpr std::size_t max_command_length = 124;
 // error as DOS does; a COMSPEC program's output file is that program's business, so nothing
 // is known of it here. A built-in command that runs out of descriptors returns 67 the same way:
 // its listing is not to be taken for what the drive holds.
-std::optional<DosError> run_command(Host&, std::string_view text);
+std::optional<os::DosError> run_command(dos::Host&, std::string_view text);
 
-}  // namespace dos
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 #include "platform/dos/dos_path.h"
 
-namespace dos {
+namespace shell {
 
 namespace {
 
@@ -24,7 +24,7 @@ void take_token(std::string_view token, CommandText& out) {
     while (slash != std::string_view::npos) {
         const std::size_t next = token.find('/', slash + 1);
         const std::size_t length = next == std::string_view::npos ? std::string_view::npos : next - slash - 1;
-        out.switches.push_back(upper_case(token.substr(slash + 1, length)));
+        out.switches.push_back(rules::upper_case(token.substr(slash + 1, length)));
         slash = next;
     }
 }
@@ -41,7 +41,7 @@ CommandText parse_command_text(std::string_view text) {
 
     std::size_t word_end = 0;
     while (word_end < text.size() && !ends_command_word(text[word_end])) ++word_end;
-    out.word = upper_case(text.substr(0, word_end));
+    out.word = rules::upper_case(text.substr(0, word_end));
     text.remove_prefix(word_end);
 
     while (!text.empty()) {
@@ -54,4 +54,4 @@ CommandText parse_command_text(std::string_view text) {
     return out;
 }
 
-}  // namespace dos
+}  // namespace shell

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace shell {
 
 struct CommandText {
     std::string word;                        // the command, upper case ("ATTRIB")
@@ -22,4 +22,4 @@ struct CommandText {
 // the text has a meaning: '|', '<', '&' and further '>' are plain characters.
 CommandText parse_command_text(std::string_view text);
 
-}  // namespace dos
+}  // namespace shell

@@ -14,7 +14,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/shell/builtin_common.h"
 
-namespace dos::built_in {
+namespace shell::built_in {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string date_and_time(std::time_t when) {
     return buf;
 }
 
-std::string entry_line(const DriveEntry& entry, const std::string& name_8_3) {
+std::string entry_line(const drives::DriveEntry& entry, const std::string& name_8_3) {
     const std::string size =
         entry.directory ? std::string(" <DIR>        ") : right_aligned(with_thousands(entry.size), size_field);
     return name_8_3 + size + " " + date_and_time(entry.modified);
@@ -69,14 +69,14 @@ std::string emulator_listing_name(const std::string& shown) {
 }
 
 struct DirListing {
-    const Drive& drive;
-    const Names& directory;
+    const drives::Drive& drive;
+    const rules::Names& directory;
     const std::string& pattern;
     CommandOutput& out;
     bool headed = false;
     ShortFormNumbers short_forms;
     // On a host directory, the short names DOS in the emulator shows there.
-    std::optional<EmulatorShortNames> emulator_names;
+    std::optional<names::EmulatorShortNames> emulator_names;
     std::uint64_t count = 0;
     std::uint64_t bytes = 0;
 
@@ -84,22 +84,22 @@ struct DirListing {
         if (headed) return;
         headed = true;
         volume_lines(out, drive);
-        line(out, " Directory of " + full_dos_path(drive.letter(), directory));
+        line(out, " Directory of " + dos::full_dos_path(drive.letter(), directory));
         line(out, "");
     }
 
-    void entry(const DriveEntry& entry) {
+    void entry(const drives::DriveEntry& entry) {
         heading();
         // Every entry counts for the emulator's numbering, listed or not.
         const std::optional<std::string> shown =
             emulator_names ? std::optional<std::string>(emulator_names->next(entry.name)) : std::nullopt;
-        if (!matches_pattern(pattern, entry.name)) return;
+        if (!dos::matches_pattern(pattern, entry.name)) return;
         if (shown) return listed(entry, emulator_listing_name(*shown));
-        const int number = fits_8_3(entry.name) ? 1 : short_forms.next(dir_listing_name(entry.name, 0));
-        listed(entry, dir_listing_name(entry.name, number));
+        const int number = dos::fits_8_3(entry.name) ? 1 : short_forms.next(dos::dir_listing_name(entry.name, 0));
+        listed(entry, dos::dir_listing_name(entry.name, number));
     }
 
-    void listed(const DriveEntry& entry, const std::string& name_8_3) {
+    void listed(const drives::DriveEntry& entry, const std::string& name_8_3) {
         line(out, entry_line(entry, name_8_3));
         ++count;
         if (!entry.directory) bytes += entry.size;
@@ -117,29 +117,29 @@ struct DirListing {
 };
 
 struct ListedDirectory {
-    ResolvedPath directory;
+    dos::ResolvedPath directory;
     std::string pattern;
 };
 
 // "X\FDB*.HDR" lists the matches in X; "X" lists all of X when it is a directory, else the
 // file X in its directory.
-ListedDirectory directory_to_list(const Host& host, std::string_view argument) {
-    DosPath path = parse_dos_path(argument, Wildcards::allowed);
+ListedDirectory directory_to_list(const dos::Host& host, std::string_view argument) {
+    dos::DosPath path = dos::parse_dos_path(argument, dos::Wildcards::allowed);
     ListedDirectory listed{{}, "*.*"};
-    if (!path.names.empty() && has_wildcards(path.names.back())) {
+    if (!path.names.empty() && dos::has_wildcards(path.names.back())) {
         listed.pattern = path.names.back();
         path.names.pop_back();
-        listed.directory = resolve(host, path);
+        listed.directory = dos::resolve(host, path);
     } else {
-        listed.directory = resolve(host, path);
-        ResolvedPath& directory = listed.directory;
-        if (directory.kind != EntryKind::directory && !directory.names.empty()) {
+        listed.directory = dos::resolve(host, path);
+        dos::ResolvedPath& directory = listed.directory;
+        if (directory.kind != drives::EntryKind::directory && !directory.names.empty()) {
             listed.pattern = directory.names.back();
             directory.names.pop_back();
-            directory.kind = EntryKind::directory;
+            directory.kind = drives::EntryKind::directory;
         }
     }
-    if (listed.directory.kind != EntryKind::directory) throw DosError{error::path_not_found};
+    if (listed.directory.kind != drives::EntryKind::directory) throw os::DosError{os::error::path_not_found};
     return listed;
 }
 
@@ -147,9 +147,9 @@ ListedDirectory directory_to_list(const Host& host, std::string_view argument) {
 
 // The entries in the order the directory keeps them, as DOS lists them, each line written as
 // it is made: a directory of any size is listed in the same memory.
-void dir_command(const Host& host, const CommandText& command, CommandOutput& out) {
+void dir_command(const dos::Host& host, const CommandText& command, CommandOutput& out) {
     const std::string argument = command.arguments.empty() ? std::string() : command.arguments.front();
-    Drive* drive = named_drive(host, out, argument);
+    drives::Drive* drive = named_drive(host, out, argument);
     if (!drive) return;
     try {
         const ListedDirectory listed = directory_to_list(host, argument);
@@ -158,15 +158,16 @@ void dir_command(const Host& host, const CommandText& command, CommandOutput& ou
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
         // A listing shows no attributes, and of an entry it does not show only the name counts.
-        const EntryNeeds needs{.read_only = false,
-                               .in_full = [&](std::string_view name) { return matches_pattern(listed.pattern, name); }};
+        const drives::EntryNeeds needs{.read_only = false, .in_full = [&](std::string_view name) {
+                                           return dos::matches_pattern(listed.pattern, name);
+                                       }};
         drive->for_each_entry_as_needed(listed.directory.names, needs,
-                                        [&](const DriveEntry& entry) { listing.entry(entry); });
+                                        [&](const drives::DriveEntry& entry) { listing.entry(entry); });
         listing.heading();
         listing.summary();
-    } catch (const DosError& e) {
+    } catch (const os::DosError& e) {
         report_error(out, e, drive->letter());
     }
 }
 
-}  // namespace dos::built_in
+}  // namespace shell::built_in

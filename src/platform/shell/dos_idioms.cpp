@@ -7,23 +7,23 @@
 #include "platform/shell/command_interpreter.h"
 #include "platform/shell/command_text.h"
 
-namespace dos {
+namespace shell {
 
 namespace {
 
-bool holds_no_bytes(Host& host, std::string_view path) {
-    return BlockFile::open(host, path, BlockFile::Access::read_only).size() == 0;
+bool holds_no_bytes(dos::Host& host, std::string_view path) {
+    return dos::BlockFile::open(host, path, dos::BlockFile::Access::read_only).size() == 0;
 }
 
 // command>scratch: the command's output goes to the scratch file. When the scratch file cannot
 // be written, the capture fails with that error: what the file holds then (nothing, or an older
 // run's listing) is not this command's output, so it is removed rather than read.
-void run_into(Host& host, std::string_view command, std::string_view scratch) {
-    const std::optional<DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
+void run_into(dos::Host& host, std::string_view command, std::string_view scratch) {
+    const std::optional<os::DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
     if (!failed) return;
     try {
-        delete_file(host, scratch);
-    } catch (const DosError&) {
+        dos::delete_file(host, scratch);
+    } catch (const os::DosError&) {
         // Missing, or not to be removed either: the capture's own failure is the one to report.
     }
     throw *failed;
@@ -31,47 +31,47 @@ void run_into(Host& host, std::string_view command, std::string_view scratch) {
 
 }  // namespace
 
-bool file_exists(Host& host, std::string_view path, EmptyFile empty) {
-    append_and_close(host, path);
+bool file_exists(dos::Host& host, std::string_view path, EmptyFile empty) {
+    dos::append_and_close(host, path);
     {
-        TextInput in = TextInput::open(host, path);
+        dos::TextInput in = dos::TextInput::open(host, path);
         if (!in.at_end()) return true;
     }
     // At its end at once: the file counts as missing. A text can also be at its end because
     // its first byte is 26; such a file still holds bytes and is left alone, so that only a
     // file the test itself may have created empty is ever deleted.
-    if (empty == EmptyFile::delete_it && holds_no_bytes(host, path)) delete_file(host, path);
+    if (empty == EmptyFile::delete_it && holds_no_bytes(host, path)) dos::delete_file(host, path);
     return false;
 }
 
-void for_each_captured_line(Host& host, std::string_view command, std::string_view scratch,
+void for_each_captured_line(dos::Host& host, std::string_view command, std::string_view scratch,
                             const std::function<void(const std::string&)>& line) {
     run_into(host, command, scratch);
     {
-        TextInput in = TextInput::open(host, scratch);
+        dos::TextInput in = dos::TextInput::open(host, scratch);
         while (!in.at_end()) line(in.read_line());
     }
-    delete_file(host, scratch);
+    dos::delete_file(host, scratch);
 }
 
-std::vector<std::string> capture_command(Host& host, std::string_view command, std::string_view scratch) {
+std::vector<std::string> capture_command(dos::Host& host, std::string_view command, std::string_view scratch) {
     std::vector<std::string> lines;
     for_each_captured_line(host, command, scratch, [&](const std::string& l) { lines.push_back(l); });
     return lines;
 }
 
-std::string capture_first_line(Host& host, std::string_view command, std::string_view scratch) {
+std::string capture_first_line(dos::Host& host, std::string_view command, std::string_view scratch) {
     run_into(host, command, scratch);
     std::string line;
     {
-        TextInput in = TextInput::open(host, scratch);
+        dos::TextInput in = dos::TextInput::open(host, scratch);
         line = in.read_line();
     }
-    delete_file(host, scratch);
+    dos::delete_file(host, scratch);
     return line;
 }
 
-std::vector<std::string> built_in_output(Host& host, std::string_view command) {
+std::vector<std::string> built_in_output(dos::Host& host, std::string_view command) {
     std::string text;
     CommandOutput out{[&text](std::string_view bytes) { text.append(bytes); }, {}};
     dispatch_built_in_command(host, parse_command_text(command), out);
@@ -87,4 +87,4 @@ std::vector<std::string> built_in_output(Host& host, std::string_view command) {
     return lines;
 }
 
-}  // namespace dos
+}  // namespace shell

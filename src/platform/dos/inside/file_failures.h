@@ -23,18 +23,18 @@ template <class Operation, class Context>
 decltype(auto) on_drive(std::optional<char> drive, Context&& context, Operation&& operation) {
     try {
         return operation();
-    } catch (DosError& e) {
+    } catch (os::DosError& e) {
         if (!e.drive) e.drive = drive;
         if (!e.context) e.context = context();
         throw;
     } catch (const std::bad_alloc&) {
-        throw DosError{error::internal_error, drive, ENOMEM, context()};
+        throw os::DosError{os::error::internal_error, drive, ENOMEM, context()};
     }
 }
 
 // "C:\RA\CONFIG.RA (/srv/bbs/RA/CONFIG.RA)": the path from its drive's root, and the host's
 // path for it when the drive stands for a host directory.
-std::string described(const Drive* drive, char letter, const Names& names);
+std::string described(const drives::Drive* drive, char letter, const rules::Names& names);
 
 // What a failure of `action` on the file at `path` was doing: "opening C:\X (/x) for update".
 inline auto doing(const Host& host, std::string_view path, std::string_view action, std::string_view tail = {}) {
@@ -57,6 +57,6 @@ inline auto doing_on(const std::string& name, std::string_view action) {
 }
 
 // Opens a file that must be there; `name` receives how a later failure names it.
-std::unique_ptr<DriveFile> open_present(Host& host, std::string_view path, std::string& name);
+std::unique_ptr<drives::DriveFile> open_present(Host& host, std::string_view path, std::string& name);
 
 }  // namespace dos

@@ -33,27 +33,27 @@ struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
     std::string working_directory;  // host path, inherited by programs the host runs
-    std::array<std::unique_ptr<Drive>, drive_letters> drives;
+    std::array<std::unique_ptr<drives::Drive>, drive_letters> drives;
     std::array<DriveOrigin, drive_letters> origins;
     // From VOLSWP_DOSBOX_CONF: why its files are not used (a run stops), and the lines that
     // are no drive.
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
     char current_drive = 'C';
-    Names current_directory;  // on the current drive: actual names from its root
+    rules::Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::string> held_messages;
 
-    Drive* drive(char letter) const;
+    drives::Drive* drive(char letter) const;
     // Every other drive's current directory is its root.
-    Names current_directory_of(char letter) const;
+    rules::Names current_directory_of(char letter) const;
 };
 
 // A DOS path found on its drive.
 struct ResolvedPath {
-    Drive* drive = nullptr;  // the drive behind the letter for this operation
-    Names names;             // actual names from the root; a missing last name as written
-    EntryKind kind = EntryKind::missing;
-    std::shared_ptr<Drive> held;  // keeps `drive` while the path is in use
+    drives::Drive* drive = nullptr;  // the drive behind the letter for this operation
+    rules::Names names;              // actual names from the root; a missing last name as written
+    drives::EntryKind kind = drives::EntryKind::missing;
+    std::shared_ptr<drives::Drive> held;  // keeps `drive` while the path is in use
 };
 
 // Throws 64 for a bad name, 76 for a letter without a drive or a directory on the way that is
@@ -72,8 +72,8 @@ std::invoke_result_t<Look, ResolvedPath> try_resolve(const Host& host, std::stri
     if (!parsed) return std::nullopt;
     try {
         return look(resolve(host, *parsed));
-    } catch (const DosError& e) {
-        pass_on_process_trouble(e);
+    } catch (const os::DosError& e) {
+        os::pass_on_process_trouble(e);
         return std::nullopt;
     }
 }
@@ -82,15 +82,15 @@ inline std::optional<ResolvedPath> try_resolve(const Host& host, std::string_vie
 }
 
 // The drive a path names (its letter or the current drive); nullptr when no drive has it.
-Drive* drive_of(const Host&, const DosPath&);
+drives::Drive* drive_of(const Host&, const DosPath&);
 
 // A host path with links and dots taken out, as its names; nothing when it does not exist.
-std::optional<Names> canonical_host_names(const std::string& host_path);
+std::optional<rules::Names> canonical_host_names(const std::string& host_path);
 
 // A drive that stands for a host directory, with that directory as canonical host names.
 struct DriveRoot {
     char letter;
-    Names names;
+    rules::Names names;
 };
 // Every such drive, in letter order.
 std::vector<DriveRoot> drive_roots(const Host::Impl&);
@@ -98,13 +98,13 @@ std::vector<DriveRoot> drive_roots(const Host::Impl&);
 // The drive whose directory holds a host path, and the path's names inside that drive.
 struct HoldingDrive {
     char letter;
-    Names inside;
+    rules::Names inside;
 };
 // The holder is the drive with the deepest directory that holds `host_names` (canonical
 // names); of two drives on one directory, the lower letter. When `host_names` is itself the
 // directory of drive `held`, that drive never holds it and of the drives on that same
 // directory only lower letters do: so two letters over one directory do not hold each other.
-std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const Names& host_names,
+std::optional<HoldingDrive> deepest_holder(const std::vector<DriveRoot>& roots, const rules::Names& host_names,
                                            std::optional<char> held = std::nullopt);
 
 }  // namespace dos

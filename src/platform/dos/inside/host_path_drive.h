@@ -13,6 +13,7 @@ namespace dos {
 // The drive of a drive variable: a directory, an image (ISO or CUE/BIN) or a device, whichever
 // the host path names at each use, following links, so a link can be pointed at another image
 // between two uses. A path that names nothing is a drive that is not ready.
-std::unique_ptr<Drive> make_host_path_drive(char letter, std::string host_path, std::optional<std::string> label);
+std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
+                                                    std::optional<std::string> label);
 
 }  // namespace dos

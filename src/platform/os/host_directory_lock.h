@@ -9,7 +9,7 @@
 
 #include "platform/os/descriptor.h"
 
-namespace dos {
+namespace os {
 
 class HostDirectoryLock {
 public:
@@ -57,4 +57,4 @@ private:
 // that wait ("1: -> FLOCK ...") are no holders.
 std::optional<long> flock_holder_in(const std::string& lock_table, std::uint64_t device, std::uint64_t inode);
 
-}  // namespace dos
+}  // namespace os

@@ -1,4 +1,4 @@
-#include "model/control_file.h"
+#include "model/control_tables.h"
 
 #include <algorithm>
 

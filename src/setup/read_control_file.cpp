@@ -1,4 +1,4 @@
-#include "setup/control_file.h"
+#include "setup/read_control_file.h"
 
 #include <cstddef>
 #include <limits>
@@ -43,8 +43,8 @@ bool is_entry_line(std::string_view line) {
 // Where a line's fault lies, for the stop line: "VOLSWP.CTL line 3".
 std::string line_place(std::size_t line_number) { return "VOLSWP.CTL line " + std::to_string(line_number); }
 
-[[noreturn]] void refuse_line(dos::ErrorNumber number, std::string where, std::string reason) {
-    dos::DosError e{number};
+[[noreturn]] void refuse_line(os::ErrorNumber number, std::string where, std::string reason) {
+    os::DosError e{number};
     e.where = std::move(where);
     e.reason = std::move(reason);
     throw e;
@@ -54,7 +54,7 @@ std::int16_t group_number(std::string_view number_text, std::size_t line_number)
     const double rounded = rules::round_half_even(rules::leading_number(number_text));
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max())) {
         const std::string written(number_text.substr(0, number_text.find_last_not_of(' ') + 1));
-        refuse_line(dos::error::overflow, line_place(line_number), "group number " + written + " is out of range");
+        refuse_line(os::error::overflow, line_place(line_number), "group number " + written + " is out of range");
     }
     return static_cast<std::int16_t>(rounded);
 }
@@ -91,7 +91,7 @@ DiskEntry read_entry(std::string_view line, std::size_t line_number) {
     const std::size_t at = line.find(probe_separator);
     if (at == std::string_view::npos) {
         // The line is this clause's subject: the clause names it itself.
-        refuse_line(dos::error::illegal_function_call, {},
+        refuse_line(os::error::illegal_function_call, {},
                     line_place(line_number) + " has no \"@\" between probe path and description");
     }
     entry.probe_path = std::string(line.substr(0, at));
@@ -106,7 +106,7 @@ void read_drive_line(std::string_view line, std::size_t line_number, ControlFile
     constexpr std::size_t number_column = 9;  // offset of the drive digit
     constexpr std::size_t value_column = 10;
     if (line.size() <= number_column)
-        refuse_line(dos::error::illegal_function_call, line_place(line_number), "DRIVEPATH without a drive number");
+        refuse_line(os::error::illegal_function_call, line_place(line_number), "DRIVEPATH without a drive number");
     const char digit = line[number_column];
     const int drive = is_digit(digit) ? digit - '0' : 0;
     control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));

@@ -1,4 +1,4 @@
-#include "platform/os/directory_lock.h"
+#include "platform/os/host_directory_lock.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -16,7 +16,7 @@
 
 #include "platform/os/host_errors.h"
 
-namespace dos {
+namespace os {
 
 std::optional<HostDirectoryLock> HostDirectoryLock::open(const std::string& host_path) {
     Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -144,4 +144,4 @@ std::optional<long> flock_holder_in(const std::string& lock_table, std::uint64_t
     return std::nullopt;
 }
 
-}  // namespace dos
+}  // namespace os

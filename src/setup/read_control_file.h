@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/control_file.h"
+#include "model/control_tables.h"
 #include "model/ui.h"
 #include "platform/dos/host.h"
 
@@ -28,8 +28,8 @@ struct BadGroupNumber {
     std::string fault;  // "no group number right after GROUP"
 };
 
-// Reads the lines (without their line ends). Throws dos::DosError 5 for an entry line without
-// "@" after its number and for a bare "DRIVEPATH" line, dos::DosError 6 for a group number
+// Reads the lines (without their line ends). Throws os::DosError 5 for an entry line without
+// "@" after its number and for a bare "DRIVEPATH" line, os::DosError 6 for a group number
 // outside -32768..32767, TooManyDiskEntries for a 41st entry line, BadGroupNumber for a
 // keyword not followed at once by the number's digits or a number not followed by a blank.
 ControlFile read_control_file(const std::vector<std::string>& lines);
