@@ -45,9 +45,12 @@ bool is_dangling_link(int dir_fd, const char* name) {
 
 // What the name names is looked at before it is opened, so that a device is never opened at
 // all; the descriptor is looked at again after, for a name changed in between.
-void refuse_no_file(int dir_fd, const std::string& name) {
+// Whether nothing is at the name when looked at; anything there but a regular file is refused.
+bool missing_at_look(int dir_fd, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir_fd, name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) not_a_file(st.st_mode);
+    if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) not_a_file(st.st_mode);
+    return false;
 }
 
 // O_NONBLOCK stays: it kept the open of a FIFO put in place after the look from blocking, and
@@ -66,7 +69,9 @@ RegularFile open_regular_file_at(int dir_fd, const std::string& name, int access
     // Non-blocking: a FIFO put in place after the look must not hold the open up.
     const int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        refuse_no_file(dir_fd, name);
+        // A name missing at the look is missing: an open would only fail again. A lookup in
+        // another case tries the exact name first for each header file, so this is paid often.
+        if (missing_at_look(dir_fd, name) && missing == MissingFile::gives_none) return {Descriptor(), 0};
         Descriptor fd(::openat(dir_fd, name.c_str(), flags));
         if (!fd.is_open() && errno == ENOENT && missing == MissingFile::gives_none) return {Descriptor(), 0};
         if (!fd.is_open() && errno == ENOENT && missing == MissingFile::is_created) {
