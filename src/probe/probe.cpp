@@ -19,6 +19,10 @@ constexpr int found_box_top_row = 7;
 // "CD-Rom in drive E: is " and one blank column on each side.
 constexpr int found_box_extra_width = 24;
 
+model::ErrorState probing(int drive) {
+    return drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
+}
+
 // Opens the probe name for input and closes it at once: only whether it opens counts.
 void open_probe_file(dos::Host& host, const std::string& probe_name) { dos::TextInput::open(host, probe_name); }
 
@@ -62,13 +66,11 @@ void show_checking_disk(model::Ui& ui) {
 
 ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int drive) {
     const std::string& root = control.drive_root(drive);
-    const model::ErrorState probing =
-        drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
     for (int entry = 1; entry <= model::max_disk_entries; ++entry) {
         try {
             open_probe_file(host, root + control.entry(entry).probe_path);
         } catch (const os::DosError& e) {
-            switch (model::dispatch(e.number, probing)) {
+            switch (model::dispatch(e.number, probing(drive))) {
             case model::Recovery::next_probe_entry: continue;
             case model::Recovery::volume_label:
                 // The empty slots after the last entry name the drive's root, a directory.
@@ -80,6 +82,51 @@ ProbeOutcome find_disk(dos::Host& host, const model::ControlFile& control, int d
         return {entry, {}};
     }
     return {0, no_entry_found(host, control, drive)};
+}
+
+std::vector<int> entries_that_open(dos::Host& host, const model::ControlFile& control, int drive) {
+    const int first = find_disk(host, control, drive).entry;
+    if (first == 0) return {};
+    std::vector<int> open{first};
+    for (int entry = first + 1; entry <= control.disk_count; ++entry) {
+        try {
+            open_probe_file(host, control.drive_root(drive) + control.entry(entry).probe_path);
+            open.push_back(entry);
+        } catch (const os::DosError& e) {
+            // What would stop the probe there only means the path does not open; the rest is
+            // the drive's or the process's trouble, as in the probe.
+            const model::Recovery recovery = model::dispatch(e.number, probing(drive));
+            if (recovery != model::Recovery::next_probe_entry && recovery != model::Recovery::volume_label) throw;
+        }
+    }
+    return open;
+}
+
+DriveLook look_at_drive(dos::Host& host, const model::ControlFile& control, int drive) {
+    DriveLook look;
+    look.drive = drive;
+    try {
+        look.found = find_disk(host, control, drive);
+        look.looked = look.found.entry != 0 ? Looked::known_disk : Looked::unknown_disk;
+    } catch (const os::DosError& e) {
+        // As the run's restart point takes the probe's failure.
+        const bool empty = model::dispatch(e.number, model::ErrorState::none, model::on_cd_drive(control, e.drive)) ==
+                           model::Recovery::empty_drive;
+        look.looked = empty ? Looked::not_ready : Looked::failure;
+        look.error = e;
+    }
+    return look;
+}
+
+bool ends_run(const DriveLook& look) { return look.looked == Looked::unknown_disk || look.looked == Looked::failure; }
+
+std::vector<DriveLook> look_at_drives(dos::Host& host, const model::ControlFile& control) {
+    std::vector<DriveLook> looks;
+    for (int drive = 1; drive <= model::served_drives(control); ++drive) {
+        looks.push_back(look_at_drive(host, control, drive));
+        if (ends_run(looks.back())) break;
+    }
+    return looks;
 }
 
 int probe_drive(dos::Host& host, model::Ui& ui, const model::ControlFile& control, int drive) {

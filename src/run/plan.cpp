@@ -34,6 +34,7 @@ namespace {
 // Where the run would stop, with the stop line's text.
 struct WouldStop {
     std::string reason;
+    int exit_status = exit_board_untouched;  // the run's, when no key can end its wait
 };
 
 // Whether a file is there with at least one character of text, as the run's existence test
@@ -260,41 +261,86 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     report_areas(areas, plan);
 }
 
-// Each served drive as the run takes it: the probe, the decision, the walks over the areas.
+// Whether a walk changes a byte of the board: the run marks the disk-state file unfinished at
+// the first such byte, and a stop after it has exit status 2.
+bool walk_changes_board(const std::vector<PlannedArea>& was, const std::vector<PlannedArea>& now) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!now[i].walked) continue;
+        const char letter = was[i].walked ? was[i].letter_after : was[i].letter_before;
+        const std::vector<std::uint8_t>& attributes = was[i].walked ? was[i].after : now[i].before;
+        if (letter != now[i].letter_after || attributes != now[i].after) return true;
+    }
+    return false;
+}
+
+std::string entry_and_line(const model::ControlFile& control, int entry) {
+    return std::to_string(entry) + " (line " + std::to_string(control.entry(entry).line) + ")";
+}
+
+// A drive on which the probe paths of several entries open: the first wins, but the slip puts
+// the wrong disk's areas online whenever another of those disks is in the drive.
+void note_several_probe_paths(dos::Host& host, const model::ControlFile& control, int drive, const std::string& head,
+                              Plan& plan) {
+    const std::vector<int> open = probe::entries_that_open(host, control, drive);
+    if (open.size() < 2) return;
+    std::string entries;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        if (i > 0) entries += i + 1 == open.size() ? " and " : ", ";
+        entries += entry_and_line(control, open[i]);
+    }
+    plan.line(head + "the probe paths of entries " + entries + (open.size() == 2 ? " both" : " all") + " open; entry " +
+              std::to_string(open.front()) + " wins");
+}
+
+// Each served drive as the run takes it: the look at every drive before any change, then each
+// drive's decision and the walks over the areas, up to the end or to an empty drive's wait.
 void plan_drives(dos::Host& host, const model::ControlFile& control, const std::string& prefix,
                  model::PerDrive<int> previous, std::vector<PlannedArea>& areas, Plan& plan) {
+    const std::vector<probe::DriveLook> looks = probe::look_at_drives(host, control);
+    auto head = [&](int drive) {
+        return "drive " + std::to_string(drive) + " " + probe::drive_named(host, model::drive_letter(control, drive)) +
+               ": ";
+    };
+    if (!looks.empty() && probe::ends_run(looks.back())) {
+        const probe::DriveLook& stop = looks.back();
+        plan.line(head(stop.drive) + (stop.error ? "its probe fails" : "no disk entry found") +
+                  "; a run stops there, before any change");
+        throw WouldStop{stop.error ? os::describe_stop(*stop.error) : stop.found.not_recognised};
+    }
     model::PerDrive<int> found;
-    for (int drive = 1; drive <= model::served_drives(control); ++drive) {
-        const char letter = model::drive_letter(control, drive);
-        probe::ProbeOutcome outcome;
-        try {
-            outcome = probe::find_disk(host, control, drive);
-        } catch (const os::DosError& e) {
-            if (model::dispatch(e.number, model::ErrorState::none, model::on_cd_drive(control, e.drive)) !=
-                model::Recovery::empty_drive)
-                throw;
+    bool board_changed = false;
+    for (const probe::DriveLook& look : looks) {
+        const int drive = look.drive;
+        if (look.looked == probe::Looked::not_ready) {
+            const os::DosError& e = *look.error;
+            const int status = board_changed ? exit_board_changed : exit_board_untouched;
+            plan.line(head(drive) + "no disk, or the drive is not ready: a run waits there for a key");
+            if (board_changed) report_areas(areas, plan);
             throw WouldStop{"no disk in " + probe::drive_named(host, e.drive.value_or(0)) +
-                            ", or the drive is not ready (error " + std::to_string(os::to_int(e.number)) +
-                            "): a run waits for a key there"};
+                                ", or the drive is not ready (error " + std::to_string(os::to_int(e.number)) +
+                                "): a run waits for a key there, and without one stops with exit " +
+                                std::to_string(status) +
+                                (board_changed ? ", after the changes above" : ", before any change"),
+                            status};
         }
-        std::string head = "drive " + std::to_string(drive) + " " + probe::drive_named(host, letter) + ": ";
-        if (outcome.entry == 0) {
-            plan.line(head + "no disk entry found");
-            throw WouldStop{outcome.not_recognised};
-        }
-        found[drive] = outcome.entry;
-        const Update update = update_for(previous[drive], outcome.entry);
-        const bool offline_pass =
-            update == Update::change_only && keeps_offline_pass(control, found, drive, previous[drive]);
-        plan.line(head + "disk " + entry_text(control, outcome.entry) + "; previous disk " +
+        const int entry = look.found.entry;
+        found[drive] = entry;
+        const Update update = update_for(previous[drive], entry);
+        const bool offline_pass = update == Update::change_only && keeps_offline_pass(control, found, drive, previous[drive]);
+        plan.line(head(drive) + "disk " + entry_text(control, entry) + "; previous disk " +
                   entry_text(control, previous[drive]) + "; " +
-                  decision_text(update, previous[drive], outcome.entry, offline_pass, drive));
+                  decision_text(update, previous[drive], entry, offline_pass, drive));
+        note_several_probe_paths(host, control, drive, head(drive), plan);
         std::vector<board::Walk> walks;
-        if (update == Update::full) walks = board::full_update_walks(control, drive, outcome.entry);
+        if (update == Update::full) walks = board::full_update_walks(control, drive, entry);
         if (update == Update::change_only)
-            walks = board::change_only_walks(control, drive, previous[drive], outcome.entry, offline_pass);
-        for (const board::Walk& walk : walks) apply(host, prefix, walk, areas);
-        if (update != Update::not_changed) previous[drive] = outcome.entry;
+            walks = board::change_only_walks(control, drive, previous[drive], entry, offline_pass);
+        for (const board::Walk& walk : walks) {
+            const std::vector<PlannedArea> was = board_changed ? std::vector<PlannedArea>{} : areas;
+            apply(host, prefix, walk, areas);
+            board_changed = board_changed || walk_changes_board(was, areas);
+        }
+        if (update != Update::not_changed) previous[drive] = entry;
     }
 }
 
@@ -323,10 +369,12 @@ int report_plan(dos::Host& host, bool fast_mode) {
     Plan plan;
     plan.line(std::string("volswp --plan") + (fast_mode ? " /FAST" : "") + ": what a run would do");
     std::string stop;
+    int stop_status = exit_board_untouched;
     try {
         plan_run(host, fast_mode, plan);
     } catch (const WouldStop& s) {
         stop = s.reason;
+        stop_status = s.exit_status;
     } catch (const os::DosError& e) {
         stop = os::describe_stop(e);
     }
@@ -334,7 +382,7 @@ int report_plan(dos::Host& host, bool fast_mode) {
     os::write_standard_output(plan.text);
     if (stop.empty()) return exit_completed;
     os::write_standard_error("volswp: " + stop + "\n");
-    return exit_board_untouched;
+    return stop_status;
 }
 
 }  // namespace run

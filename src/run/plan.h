@@ -8,8 +8,10 @@
 
 namespace run {
 
-// Prints the plan; 0 when the run would reach its end, 1 when it would stop (the reason on the
-// last line of standard output and as the stop line on standard error).
+// Prints the plan; returns the exit status a run would have with no key to read: 0 when it would
+// reach its end, 1 when it would stop before changing the board, 2 when it would stop at an
+// empty drive's wait after earlier drives' passes have changed it (the reason on the last line
+// of standard output and as the stop line on standard error).
 int report_plan(dos::Host&, bool fast_mode);
 
 }  // namespace run

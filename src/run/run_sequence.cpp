@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "board/update_passes.h"
 #include "model/disk_state.h"
@@ -103,6 +104,21 @@ Update serve_drive(RunState& rs, model::PerDrive<int>& found, int drive) {
     return update_drive(rs, found, drive);
 }
 
+// A drive the run could not serve ends it before any pass, so that a run changes the board only
+// when it can finish: every drive is looked at first, silently, and the first whose probe would
+// end the run ends it with that drive's screens. An empty drive is not such a drive: its pass
+// waits for the disk, and after the restart the drives are looked at afresh.
+void stop_at_a_drive_it_cannot_serve(RunState& rs) {
+    const model::ControlFile& control = rs.installation.control;
+    const std::vector<probe::DriveLook> looks = probe::look_at_drives(rs.host, control);
+    if (looks.empty() || !probe::ends_run(looks.back())) return;
+    const probe::DriveLook& stop = looks.back();
+    probe::show_checking_disk(rs.ui);
+    // The restart point ends the run on a failure with the fatal-error message.
+    if (stop.error) throw *stop.error;
+    probe::volume_label_step(rs.host, rs.ui, control.drive_root(stop.drive), stop.found.not_recognised);
+}
+
 // From the restart point to the end of the run. The totals follow only a full update of the
 // last drive served; after the last drive's not-changed pause the closing report draws over
 // the screen as it stands.
@@ -139,6 +155,7 @@ void run(RunState& rs, RunLocks& locks) {
     // The restart point: after an empty drive the run begins again with drive 1.
     for (;;) {
         try {
+            stop_at_a_drive_it_cannot_serve(rs);
             return serve_drives(rs);
         } catch (const os::DosError& e) {
             const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);

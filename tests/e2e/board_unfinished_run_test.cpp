@@ -46,15 +46,6 @@ const std::vector<Stop>& stops_after_a_change() {
     static const std::vector<Stop> stops = {
         {"drive 2 empty at the end of input", [](World& w) { w.map_drive('F', w.root / "no_disk_in_F"); },
          [](World& w) { w.map_drive('F', w.root / "drive_F"); }},
-        {"an unknown disk in drive 2",
-         [](World& w) {
-             fs::rename(w.host("F:\\DISK2"), w.root / "disk2_aside");
-             w.write("F:\\OTHER\\README.TXT", "another disk\r\n");
-         },
-         [](World& w) {
-             fs::remove_all(w.host("F:\\OTHER"));
-             fs::rename(w.root / "disk2_aside", w.host("F:\\DISK2"));
-         }},
         {"a fatal error in a pass",
          [](World& w) {
              load_shim(w);
@@ -94,21 +85,40 @@ TEST(UnfinishedRun, TheNextRunRepairsTheBoardWithAndWithoutFast) {
         }
 }
 
+// Drive 2 holds the disk the file records for it: after the mend, /FAST pauses there.
 TEST(UnfinishedRun, ARunThatChangedNothingLeavesNoMarkAndFastStillPauses) {
-    World w;
-    lay_out_installation(w);
-    // Drive 2 holds the disk the file records for it; drive 1 is empty.
-    w.map_drive('E', w.root / "no_disk_in_E");
-    const auto before = w.files();
-    const RunResult stopped = w.run();
-    EXPECT_EQ(stopped.exit_code, 1);
-    EXPECT_TRUE(w.files() == before) << "a run that stopped at drive 1 changed a file";
+    const Stop stops[] = {
+        {"drive 1 empty at the end of input", [](World& w) { w.map_drive('E', w.root / "no_disk_in_E"); },
+         [](World& w) { w.map_drive('E', w.root / "drive_E"); }},
+        // Drive 2's probe would end the run: it ends before drive 1's pass.
+        {"an unknown disk in drive 2",
+         [](World& w) {
+             fs::rename(w.host("F:\\DISK2"), w.root / "disk2_aside");
+             w.write("F:\\OTHER\\README.TXT", "another disk\r\n");
+         },
+         [](World& w) {
+             fs::remove_all(w.host("F:\\OTHER"));
+             fs::rename(w.root / "disk2_aside", w.host("F:\\DISK2"));
+         }},
+        {"a directory at entry 1's probe path on drive 2", [](World& w) { w.mkdir("F:\\DISK1\\ID.TXT"); },
+         [](World& w) { fs::remove_all(w.host("F:\\DISK1")); }},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        World w;
+        lay_out_installation(w);
+        stop.cause(w);
+        const auto before = w.files();
+        const RunResult stopped = w.run();
+        EXPECT_EQ(stopped.exit_code, 1);
+        EXPECT_TRUE(w.files() == before) << "a run that stopped before any pass changed a file";
 
-    w.map_drive('E', w.root / "drive_E");
-    const RunResult next = w.run({"/FAST"});
-    EXPECT_FALSE(shows_any_fatal_error(next)) << next.last().picture();
-    EXPECT_EQ(next.of("pause").size(), 1u) << next.events();  // drive 2's disk has not changed
-    EXPECT_EQ(w.read(disk_state), " 1" + std::string(12, ' ') + " 2 \r\n");
+        stop.mend(w);
+        const RunResult next = w.run({"/FAST"});
+        EXPECT_FALSE(shows_any_fatal_error(next)) << next.last().picture();
+        EXPECT_EQ(next.of("pause").size(), 1u) << next.events();  // drive 2's disk has not changed
+        EXPECT_EQ(w.read(disk_state), " 1" + std::string(12, ' ') + " 2 \r\n");
+    }
 }
 
 // What a run does to the disk-state file and the board, in order, from the fault injector's

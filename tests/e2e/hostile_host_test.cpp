@@ -156,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"DiskStateFile", "C:\\VOLSWP\\disks.vsw", fatal_75, Reached::set_up},
                       Place{"ScratchFile", "C:\\WORK\\x.lax", fatal_75, Reached::set_up, false},
                       Place{"FilesRa", "C:\\RA\\FILES.RA", fatal_75, Reached::set_up},
-                      // Drive 1's probe goes on to the next entry, drive 2's stops at once.
+                      // Drive 1's probe goes on to the next entry, drive 2's stops at once; either
+                      // stops the run before any pass.
                       Place{"ProbeFileOnDrive1", "E:\\DISK1\\ID.TXT", unknown_disk, Reached::set_up},
-                      Place{"ProbeFileOnDrive2", "F:\\DISK2\\ID.TXT", unknown_disk, Reached::passes},
+                      Place{"ProbeFileOnDrive2", "F:\\DISK2\\ID.TXT", unknown_disk, Reached::set_up},
                       Place{"LastRunsMarker", "C:\\RA\\THIRD_DI.cd", fatal_75, Reached::passes},
                       Place{"PlainTemplate", "C:\\VOLSWP\\cdin.asc", fatal_75, Reached::markers},
                       Place{"AnsiTemplate", "C:\\VOLSWP\\cdin.ans", fatal_75, Reached::plain_display},

@@ -179,22 +179,19 @@ TEST(IsoImageDrives, AnUnknownImageIsReportedByItsVolumeIdentifier) {
 
 TEST(IsoImageDrives, ADirectoryAtAProbePathInTheImageOnDrive2EndsItsProbeWithItsLabel) {
     // Disk B's probe file is in drive 2's image, but a directory at disk A's probe path stops
-    // the probe first.
+    // the probe first, before drive 1's pass.
     World w;
     lay_out_two_disks(w);
     w.map_drive('E', disk_a_image(w));
     w.map_drive('F',
                 disk_image(w, "odd", "SECOND", IsoNames::plain, {{"share/diska.id/inside", ""}, {"diskb.id", ""}}));
-    BoardExpectation expect(w);
-    expect.letter(1, 'E');
-    expect.attributes(1, 0);
-    expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    const BoardExpectation unchanged(w);
 
     const RunResult r = run_to_end(w, one_key());
-    EXPECT_EQ(found_disks(r), std::vector<std::string>{"CD-Rom in drive E: is DISK A"}) << r.events();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(found_disks(r).empty()) << r.events();
     EXPECT_EQ(label_text(r), "Disk in CD-Rom Drive is SECOND");
-    expect.check(w);
+    unchanged.check(w);
 }
 
 // The empty-drive box, then the disk that is in once the key is pressed: both passes run.

@@ -198,24 +198,22 @@ TEST(VolumeLabel, TheBuiltInVolFindsTheDrivesLabel) {
 }
 
 TEST(VolumeLabel, ADirectoryAtAProbePathOnDrive2EndsItsProbeAtOnce) {
-    // Entry 2's probe file is on drive 2, but the directory at entry 1's path stops the probe.
+    // Entry 2's probe file is on drive 2, but the directory at entry 1's path stops the probe,
+    // and the run, before drive 1's pass.
     World w;
     lay_out(w, three_area_board({disk_a, disk_b}, 2));
     insert_disk(w, 'E', disk_a);
     w.mkdir("F:\\DISKA.ID");
     insert_disk(w, 'F', disk_b);
     w.env["VOLSWP_LABEL_F"] = "SECOND";
-    BoardExpectation expect(w);  // drive 1's pass is done before drive 2 is probed
-    expect.letter(1, 'E');
-    expect.attributes(1, 0);
-    expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    const BoardExpectation unchanged(w);
 
     RunOptions o;
     o.keys = {"x"};
     const RunResult r = run_to_end(w, o);
-    expect.check(w);
-    ASSERT_EQ(r.of("pass").size(), 1u) << r.events();
+    EXPECT_EQ(r.exit_code, 1);
+    unchanged.check(w);
+    EXPECT_TRUE(r.of("pass").empty()) << r.events();
     const auto keys = r.of("key");
     ASSERT_EQ(keys.size(), 1u) << r.events();
     EXPECT_EQ(keys[0].text(5, 26, 30), "Disk in CD-Rom Drive is SECOND");

@@ -222,7 +222,8 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
     EXPECT_EQ(unknown.exit_code, 1);
     const std::string stop = "no disk entry's probe path found on F: (" + f + ", from VOLSWP_DRIVE_F): 3 entries tried";
     EXPECT_TRUE(unknown.out.ends_with("drive 2 F: (" + f +
-                                      ", from VOLSWP_DRIVE_F): no disk entry found\n"
+                                      ", from VOLSWP_DRIVE_F): no disk entry found; a run stops there, before any "
+                                      "change\n"
                                       "a run would stop: " +
                                       stop + "; nothing was written\n"))
         << unknown.out;
@@ -295,12 +296,12 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          "CD drive 2 (G:) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_G to its host path",
          1,
          false},
-        {"an unknown disk in drive 2, after drive 1's pass",
+        {"an unknown disk in drive 2, before drive 1's pass",
          [](World& w) { fs::remove(w.host("F:\\" + disk_b.probe)); },
          {},
          "no disk entry's probe path found on F: (<F>, from VOLSWP_DRIVE_F): 3 entries tried",
-         2,
-         true},
+         1,
+         false},
         {"an unknown disk in drive 1",
          [](World& w) { fs::remove(w.host("E:\\" + disk_a.probe)); },
          {},
@@ -315,7 +316,7 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          2,
          true,
          "no disk in F: (<N>, from VOLSWP_DRIVE_F), or the drive is not ready (error 57): a run waits for a key "
-         "there"},
+         "there, and without one stops with exit 2, after the changes above"},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,12 +325,12 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         keep_disks(w, disk_a, disk_b);
         w.write(disk_state_dos, disk_state(1, 2));
         c.arrange(w);
-        // --plan stops where the run would, and says so the same way.
+        // --plan stops where the run would, says so the same way, and has the run's exit status.
         const auto before_tree = tree_state(w);
         std::vector<std::string> plan_args{"--plan"};
         plan_args.insert(plan_args.end(), c.args.begin(), c.args.end());
         const RunResult plan = w.run(plan_args);
-        EXPECT_EQ(plan.exit_code, 1);
+        EXPECT_EQ(plan.exit_code, c.exit_status);
         const std::string plan_stop = with_drives(c.plan_stop.empty() ? c.stop : c.plan_stop, w);
         EXPECT_EQ(plan.err, "volswp: " + plan_stop + "\n");
         EXPECT_TRUE(plan.out.ends_with("a run would stop: " + plan_stop + "; nothing was written\n")) << plan.out;
