@@ -272,6 +272,67 @@ TEST(StopBeforeChange, AnEmptyDrive1BeforeAnUnchangedBoardGivesExit1InPlanAndRun
     EXPECT_TRUE(w.files() == before);
 }
 
+// A board of the first `served` drives with their disks and an entry 9 for a disk without areas,
+// after a full run with disk 9 in the last drive, which is then empty.
+std::function<void(World&)> after_a_run_with_disk_9_last(int served) {
+    return [served](World& w) {
+        std::vector<std::string> lines;
+        for (int d = 1; d <= served; ++d) lines.push_back("DRIVEPATH" + std::to_string(d) + " " + letter_of(d) + ":");
+        for (int n = 1; n <= disk_count; ++n)
+            lines.push_back("AREA" + std::to_string(10 * n) + " " + disk(n).probe + "@" + disk(n).description);
+        lines.emplace_back("AREA90 D9.ID@DISK 9");
+        w.write("C:\\VOLSWP\\VOLSWP.CTL", dos_lines(lines));
+        const char last = letter_of(served);
+        fs::remove(w.host(std::string(1, last) + ":\\" + disk(in_drives[static_cast<std::size_t>(served - 1)]).probe));
+        w.write(std::string(1, last) + ":\\D9.ID", "probe\r\n");
+        EXPECT_EQ(run_to_end(w).exit_code, 0);
+        w.map_drive(last, w.root / "no_disk");
+    };
+}
+
+// The exit status at an empty drive's wait is 2 exactly when a pass before it wrote a byte of
+// the board, even one that a later pass wrote back; the plan gives the same.
+TEST(StopBeforeChange, PlanAndRunAgreeWhetherThePassesBeforeAnEmptyDriveChangedTheBoard) {
+    struct Case {
+        const char* what;
+        std::function<void(World&)> arrange;
+        std::vector<std::string> args;
+        int exit_status;
+    };
+    const Case cases[] = {
+        // Drive 1 holds the disk recorded for it: only its pause comes before the wait.
+        {"/FAST, drive 1 not changed, drive 2 empty",
+         [](World& w) {
+             w.write(disk_state_path, " 3" + std::string(12, ' ') + " 8 \r\n");
+             w.map_drive('F', w.root / "no_disk_in_F");
+         },
+         {"/FAST"},
+         1},
+        // After a full run with disk 9, which carries no area, in the last drive, that drive is
+        // empty. On two drives drive 1's pass finds the board as it leaves it; on three drive 1's
+        // pass takes drive 2's areas offline and drive 2's brings them back, which leaves the
+        // board as it was but wrote it twice.
+        {"drive 2 of 2 empty after a pass that writes nothing", after_a_run_with_disk_9_last(2), {}, 1},
+        {"drive 3 of 3 empty after passes that undo each other", after_a_run_with_disk_9_last(3), {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        lay_out_six_drives(w);
+        c.arrange(w);
+        const auto before = board_disk(w);
+        std::vector<std::string> plan_args{"--plan"};
+        plan_args.insert(plan_args.end(), c.args.begin(), c.args.end());
+        const RunResult plan = w.run(plan_args);
+        EXPECT_EQ(plan.exit_code, c.exit_status) << plan.out;
+        const RunResult r = w.run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_status) << r.err;
+        const auto after = board_disk(w);
+        EXPECT_TRUE(changed_areas(before, after).empty()) << plan.out;
+        EXPECT_EQ(after.at("drive_C/VOLSWP/disks.vsw").ends_with("unfinished\r\n"), c.exit_status == 2);
+    }
+}
+
 // A disk exchanged while the run waits at an empty drive is looked at before the run goes on:
 // an unknown disk in drive 5 stops it before drive 1 is served again.
 TEST(StopBeforeChange, TheDrivesAreLookedAtAgainAfterTheWait) {
