@@ -46,8 +46,8 @@ enum class Looked {
 struct DriveLook {
     int drive = 0;
     Looked looked = Looked::known_disk;
-    ProbeOutcome found;                  // known_disk and unknown_disk
-    std::optional<os::DosError> error;   // not_ready and failure
+    ProbeOutcome found;                 // known_disk and unknown_disk
+    std::optional<os::DosError> error;  // not_ready and failure
 };
 
 DriveLook look_at_drive(dos::Host&, const model::ControlFile&, int drive);

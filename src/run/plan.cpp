@@ -326,7 +326,8 @@ void plan_drives(dos::Host& host, const model::ControlFile& control, const std::
         const int entry = look.found.entry;
         found[drive] = entry;
         const Update update = update_for(previous[drive], entry);
-        const bool offline_pass = update == Update::change_only && keeps_offline_pass(control, found, drive, previous[drive]);
+        const bool offline_pass =
+            update == Update::change_only && keeps_offline_pass(control, found, drive, previous[drive]);
         plan.line(head(drive) + "disk " + entry_text(control, entry) + "; previous disk " +
                   entry_text(control, previous[drive]) + "; " +
                   decision_text(update, previous[drive], entry, offline_pass, drive));

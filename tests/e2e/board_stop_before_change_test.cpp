@@ -132,8 +132,7 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
              insert_disk(w, 'H', disk(5));
              w.env.erase("COMSPEC");
          },
-         "UNKNOWN DISK IN CD-ROM DRIVE", "",
-         "no disk entry's probe path found on <H>: 8 entries tried"},
+         "UNKNOWN DISK IN CD-ROM DRIVE", "", "no disk entry's probe path found on <H>: 8 entries tried"},
         {"an unknown disk with a label in drive 6",
          [](World& w) {
              fs::remove(w.host("J:\\D2.ID"));
@@ -159,8 +158,7 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
              insert_disk(w, 'G', disk(1));
          },
          "Fatal error no. 51 has occured", "",
-         "error 51 opening G:\\D1.ID (" + std::string("<G-root>") +
-             "/D1.ID): Too many levels of symbolic links"},
+         "error 51 opening G:\\D1.ID (" + std::string("<G-root>") + "/D1.ID): Too many levels of symbolic links"},
     };
     const auto full_run = after_a_full_run();
     for (const LaterStop& stop : stops) {
@@ -174,8 +172,8 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
                 stop_line.replace(at, 8, (w.root / "drive_G").string());
             const auto before = w.files();
 
-            const RunResult plan = w.run(fast ? std::vector<std::string>{"--plan", "/FAST"}
-                                              : std::vector<std::string>{"--plan"});
+            const RunResult plan =
+                w.run(fast ? std::vector<std::string>{"--plan", "/FAST"} : std::vector<std::string>{"--plan"});
             EXPECT_EQ(plan.exit_code, 1) << plan.out;
             EXPECT_EQ(plan.err, "volswp: " + stop_line + "\n");
             EXPECT_TRUE(planned_areas(plan.out).empty()) << plan.out;
@@ -240,8 +238,8 @@ TEST(StopBeforeChange, AnEmptyLaterDriveIsStillWaitedForAfterTheEarlierDrivesPas
         const RunResult r = w.run(fast_arg);
         ASSERT_FALSE(r.hung);
         EXPECT_EQ(r.exit_code, 2) << r.err;
-        EXPECT_EQ(last_line(r.err), "volswp: no disk in " + h +
-                                        ", or the drive is not ready (error 57), and no key to wait for\n")
+        EXPECT_EQ(last_line(r.err),
+                  "volswp: no disk in " + h + ", or the drive is not ready (error 57), and no key to wait for\n")
             << r.err;
         EXPECT_EQ(r.of("key").at(0).text(5, 20, 43), "NO DISK IN CD-ROM DRIVE OR CD-ROM NOT READY");
         const auto after = w.files();
@@ -354,8 +352,8 @@ TEST(StopBeforeChange, TheDrivesAreLookedAtAgainAfterTheWait) {
     // and after its key.
     EXPECT_EQ(event_names(r), "pass pass pass beep key beep key beep exit") << r.events();
     EXPECT_EQ(r.of("key").at(1).text(5, 24, 33), "Disk in CD-Rom Drive is  no label") << r.of("key").at(1).picture();
-    EXPECT_EQ(last_line(r.err), "volswp: no disk entry's probe path found on " + drive_named(w, 'I') +
-                                    ": 8 entries tried\n")
+    EXPECT_EQ(last_line(r.err),
+              "volswp: no disk entry's probe path found on " + drive_named(w, 'I') + ": 8 entries tried\n")
         << r.err;
 }
 

@@ -59,24 +59,20 @@ TEST(DriveLooks, EachDriveStateIsLookedAtAsItsProbeTakesIt) {
     const Case cases[] = {
         {"a known disk in drive 1", 1, [](DriveLooks& t) { t.disk('E', 4); }, Looked::known_disk, 4},
         {"a known disk in drive 5", 5, [](DriveLooks& t) { t.disk('I', 3); }, Looked::known_disk, 3},
-        {"drive 1 passes over a directory at a probe path",
-         1,
+        {"drive 1 passes over a directory at a probe path", 1,
          [](DriveLooks& t) {
              t.drive('E').directory("D1.ID");
              t.disk('E', 2);
          },
-         Looked::known_disk,
-         2},
+         Looked::known_disk, 2},
         {"a disk no entry knows", 3, [](DriveLooks& t) { t.drive('G').file("README.TXT", "x"); }, Looked::unknown_disk,
          0, "no disk entry's probe path found on G:: 5 entries tried"},
-        {"a directory at a probe path on drive 2 ends its probe",
-         2,
+        {"a directory at a probe path on drive 2 ends its probe", 2,
          [](DriveLooks& t) {
              t.drive('F').directory("D1.ID");
              t.disk('F', 2);
          },
-         Looked::unknown_disk,
-         0,
+         Looked::unknown_disk, 0,
          "probe path of disk entry 1 found on F: but not opened (error 75): the probe of drive 2 ends there"},
         {"an empty drive", 4, [](DriveLooks& t) { t.drive('H').set_ready(false); }, Looked::not_ready, 0, "",
          os::error::device_error},
@@ -112,7 +108,8 @@ TEST(DriveLooks, TheLookEndsAtTheFirstDriveThatWouldEndTheRun) {
         std::vector<Looked> looked;
     };
     const Case cases[] = {
-        {"every disk known", [](DriveLooks&) {},
+        {"every disk known",
+         [](DriveLooks&) {},
          {Looked::known_disk, Looked::known_disk, Looked::known_disk, Looked::known_disk, Looked::known_disk}},
         {"empty drives 1 and 3",
          [](DriveLooks& t) {
