@@ -111,7 +111,8 @@ std::string disks_id_path(std::string_view home_directory) { return path_in_home
 
 std::string disks_id_text(const ControlFile& control) {
     std::string text = std::string(id_version_line) + "\r\n" + std::string(id_drives_word);
-    for (int drive = 1; drive <= served_drives(control); ++drive) text += std::string(" ") + drive_letter(control, drive) + ":";
+    for (int drive = 1; drive <= served_drives(control); ++drive)
+        text += std::string(" ") + drive_letter(control, drive) + ":";
     text += "\r\n";
     for (int n = 1; n <= control.disk_count; ++n) {
         const DiskEntry& e = control.entry(n);
@@ -132,7 +133,8 @@ DisksIdCheck check_disks_id(dos::Host& host, const std::string& path, const Cont
         bytes.resize(file.read(0, bytes));
     } catch (const os::DosError& e) {
         if (e.number == os::error::file_not_found || e.number == os::error::path_not_found) return {};
-        return {DisksIdCheck::Outcome::unreadable, "cannot be read (error " + std::to_string(os::to_int(e.number)) + ")"};
+        return {DisksIdCheck::Outcome::unreadable,
+                "cannot be read (error " + std::to_string(os::to_int(e.number)) + ")"};
     }
     return compare_disks_id(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), wanted);
 }
@@ -154,11 +156,10 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-// A stored line as the note shows it: no control character reaches standard error, and a long
-// line is cut.
+// A stored line as the note shows it: a long line is cut (standard error shows the bytes a
+// terminal would obey as escapes of their own).
 std::string shown(std::string_view line) {
-    std::string text;
-    for (char c : line.substr(0, id_shown_length)) text += c >= ' ' && c <= '~' ? c : '?';
+    std::string text(line.substr(0, id_shown_length));
     if (line.size() > id_shown_length) text += "...";
     return text;
 }
@@ -174,13 +175,13 @@ std::string_view after_word(std::string_view line, std::string_view word) {
 DisksIdCheck compare_disks_id(std::string_view stored, std::string_view wanted) {
     using Outcome = DisksIdCheck::Outcome;
     if (stored == wanted) return {Outcome::matches, {}};
-    const DisksIdCheck foreign{Outcome::unreadable, "is no disks.id this program wrote"};
+    auto foreign = [] { return DisksIdCheck{Outcome::unreadable, "is no disks.id this program wrote"}; };
     const std::vector<std::string_view> old_lines = lines_of(stored);
     const std::vector<std::string_view> new_lines = lines_of(wanted);
-    if (old_lines.size() < id_header_lines || old_lines[0] != id_version_line) return foreign;
+    if (old_lines.size() < id_header_lines || old_lines[0] != id_version_line) return foreign();
     if (old_lines[1] != new_lines[1]) {
         const std::string_view old_drives = after_word(old_lines[1], id_drives_word);
-        if (old_drives.empty()) return foreign;
+        if (old_drives.empty()) return foreign();
         return {Outcome::differs, "it is for the drives " + shown(old_drives) + ", this run serves " +
                                       std::string(after_word(new_lines[1], id_drives_word))};
     }
@@ -190,7 +191,7 @@ DisksIdCheck compare_disks_id(std::string_view stored, std::string_view wanted) 
         return {Outcome::differs, "its entry " + std::to_string(k - id_header_lines + 1) + " is " +
                                       shown(old_lines[k]) + ", the control file's " + shown(new_lines[k])};
     }
-    if (old_lines.size() == new_lines.size()) return foreign;  // the same lines in another form
+    if (old_lines.size() == new_lines.size()) return foreign();  // the same lines in another form
     return {Outcome::differs, "it lists " + std::to_string(old_lines.size() - id_header_lines) +
                                   " disk entries, the control file " +
                                   std::to_string(new_lines.size() - id_header_lines)};

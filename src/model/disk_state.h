@@ -61,7 +61,7 @@ void write_disks_id(dos::Host&, const std::string& path, const ControlFile&);
 // How disks.id stands against a control file.
 struct DisksIdCheck {
     enum class Outcome {
-        missing,     // written by hand or by an earlier version: disks.vsw is trusted as it is
+        missing,  // written by hand or by an earlier version: disks.vsw is trusted as it is
         matches,
         differs,     // `why` says how: "its entry 2 is ..., the control file's ..."
         unreadable,  // `why` says why: "cannot be read (error 5)", "is no disks.id this program wrote"

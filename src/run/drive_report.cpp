@@ -90,7 +90,8 @@ void note_orphan_areas(Report& r, dos::Host& host, const std::string& system, co
     if (system.empty()) return;
     setup::ControlFile control;
     try {
-        control = setup::read_control_file(dos::read_text_lines(host, home.empty() ? "VOLSWP.CTL" : home + "\\VOLSWP.CTL"));
+        control =
+            setup::read_control_file(dos::read_text_lines(host, home.empty() ? "VOLSWP.CTL" : home + "\\VOLSWP.CTL"));
     } catch (const os::DosError&) {
         return;
     } catch (const setup::TooManyDiskEntries&) {

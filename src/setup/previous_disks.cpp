@@ -23,7 +23,8 @@ PreviousDisks previous_disks(dos::Host& host, const model::DiskState& state, con
     const std::string said = id.outcome == Outcome::differs
                                  ? " does not match this control file and its drives (" + id.why + ")"
                                  : " " + id.why;
-    return {{}, state.recorded,
+    return {{},
+            state.recorded,
             disks_id_path + said + ": /FAST takes no previous disk from disks.vsw, every drive gets a full update"};
 }
 

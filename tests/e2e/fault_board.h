@@ -67,8 +67,8 @@ inline bool is_output_file(const std::string& key) {
     auto ends_with = [&](std::string_view e) {
         return key.size() >= e.size() && key.compare(key.size() - e.size(), e.size(), e) == 0;
     };
-    return key == "drive_C/VOLSWP/disks.vsw" || key == "drive_C/VOLSWP/disks.id" || key.rfind("drive_C/RA/TXT/", 0) == 0 ||
-           (key.rfind("drive_C/RA/", 0) == 0 && ends_with(".cd"));
+    return key == "drive_C/VOLSWP/disks.vsw" || key == "drive_C/VOLSWP/disks.id" ||
+           key.rfind("drive_C/RA/TXT/", 0) == 0 || (key.rfind("drive_C/RA/", 0) == 0 && ends_with(".cd"));
 }
 
 // The files of a world that a run leaves besides the board and its outputs, without the

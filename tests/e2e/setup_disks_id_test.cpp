@@ -42,7 +42,8 @@ Board id_board(const std::string& control_file) {
 
 std::string three_drives(const std::vector<Disk>& disks) {
     std::vector<std::string> lines{"DRIVEPATH1 E:", "DRIVEPATH2 F:", "DRIVEPATH3 G:"};
-    for (const Disk& d : disks) lines.push_back("GROUP" + std::to_string(d.group) + " " + d.probe + "@" + d.description);
+    for (const Disk& d : disks)
+        lines.push_back("GROUP" + std::to_string(d.group) + " " + d.probe + "@" + d.description);
     return dos_lines(lines);
 }
 
@@ -93,16 +94,21 @@ const std::vector<Story>& stories() {
     static const std::vector<Story> all = {
         // Disk A's line deleted: B is entry 1 now and C entry 2. disks.vsw's "1 2" would say B in E:
         // and C in F:, and /FAST would leave B's areas online at F:, which holds C.
-        {"a GROUP line deleted", control_for({disk_a, disk_b, disk_c}), {{'E', disk_a}, {'F', disk_b}},
-         disk_state(1, 2), id_head + "drives E: F:\r\n" + a_line + b_line + c_line,
+        {"a GROUP line deleted",
+         control_for({disk_a, disk_b, disk_c}),
+         {{'E', disk_a}, {'F', disk_b}},
+         disk_state(1, 2),
+         id_head + "drives E: F:\r\n" + a_line + b_line + c_line,
          [](World& w) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL", control_for({disk_b, disk_c}));
              put_disks(w, {{'E', disk_b}, {'F', disk_c}});
          }},
         // Drive G: taken out of the control file and the drive map: /FAST would leave C's areas
         // online at G: for good.
-        {"a drive taken out", three_drives({disk_a, disk_b, disk_c}),
-         {{'E', disk_a}, {'F', disk_b}, {'G', disk_c}}, three_disk_state(1, 2, 3),
+        {"a drive taken out",
+         three_drives({disk_a, disk_b, disk_c}),
+         {{'E', disk_a}, {'F', disk_b}, {'G', disk_c}},
+         three_disk_state(1, 2, 3),
          id_head + "drives E: F: G:\r\n" + a_line + b_line + c_line,
          [](World& w) {
              w.write("C:\\VOLSWP\\VOLSWP.CTL", dos_lines({"DRIVEPATH1 E:", "DRIVEPATH2 F:", "GROUP5 A.ID@DISK A",
@@ -178,7 +184,7 @@ TEST(DisksId, WithoutOneFastTrustsDisksVswAsBefore) {
     const RunResult r = run_to_end(w, fast_run());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.of("pass").size(), 2u) << r.events();  // drive 1's offline and online passes
+    EXPECT_EQ(r.of("pass").size(), 2u) << r.events();   // drive 1's offline and online passes
     EXPECT_EQ(r.of("pause").size(), 1u) << r.events();  // drive 2's disk has not changed
     expect.check(w);
     EXPECT_EQ(w.read(disk_state_dos), disk_state(3, 2));
@@ -233,10 +239,11 @@ TEST(DisksId, AreasOfAGroupNoEntryHasAtACdDrivesLetterAreNamed) {
     w.cwd = "C:\\WORK";
     w.mkdir(w.cwd);
     const auto before = w.files();
-    const std::string orphans = "note: area 1 A one, group 5: no disk entry has group 5 but its drive letter E: is a CD "
-                                "drive's; left as it is\n"
-                                "note: area 4 A two, group 5: no disk entry has group 5 but its drive letter E: is a CD "
-                                "drive's; left as it is\n";
+    const std::string orphans =
+        "note: area 1 A one, group 5: no disk entry has group 5 but its drive letter E: is a CD "
+        "drive's; left as it is\n"
+        "note: area 4 A two, group 5: no disk entry has group 5 but its drive letter E: is a CD "
+        "drive's; left as it is\n";
     const RunResult plan = w.run({"--plan", "/FAST"});
     EXPECT_EQ(plan.exit_code, 0);
     EXPECT_EQ(plan.err, "");

@@ -378,21 +378,14 @@ TEST(SoundOutcomes, AnExchangeAndALostControlFileLineGiveTheBoardOfAFullRun) {
         const char* name;
         int last_e, last_f, entries_kept;
         Disk in_e, in_f;
-        std::size_t passes;  // of the /FAST run
+        std::size_t passes;             // of the /FAST run
         bool without_disks_id = false;  // the disks.vsw of an earlier version, which wrote none
         std::string err{};
     };
     const Case cases[] = {
         {"the drives exchanged their disks", 1, 2, 3, disk_b, disk_a, 3},
         // disks.id says disks.vsw was written for three entries: every drive gets a full update.
-        {"the control file lost the line of drive 2's previous disk",
-         1,
-         3,
-         2,
-         disk_a,
-         disk_b,
-         2,
-         false,
+        {"the control file lost the line of drive 2's previous disk", 1, 3, 2, disk_a, disk_b, 2, false,
          "volswp: C:\\VOLSWP\\disks.id does not match this control file and its drives (it lists 3 disk entries, the "
          "control file 2): /FAST takes no previous disk from disks.vsw, every drive gets a full update\n"},
         // Without disks.id, entry 3 names no entry now: drive 2 gets a full update, and the local
