@@ -1,6 +1,7 @@
 #include "run/orphan_areas.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "board/update_passes.h"
 #include "platform/dos/block_files.h"
@@ -33,9 +34,11 @@ std::vector<std::string> orphan_area_notes(board::Bytes files_ra, const model::C
         const char letter = cd_drive_letter(control, static_cast<char>(files_ra[at]));
         if (letter == ' ') continue;
         const std::string g = std::to_string(group);
-        notes.push_back("area " + std::to_string(i + 1) + " " + board::area_name(files_ra, i) + ", group " + g +
-                        ": no disk entry has group " + g + " but its drive letter " + std::string(1, letter) +
-                        ": is a CD drive's; left as it is");
+        std::string note = "area " + std::to_string(i + 1);
+        note.append(" ").append(board::area_name(files_ra, i)).append(", group ").append(g);
+        note.append(": no disk entry has group ").append(g).append(" but its drive letter ");
+        note.append(1, letter).append(": is a CD drive's; left as it is");
+        notes.push_back(std::move(note));
     }
     return notes;
 }
