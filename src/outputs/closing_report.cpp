@@ -42,6 +42,29 @@ void show_credits(screen::Display& display) {
     screen::text_box(display, credits_box, {first_line, credits_purpose, credits_guide});
 }
 
+// Whether a disk-state file that still holds `recorded` could give a later /FAST run a wrong
+// previous disk: a drive's recorded entry, not none, that is not the one now in it.
+bool records_other_disks(const model::PerDrive<int>& recorded, const model::PerDrive<int>& disks_now, int drives) {
+    for (int drive = 1; drive <= drives; ++drive)
+        if (recorded[drive] != 0 && recorded[drive] != disks_now[drive]) return true;
+    return false;
+}
+
+// disks.id, then disks.vsw. A run cut off between the two leaves the new disks.id beside the
+// disks.vsw it found, and that one must not be trusted under it: it holds the mark of this
+// run's first change of the board, or the disks now in the drives, or none; else, when the
+// disks.id changes (the control file did), the mark is written first.
+void record_disks(dos::Host& host, const model::Installation& installation, const model::DiskState& state,
+                  const model::PerDrive<int>& disks_now) {
+    const int drives = model::recorded_drives(installation.control);
+    const std::string id_path = model::disks_id_path(installation.home_directory);
+    if (!state.unfinished && records_other_disks(state.recorded, disks_now, drives) &&
+        model::check_disks_id(host, id_path, installation.control).outcome != model::DisksIdCheck::Outcome::matches)
+        model::write_unfinished_mark(host, installation.disk_state_path, state.recorded, drives);
+    model::write_disks_id(host, id_path, installation.control);
+    model::write_disk_state(host, installation.disk_state_path, disks_now, drives);
+}
+
 }  // namespace
 
 std::string total_form(long long n) {
@@ -66,11 +89,10 @@ void totals_step(model::Ui& ui, bool fast_mode, const model::Totals& totals) {
 
 void closing_report(dos::Host& host, model::Ui& ui, const model::Installation& installation,
                     const model::PerDrive<int>& disks_now) {
-    const model::PerDrive<int> recorded = model::read_disk_state(host, installation.disk_state_path).recorded;
-    marker_file_step(host, installation, recorded, disks_now);
+    const model::DiskState state = model::read_disk_state(host, installation.disk_state_path);
+    marker_file_step(host, installation, state.recorded, disks_now);
     display_files(host, installation, disks_now);
-    model::write_disk_state(host, installation.disk_state_path, disks_now,
-                            model::recorded_drives(installation.control));
+    record_disks(host, installation, state, disks_now);
     show_credits(ui.display);
     screen::locate(ui.display, final_row, final_column);
 }

@@ -9,6 +9,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/standard_streams.h"
 #include "rules/text_rules.h"
+#include "run/orphan_areas.h"
 #include "setup/read_control_file.h"
 
 namespace run {
@@ -82,6 +83,30 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
     }
 }
 
+// The areas a run leaves at a CD drive's letter though no disk entry has their group; the
+// control file is read again so that this stays apart from its checks, which say why it
+// cannot be.
+void note_orphan_areas(Report& r, dos::Host& host, const std::string& system, const std::string& home) {
+    if (system.empty()) return;
+    setup::ControlFile control;
+    try {
+        control =
+            setup::read_control_file(dos::read_text_lines(host, home.empty() ? "VOLSWP.CTL" : home + "\\VOLSWP.CTL"));
+    } catch (const os::DosError&) {
+        return;
+    } catch (const setup::TooManyDiskEntries&) {
+        return;
+    } catch (const setup::BadGroupNumber&) {
+        return;
+    }
+    try {
+        for (const std::string& note : orphan_area_notes(host, system, control)) r.line("note: " + note);
+    } catch (const os::DosError& e) {
+        r.warning(system + "\\FILES.RA cannot be read (error " + std::to_string(os::to_int(e.number)) +
+                  "): its areas are not checked");
+    }
+}
+
 }  // namespace
 
 int report_drives(dos::Host& host) {
@@ -98,6 +123,7 @@ int report_drives(dos::Host& host) {
     else r.line("system directory (RA): " + system);
     r.line("home directory (VOLSWP): " + (home.empty() ? std::string("not set: the current directory") : home));
     check_control_file(r, host, home, map);
+    note_orphan_areas(r, host, system, home);
     // A name that only looks like a drive variable is worth a word, but a run may not need it.
     for (const std::string& w : dos::drive_variable_warnings(host)) r.warning(w);
     os::write_standard_output(r.text);

@@ -21,6 +21,7 @@
 #include "platform/os/standard_streams.h"
 #include "platform/shell/dos_idioms.h"
 #include "probe/probe.h"
+#include "run/orphan_areas.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
 #include "setup/environment.h"
@@ -252,12 +253,15 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     plan.text += notes;
     const std::string disk_state_path = model::disk_state_path(directories.home);
     const model::DiskState state = model::read_disk_state_without_changes(host, disk_state_path);
-    model::PerDrive<int> previous =
-        setup::known_disks(fast_mode && !state.unfinished ? state.recorded : model::PerDrive<int>{}, control);
+    const setup::PreviousDisks disks =
+        setup::previous_disks(host, state, model::disks_id_path(directories.home), control, fast_mode);
+    model::PerDrive<int> previous = setup::known_disks(disks.previous, control);
     if (state.unfinished) plan.line(disk_state_path + " holds the mark of a run that stopped: every area is updated");
+    if (disks.untrusted) plan.line(*disks.untrusted);
 
     std::vector<PlannedArea> areas = read_areas(host, directories.system);
     plan_drives(host, control, prefix, previous, areas, plan);
+    for (const std::string& note : orphan_area_notes(host, directories.system, control)) plan.line("note: " + note);
     report_areas(areas, plan);
 }
 

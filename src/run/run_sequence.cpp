@@ -59,7 +59,8 @@ void set_up(RunState& rs, RunLocks& locks) {
         board.text_directory = found.text_directory;
         board.header_file_prefix = found.header_file_prefix;
         board.disk_state_path = model::disk_state_path(board.home_directory);
-        const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
+        const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board, rs.fast_mode);
+        if (disks.untrusted) rs.host.message("volswp: " + *disks.untrusted + "\n");
         rs.previous_disk = setup::known_disks(disks.previous, board.control);
         rs.recorded_disk = disks.recorded;
     } catch (const os::DosError& e) {

@@ -24,6 +24,8 @@ std::string usage_text() {
            "\n"
            "  (none)     a full run: every area is walked\n"
            "  /FAST      trust disks.vsw: a drive whose disk has not changed only pauses\n"
+           "             (a full update when disks.id says it was written for another\n"
+           "             control file or other drives)\n"
            "  /V         the version screen\n"
            "  --plan     what a run (with /FAST: a /FAST run) would do; nothing is written;\n"
            "             its exit status is the run's with no key to read\n"

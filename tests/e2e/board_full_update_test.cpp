@@ -164,8 +164,10 @@ TEST(FullUpdate, AnAreaLineHasItsColumnsForAnyAreaNumberAndALongName) {
     EXPECT_EQ(passes[1].text(11, 12, 58),
               area_row({{13, " 42 "}, {17, " "}, {18, padded("Forty-two")}, {61, "ONLINE"}}));
 
-    // Under /FAST, with drive 1's disk changed from THREE to ONE: the change-only passes.
+    // Under /FAST, with drive 1's disk changed from THREE to ONE: the change-only passes. The
+    // disks.vsw is written by hand, without a disks.id (the first run's is for two drives).
     w.write("C:\\VOLSWP\\disks.vsw", disk_state(3, 2));
+    fs::remove(w.host("C:\\VOLSWP\\disks.id"));
     b.control_file = control_for({one, two, three}, 1);
     w.write("C:\\VOLSWP\\VOLSWP.CTL", b.control_file);
     r = run_to_end(w, fast_run());

@@ -57,7 +57,8 @@ bool is_run_output(const std::string& key) {
     auto ends_with = [&](std::string_view tail) {
         return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
     };
-    return ends_with("disks.vsw") || ends_with(".cd") || ends_with("cdin.asc") || ends_with("cdin.ans");
+    return ends_with("disks.vsw") || ends_with("disks.id") || ends_with(".cd") || ends_with("cdin.asc") ||
+           ends_with("cdin.ans");
 }
 
 }  // namespace

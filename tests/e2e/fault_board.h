@@ -62,13 +62,13 @@ inline bool is_board_file(const std::string& key) {
     return key == "drive_C/RA/FILES.RA" || key.rfind("drive_C/RA/FILES/HDR/", 0) == 0;
 }
 
-// The run's outputs: marker files, display files, the disk-state file.
+// The run's outputs: marker files, display files, the disk-state file and its disks.id.
 inline bool is_output_file(const std::string& key) {
     auto ends_with = [&](std::string_view e) {
         return key.size() >= e.size() && key.compare(key.size() - e.size(), e.size(), e) == 0;
     };
-    return key == "drive_C/VOLSWP/disks.vsw" || key.rfind("drive_C/RA/TXT/", 0) == 0 ||
-           (key.rfind("drive_C/RA/", 0) == 0 && ends_with(".cd"));
+    return key == "drive_C/VOLSWP/disks.vsw" || key == "drive_C/VOLSWP/disks.id" ||
+           key.rfind("drive_C/RA/TXT/", 0) == 0 || (key.rfind("drive_C/RA/", 0) == 0 && ends_with(".cd"));
 }
 
 // The files of a world that a run leaves besides the board and its outputs, without the

@@ -155,9 +155,10 @@ TEST(FaultKill, InterruptedOrTerminatedRunsLeaveOnlyWholeFiles) {
         }
 }
 
-// What a crash must not lose (the disk-state file, the marker and display files) is forced to
-// the disk before its new contents take the name and again after; the scratch files that
-// catch the commands' output, written afresh before each time the run reads them, are not.
+// What a crash must not lose (the disk-state file and disks.id, the marker and display files)
+// is forced to the disk before its new contents take the name and again after; the scratch
+// files that catch the commands' output, written afresh before each time the run reads them,
+// are not.
 TEST(FaultKill, OnlyTheScratchFilesAreReplacedWithoutForcingThemToTheDisk) {
     World w;
     lay_out_installation(w);
@@ -198,6 +199,7 @@ TEST(FaultKill, OnlyTheScratchFilesAreReplacedWithoutForcingThemToTheDisk) {
     }
     EXPECT_TRUE(scratch_replaced.count("x.lax"));
     EXPECT_TRUE(others_replaced.count(disk_state));
+    EXPECT_TRUE(others_replaced.count("drive_C/VOLSWP/disks.id"));
     EXPECT_TRUE(others_replaced.count("drive_C/RA/TXT/cdin.asc"));
 }
 

@@ -379,13 +379,19 @@ TEST(SoundOutcomes, AnExchangeAndALostControlFileLineGiveTheBoardOfAFullRun) {
         const char* name;
         int last_e, last_f, entries_kept;
         Disk in_e, in_f;
-        std::size_t passes;  // of the /FAST run
+        std::size_t passes;             // of the /FAST run
+        bool without_disks_id = false;  // the disks.vsw of an earlier version, which wrote none
+        std::string err{};
     };
     const Case cases[] = {
         {"the drives exchanged their disks", 1, 2, 3, disk_b, disk_a, 3},
-        // Entry 3 names no entry now: drive 2 gets a full update, and the local areas of group
-        // 0 keep their drive letter C: and their files as they are.
-        {"the control file lost the line of drive 2's previous disk", 1, 3, 2, disk_a, disk_b, 1},
+        // disks.id says disks.vsw was written for three entries: every drive gets a full update.
+        {"the control file lost the line of drive 2's previous disk", 1, 3, 2, disk_a, disk_b, 2, false,
+         "volswp: C:\\VOLSWP\\disks.id does not match this control file and its drives (it lists 3 disk entries, the "
+         "control file 2): /FAST takes no previous disk from disks.vsw, every drive gets a full update\n"},
+        // Without disks.id, entry 3 names no entry now: drive 2 gets a full update, and the local
+        // areas of group 0 keep their drive letter C: and their files as they are.
+        {"the control file lost the line of drive 2's previous disk, no disks.id", 1, 3, 2, disk_a, disk_b, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,11 +399,14 @@ TEST(SoundOutcomes, AnExchangeAndALostControlFileLineGiveTheBoardOfAFullRun) {
         for (int fast = 0; fast < 2; ++fast) {
             World w;
             after_a_run(w, c.last_e, c.last_f, c.entries_kept, c.in_e, c.in_f);
+            if (c.without_disks_id) {
+                ASSERT_TRUE(fs::remove(w.host("C:\\VOLSWP\\disks.id")));
+            }
             const auto before = w.files();
             const RunResult r = run_to_end(w, fast ? fast_run() : RunOptions{});
             if (fast) {
                 EXPECT_EQ(r.of("pass").size(), c.passes) << r.events();
-                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.err, c.err);
             }
             for (int local : {5, 6}) EXPECT_EQ(w.files().at(header_key(local)), before.at(header_key(local)));
             EXPECT_EQ(w.read(disk_state_dos), disk_state(c.in_e.group == 5 ? 1 : 2, c.in_f.group == 5 ? 1 : 2));

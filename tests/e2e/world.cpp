@@ -155,6 +155,8 @@ fs::path World::drive(char letter) {
 
 void World::map_drive(char letter, const fs::path& host_dir) { drives_[letter] = host_dir; }
 
+void World::unmap_drive(char letter) { drives_.erase(letter); }
+
 fs::path World::host(std::string_view dos_path) const {
     if (dos_path.size() < 2 || dos_path[1] != ':') throw std::runtime_error("not a full DOS path");
     auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))));

@@ -118,6 +118,8 @@ public:
     fs::path drive(char letter);
     // Maps drive L: to any host directory (which may not exist: a drive that is not ready).
     void map_drive(char letter, const fs::path& host_dir);
+    // Takes the drive out of the map (its directory stays): a run is given no variable for it.
+    void unmap_drive(char letter);
     // The host path of a DOS path on a mapped drive, names taken as written.
     fs::path host(std::string_view dos_path) const;
 
