@@ -62,9 +62,9 @@ std::string label_text(const RunResult& r) {
 BoardExpectation both_disks_in_their_drives(const World& w) {
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    expect.online(2);
     return expect;
 }
 
@@ -187,9 +187,9 @@ TEST(IsoImageDrives, ADirectoryAtAProbePathInTheImageOnDrive2EndsItsProbeWithIts
                 disk_image(w, "odd", "SECOND", IsoNames::plain, {{"share/diska.id/inside", ""}, {"diskb.id", ""}}));
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    expect.offline(2);
 
     const RunResult r = run_to_end(w, one_key());
     EXPECT_EQ(found_disks(r), std::vector<std::string>{"CD-Rom in drive E: is DISK A"}) << r.events();
