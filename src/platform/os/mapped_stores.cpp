@@ -128,7 +128,7 @@ bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::u
         for (std::uint64_t k = 0; k < n; ++k) {
             std::uint8_t& byte = at[k * stride];
             const std::uint8_t now = std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_relaxed);
-            if (((now ^ value) & mask) != 0) put_bits(byte, value, mask);
+            if (!holds({.value = value, .mask = mask}, now)) put_bits(byte, value, mask);
         }
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -184,7 +184,7 @@ struct Segment {
 
     std::uint64_t position(std::uint64_t k) const { return first + k * stride; }
     std::uint64_t end() const { return position(n - 1) + 1; }
-    bool holds(std::uint8_t byte) const { return ((byte ^ value) & mask) == 0; }
+    bool holds(std::uint8_t byte) const { return os::holds({.value = value, .mask = mask}, byte); }
 };
 
 // The settings walked window by window: (setting, k) is the next byte to do.
