@@ -23,6 +23,14 @@ std::uint64_t header_record_count(std::uint64_t file_length) {
     return records_reaching(file_length, header_record_length, attribute_offset);
 }
 
+os::ByteSetting attribute_setting(std::uint64_t records, bool online) {
+    return {.first = attribute_offset,
+            .stride = header_record_length,
+            .count = records,
+            .value = online ? std::uint8_t{0} : offline_bit,
+            .mask = offline_bit};
+}
+
 std::int16_t group_number(Bytes files_ra, std::uint64_t index) {
     const std::uint64_t start = index * area_record_length;
     const auto low = byte_or_zero(files_ra, start + group_low_offset);

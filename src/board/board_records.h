@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "platform/os/mapped_stores.h"
+
 namespace board {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -33,10 +35,16 @@ inline constexpr std::size_t name_lookahead = name_offset + 255 - area_record_le
 // --- FDB<area>.HDR ---
 inline constexpr std::size_t header_record_length = 194;
 inline constexpr std::size_t attribute_offset = 71;
-// The attribute byte's two values: a file of an area whose disk is in a drive, and one whose
-// disk is not.
-inline constexpr std::uint8_t online_value = 0;
-inline constexpr std::uint8_t offline_value = 32;
+// The attribute byte's offline bit: clear for a file of an area whose disk is in a drive, set
+// for one whose disk is not. The byte's other bits (deleted, unlisted, free, not available,
+// locked, no time limit, and the highest) are the sysop's, and a walk never changes them.
+inline constexpr std::uint8_t offline_bit = 32;
+constexpr bool is_offline(std::uint8_t attribute) { return (attribute & offline_bit) != 0; }
+
+// What a walk does to the attribute bytes of a header file's first `records` records: their
+// offline bit cleared (online) or set, and nothing else. The pass stores it; the plan applies
+// it to the bytes it has read with os::with_setting, so both change the same bytes.
+os::ByteSetting attribute_setting(std::uint64_t records, bool online);
 
 // How many area records a FILES.RA of this length holds for the walk.
 std::uint64_t area_record_count(std::uint64_t file_length);

@@ -76,14 +76,14 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
     screen::print_line(pass.context.ui.display, online ? pass.style.online_status : pass.style.offline_status);
 }
 
-// Gives every file header record of the header file the attribute value. Returns the number
-// of records, fewer when the file has become shorter under us.
+// Takes every file header record of the header file online or offline. Returns the number of
+// records, fewer when the file has become shorter under us.
 std::uint64_t set_header_file(dos::BlockDirectory& directory, const BeforeWriting& before_writing,
-                              const std::string& name, std::uint8_t value) {
+                              const std::string& name, bool online) {
     auto file = directory.open(name, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return 0;
-    const os::ByteSetting attributes{board::attribute_offset, board::header_record_length, records, value};
+    const os::ByteSetting attributes = board::attribute_setting(records, online);
     return file.set_bytes({&attributes, 1}, before_writing);
 }
 
@@ -111,7 +111,7 @@ private:
 };
 
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
-// its header file the online or offline value.
+// its header file's records go online or offline.
 void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes, DriveLetters& letters,
                 dos::BlockDirectory& header_directory, const HeaderFiles& files) {
     for (std::uint64_t i = 0; i < in_block; ++i) {
@@ -121,15 +121,14 @@ void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
         if (pass.style.counts) ++pass.context.totals.areas;
         letters.set(i, pass.walk.letter);
-        const std::uint64_t records =
-            set_header_file(header_directory, pass.context.before_writing, header_file_name(files, number),
-                            area.online ? online_value : offline_value);
+        const std::uint64_t records = set_header_file(header_directory, pass.context.before_writing,
+                                                      header_file_name(files, number), area.online);
         if (pass.style.counts) pass.context.totals.files += static_cast<long long>(records);
     }
 }
 
 // One walk over FILES.RA: each area that the walk takes gets the drive letter and its header
-// file the online or offline value. FILES.RA is read in blocks of whole records, each with
+// file's records go online or offline. FILES.RA is read in blocks of whole records, each with
 // the bytes after it that a long name of its last record may run on into.
 void run_pass(Pass pass) {
     {

@@ -18,6 +18,7 @@
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/mapped_stores.h"
 #include "platform/os/standard_streams.h"
 #include "platform/shell/dos_idioms.h"
 #include "probe/probe.h"
@@ -147,7 +148,7 @@ std::string state_of(const std::vector<std::uint8_t>& attributes) {
     if (attributes.empty()) return "no files";
     bool online = false;
     bool offline = false;
-    for (std::uint8_t a : attributes) (a == board::online_value ? online : offline) = true;
+    for (std::uint8_t a : attributes) (board::is_offline(a) ? offline : online) = true;
     if (online && offline) return "mixed";
     return online ? "online" : "offline";
 }
@@ -202,7 +203,8 @@ void apply(dos::Host& host, const std::string& prefix, const board::Walk& walk, 
         if (!area.walked) read_attributes(host, prefix, area);
         area.walked = true;
         area.letter_after = walk.letter;
-        for (std::uint8_t& a : area.after) a = change.online ? board::online_value : board::offline_value;
+        const os::ByteSetting setting = board::attribute_setting(area.after.size(), change.online);
+        for (std::uint8_t& a : area.after) a = os::with_setting(setting, a);
     }
 }
 

@@ -80,7 +80,8 @@ TEST(ChangeOnly, ChangedDisksWalkOnlyTheAreasOfTheDiskThatLeftAndOfTheDiskThatCa
         BoardExpectation expect(w);
         for (const Written& x : c.written) {
             expect.letter(x.area, x.letter);
-            expect.attributes(x.area, x.attribute);
+            if (x.attribute == 0) expect.online(x.area);
+            else expect.offline(x.area);
         }
 
         const RunResult r = run_to_end(w, fast_run());

@@ -53,7 +53,7 @@ TEST(DeviceErrorInAPass, ClosesEveryFileAndKeepsWhatWasWritten) {
     // Area 1 is done; area 2, the area in hand, has its drive letter; area 3 is not reached.
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'E');
 
     std::vector<std::string> held = {"(not looked at)"};

@@ -2,6 +2,7 @@
 // and already holding the right values. One drive, disk A (group 5) in E:.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -39,19 +40,19 @@ TEST(BoardFileShapes, FilesRaMissingEmptyOrEndingInAPartialRecord) {
          [&](World& w) { w.write("C:\\RA\\FILES.RA", two_records + third.substr(0, 113)); },
          [](BoardExpectation& e) {
              e.letter(1, 'E');
-             e.attributes(1, 0);
+             e.online(1);
              e.letter(2, 'E');
-             e.attributes(2, 32);
+             e.offline(2);
              e.letter(3, 'E');
-             e.attributes(3, 0);
+             e.online(3);
          }},
         {"a trailing part without its high group byte is not",
          [&](World& w) { w.write("C:\\RA\\FILES.RA", two_records + third.substr(0, 112)); },
          [](BoardExpectation& e) {
              e.letter(1, 'E');
-             e.attributes(1, 0);
+             e.online(1);
              e.letter(2, 'E');
-             e.attributes(2, 32);
+             e.offline(2);
          }},
     };
     for (const Case& c : cases) {
@@ -88,9 +89,9 @@ TEST(BoardFileShapes, HeaderFilesMissingShortPartialOrAlreadyRight) {
 
     BoardExpectation expect(w);
     for (int n = 1; n <= 7; ++n) expect.letter(n, 'E');
-    for (int n : {1, 3, 4, 5, 6}) expect.attributes(n, 0);
+    for (int n : {1, 3, 4, 5, 6}) expect.online(n);
     expect.created_empty(2);
-    expect.attributes(7, 32);
+    expect.offline(7);
 
     const RunResult r = run_to_end(w);
     expect.check(w);
@@ -112,6 +113,8 @@ TEST(BoardFileShapes, HeaderFilesNamedInAnotherCaseAreSetInPlace) {
     fs::rename(directory / "FDB2.HDR", directory / "fdb2.hdr");
     fs::rename(directory / "FDB5.HDR", directory / "Fdb5.Hdr");
     fs::remove(directory / "FDB3.HDR");
+    // Online files (1, deleted), so that going offline changes them too.
+    std::ofstream(directory / "Fdb5.Hdr", std::ios::binary) << header_file(3, 1);
 
     BoardExpectation expect(w);
     const auto files = w.files();
@@ -122,11 +125,11 @@ TEST(BoardFileShapes, HeaderFilesNamedInAnotherCaseAreSetInPlace) {
         expect.put_by_test(key, bytes);
     };
     for (int n = 1; n <= 5; ++n) expect.letter(n, 'E');
-    expect.attributes(1, 0);
-    set("fdb2.hdr", 0);
+    expect.online(1);
+    set("fdb2.hdr", 1);
     expect.created_empty(3);
-    expect.attributes(4, 0);
-    set("Fdb5.Hdr", 32);
+    expect.online(4);
+    set("Fdb5.Hdr", 33);
 
     run_to_end(w);
     expect.check(w);  // also fails on an FDB2.HDR or FDB5.HDR made beside them
@@ -145,9 +148,9 @@ TEST(BoardFileShapes, GroupBytesAreASignedWordAndAreasOfNoEntryAreNotOpened) {
 
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(5, 'E');
-    expect.attributes(5, 32);
+    expect.offline(5);
 
     run_to_end(w);
     expect.check(w);  // check() also fails on FDB2 to FDB4 coming back
@@ -166,9 +169,9 @@ TEST(BoardFileShapes, NamesOfLength0And200) {
     expect.letter(1, 'E');
     expect.letter(2, 'E');
     expect.letter(3, 'E');
-    expect.attributes(1, 0);
-    expect.attributes(2, 0);
-    expect.attributes(3, 32);
+    expect.online(1);
+    expect.online(2);
+    expect.offline(3);
 
     const RunResult r = run_to_end(w);
     expect.check(w);
@@ -205,9 +208,9 @@ TEST(BoardFileShapes, BigFilesAreWalkedWholeAcrossTheirBlocks) {
 
     BoardExpectation expect(w);
     expect.letter(1024, 'E');
-    expect.attributes(1024, 0);
+    expect.online(1024);
     expect.letter(1025, 'E');
-    expect.attributes(1025, 32);
+    expect.offline(1025);
 
     const RunResult r = run_to_end(w);
     expect.check(w);

@@ -36,12 +36,12 @@ TEST(FullUpdate, TwoDrivesSetTheirDisksOnlineAndEveryOtherListedAreaOfflineOnDri
     BoardExpectation expect(w);
     for (int area : {1, 5}) {
         expect.letter(area, 'E');
-        expect.attributes(area, 0);
+        expect.online(area);
     }
     expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    expect.online(2);
     expect.letter(3, 'E');
-    expect.attributes(3, 32);
+    expect.offline(3);
 
     const RunResult r = run_to_end(w);
     expect.check(w);
@@ -93,10 +93,10 @@ TEST(FullUpdate, OneDriveGivesEveryListedAreaDrive1AndTwoEntriesOfOneGroupShareI
     BoardExpectation expect(w);
     for (int area : {1, 5, 6}) {
         expect.letter(area, 'E');
-        expect.attributes(area, 0);
+        expect.online(area);
     }
     expect.letter(2, 'E');
-    expect.attributes(2, 32);  // group 7: listed, not in a drive
+    expect.offline(2);  // group 7: listed, not in a drive
 
     const RunResult r = run_to_end(w);
     expect.check(w);  // area 3 (group 9) is listed by no entry now: untouched
@@ -119,10 +119,10 @@ TEST(FullUpdate, TheSameDiskInBothDrivesEndsOnlineWithDrive2sLetter) {
     BoardExpectation expect(w);
     for (int area : {1, 5}) {
         expect.letter(area, 'F');
-        expect.attributes(area, 0);
+        expect.online(area);
     }
     expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    expect.offline(2);
 
     const RunResult r = run_to_end(w);
     expect.check(w);
@@ -188,10 +188,10 @@ TEST(FullUpdate, APassThatListsNoAreaShowsTheEmptyAreaListBox) {
     BoardExpectation expect(w);
     for (int area : {1, 5}) {
         expect.letter(area, 'E');
-        expect.attributes(area, 0);
+        expect.online(area);
     }
     expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    expect.offline(2);
 
     const RunResult r = run_to_end(w);
     expect.check(w);

@@ -78,7 +78,8 @@ void expect_full_update(BoardExpectation& expect, const std::vector<int>& in_dri
             if (in_drives[i] == n) drive = static_cast<int>(i) + 1;
         for (int area : areas_of(n)) {
             expect.letter(area, drive != 0 ? letter_of(drive) : 'E');
-            expect.attributes(area, drive != 0 ? 0 : 32);
+            if (drive != 0) expect.online(area);
+            else expect.offline(area);
         }
     }
 }
@@ -202,7 +203,8 @@ TEST(ManyDrives, FastAfterDisksMovedBetweenDrivesLeavesEachDiskAtItsNewDrive) {
     for (const auto& x : written)
         for (int area : areas_of(x.disk)) {
             expect.letter(area, x.letter);
-            expect.attributes(area, x.attribute);
+            if (x.attribute == 0) expect.online(area);
+            else expect.offline(area);
         }
 
     const RunResult r = run_to_end(w, fast_run());

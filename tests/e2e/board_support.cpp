@@ -38,11 +38,21 @@ void BoardExpectation::letter(int area, char drive_letter) {
     f[position] = drive_letter;
 }
 
-void BoardExpectation::attributes(int area, std::uint8_t value) {
-    auto it = files_.find(header_key(area));
-    ASSERT_NE(it, files_.end()) << "no header file for area " << area;
-    for (std::size_t p = 71; p < it->second.size(); p += 194) it->second[p] = static_cast<char>(value);
+namespace {
+
+void set_attributes(std::map<std::string, std::string>& files, int area, bool offline) {
+    auto it = files.find(header_key(area));
+    ASSERT_NE(it, files.end()) << "no header file for area " << area;
+    for (std::size_t p = 71; p < it->second.size(); p += 194) {
+        const auto before = static_cast<std::uint8_t>(it->second[p]);
+        it->second[p] = static_cast<char>(offline ? before | 0x20 : before & ~0x20);
+    }
 }
+
+}  // namespace
+
+void BoardExpectation::online(int area) { set_attributes(files_, area, false); }
+void BoardExpectation::offline(int area) { set_attributes(files_, area, true); }
 
 void BoardExpectation::created_empty(int area) { files_[header_key(area)] = ""; }
 // The path is built with the name in small letters, and a file that is created gets the name

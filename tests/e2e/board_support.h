@@ -41,8 +41,9 @@ public:
     // Byte 47 of the area's record in FILES.RA.
     void letter(int area, char drive_letter);
     // Byte 71 of every file header record of the area (a partial last record that holds it
-    // included).
-    void attributes(int area, std::uint8_t value);
+    // included): its offline bit (32) cleared or set, its other bits as they were.
+    void online(int area);
+    void offline(int area);
     // The area's header file was missing and is created empty.
     void created_empty(int area);
     void created_empty_files_ra();

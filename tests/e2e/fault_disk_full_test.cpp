@@ -186,9 +186,9 @@ TEST(FaultDiskFull, AStoreIntoAHeaderFileWithNoSpaceForItsPagesEndsTheRunWithErr
               std::string::npos)
         << r.err;
     EXPECT_EQ(fs::file_size(sparse), length);
-    // Area 1 comes before it and is done.
+    // Area 1 comes before it and is done: its files online (33, deleted and offline, to 1).
     const std::string area1 = w.read("C:\\RA\\FILES\\HDR\\FDB1.HDR");
-    for (std::size_t at = 71; at < area1.size(); at += 194) ASSERT_EQ(area1[at], 0) << at;
+    for (std::size_t at = 71; at < area1.size(); at += 194) ASSERT_EQ(area1[at], 1) << at;
 }
 
 // The volume label of an unknown disk is read through a command's output file: when that file

@@ -69,7 +69,7 @@ TEST(HostileInput, AreaNamesOfLength255RunOnPastTheirRecordAndTheEndOfTheFile) {
     EXPECT_EQ(after[168 * 7 + 47], 'E');  // area 8, cut short: drive 1 too
     const std::string hdr8 = w.read("C:\\RA\\FILES\\HDR\\FDB8.HDR");
     for (std::size_t k = 0; 194 * k + 71 < hdr8.size(); ++k) {
-        EXPECT_EQ(hdr8[194 * k + 71], 0) << "record " << k + 1;
+        EXPECT_EQ(hdr8[194 * k + 71], 1) << "record " << k + 1;  // 33 online: the deleted bit stays
     }
     EXPECT_TRUE(written_outside_drives(w, before).empty());
 }

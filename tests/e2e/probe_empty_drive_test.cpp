@@ -37,9 +37,9 @@ TEST(EmptyDrive, AnEmptyDrive1IsReportedAndProbedAgainOnceTheDiskIsIn) {
     insert_disk(w, 'F', disk_b);
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    expect.online(2);
     expect.put_by_test("no_disk_in_E/DISKA.ID", "probe\r\n");
 
     RunOptions o;
@@ -64,9 +64,9 @@ TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
     w.map_drive('F', f);
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    expect.online(2);
     expect.put_by_test("no_disk_in_F/DISKB.ID", "probe\r\n");
 
     RunOptions o;

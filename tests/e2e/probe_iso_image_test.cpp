@@ -62,9 +62,9 @@ std::string label_text(const RunResult& r) {
 BoardExpectation both_disks_in_their_drives(const World& w) {
     BoardExpectation expect(w);
     expect.letter(1, 'E');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'F');
-    expect.attributes(2, 0);
+    expect.online(2);
     return expect;
 }
 

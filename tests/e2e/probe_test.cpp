@@ -75,9 +75,9 @@ TEST(Probe, Entry40IsFoundInEitherDrive) {
     insert_disk(w, 'F', disks[39]);
     BoardExpectation expect(w);
     expect.letter(1, 'F');
-    expect.attributes(1, 0);
+    expect.online(1);
     expect.letter(2, 'E');
-    expect.attributes(2, 32);
+    expect.offline(2);
 
     const RunResult r = run_to_end(w);
     expect.check(w);

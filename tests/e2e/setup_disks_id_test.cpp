@@ -177,8 +177,8 @@ TEST(DisksId, WithoutOneFastTrustsDisksVswAsBefore) {
     ASSERT_TRUE(fs::remove(w.host(disks_id_dos)));
     put_disks(w, {{'E', disk_c}});
     BoardExpectation expect(w);
-    for (int area : {1, 4}) expect.attributes(area, 32);
-    expect.attributes(3, 0);
+    for (int area : {1, 4}) expect.offline(area);
+    expect.online(3);
     ASSERT_EQ(w.read(disk_state_dos), disk_state(1, 2));
 
     const RunResult r = run_to_end(w, fast_run());
@@ -267,7 +267,7 @@ TEST(DisksId, AreasOfAGroupNoEntryHasAtACdDrivesLetterAreNamed) {
     ASSERT_EQ(run_to_end(w, fast_run()).exit_code, 0);
     EXPECT_EQ(w.read("C:\\RA\\FILES.RA").substr(0, 168), a_one);
     EXPECT_EQ(w.read("C:\\RA\\FILES\\HDR\\FDB1.HDR"), fdb1);
-    EXPECT_EQ(fdb1[71], 0);
+    EXPECT_EQ(fdb1[71] & 32, 0);  // online
     EXPECT_EQ(a_one[47], 'E');
     // With disk A's line back, its group is an entry's again: no note.
     w.write("C:\\VOLSWP\\VOLSWP.CTL", control_for({disk_b, disk_c, disk_a}));

@@ -246,7 +246,8 @@ TEST(Plan, TakesNoLockAndNamesTheOneAnotherRunHolds) {
                          "): this plan may be stale once it ends\n"),
               std::string::npos)
         << r.out;
-    EXPECT_TRUE(r.out.ends_with("total: 4 areas and 18 file records would change; nothing was written\n")) << r.out;
+    // Area 3 goes offline at a new letter: its files are offline (33) already and stay.
+    EXPECT_TRUE(r.out.ends_with("total: 4 areas and 13 file records would change; nothing was written\n")) << r.out;
 }
 
 // What a stop must leave: the board and disks.vsw byte for byte, the stop line last on
@@ -339,8 +340,8 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         const auto before = w.files();
         BoardExpectation expect(w);
         if (c.board_changes) {
-            for (int area : {1, 4}) expect.letter(area, 'E'), expect.attributes(area, 0);
-            for (int area : {2, 3}) expect.letter(area, 'E'), expect.attributes(area, 32);
+            for (int area : {1, 4}) expect.letter(area, 'E'), expect.online(area);
+            for (int area : {2, 3}) expect.letter(area, 'E'), expect.offline(area);
         }
 
         const RunResult r = w.run(c.args);

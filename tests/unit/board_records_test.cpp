@@ -76,3 +76,33 @@ TEST(BoardRecords, AreaNameRunsOnPastItsRecordAndReadsZeroPastTheEnd) {
 }
 
 }  // namespace
+
+// A walk takes a file online or offline by the offline bit alone: the sysop's other flags
+// stay, and a record already in the wanted state is not changed.
+TEST(BoardRecords, AWalkSetsOrClearsOnlyTheOfflineBitOfTheAttributeByte) {
+    struct Case {
+        std::uint8_t before, online, offline;
+        bool offline_before;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, 0x20, false}, {0x01, 0x01, 0x21, false}, {0x02, 0x02, 0x22, false}, {0x04, 0x04, 0x24, false},
+        {0x08, 0x08, 0x28, false}, {0x10, 0x10, 0x30, false}, {0x20, 0x00, 0x20, true},  {0x40, 0x40, 0x60, false},
+        {0x80, 0x80, 0xA0, false}, {0x21, 0x01, 0x21, true},  {0x3F, 0x1F, 0x3F, true},  {0xFF, 0xDF, 0xFF, true},
+        {0xDF, 0xDF, 0xFF, false},
+    };
+    const os::ByteSetting online = board::attribute_setting(7, true);
+    const os::ByteSetting offline = board::attribute_setting(7, false);
+    for (const os::ByteSetting& s : {online, offline}) {
+        EXPECT_EQ(s.first, 71u);
+        EXPECT_EQ(s.stride, 194u);
+        EXPECT_EQ(s.count, 7u);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.before));
+        EXPECT_EQ(os::with_setting(online, c.before), c.online);
+        EXPECT_EQ(os::with_setting(offline, c.before), c.offline);
+        EXPECT_EQ(os::holds(online, c.before), c.before == c.online);
+        EXPECT_EQ(os::holds(offline, c.before), c.before == c.offline);
+        EXPECT_EQ(board::is_offline(c.before), c.offline_before);
+    }
+}

@@ -80,11 +80,13 @@ public:
             for (std::uint64_t k = 0; k < s.count; ++k, ++done) {
                 const std::uint64_t position = s.first + k * s.stride;
                 if (position >= bytes_->size()) return done;
-                if (static_cast<std::uint8_t>((*bytes_)[position]) == s.value) continue;
+                if (os::holds(s, static_cast<std::uint8_t>((*bytes_)[position]))) continue;
                 if (!announced) before_change();
                 announced = true;
                 if (position >= bytes_->size()) return done;
-                (*bytes_)[position] = static_cast<char>(s.value);
+                // The bits put into the byte as it is now, as an atomic store through a map does.
+                auto& byte = (*bytes_)[position];
+                byte = static_cast<char>(os::with_setting(s, static_cast<std::uint8_t>(byte)));
             }
         return done;
     }

@@ -135,6 +135,84 @@ TEST_F(SetBytes, OnlyBytesThatDifferChangeAndTheFileNeverGrows) {
     }
 }
 
+// A setting of some bits changes those bits alone; a byte that holds them already is left.
+// The rows: a record's byte before, then after the offline bit (32) is cleared, after it is
+// set, and after bits 0 and 2 are set and bits 1 and 3 cleared at once.
+TEST_F(SetBytes, ASettingOfSomeBitsKeepsEveryOtherBitOfEachByte) {
+    struct Row {
+        std::uint8_t before, cleared, set, mixed;
+    };
+    const Row rows[] = {
+        {0x00, 0x00, 0x20, 0x05}, {0x01, 0x01, 0x21, 0x05}, {0x02, 0x02, 0x22, 0x05}, {0x04, 0x04, 0x24, 0x05},
+        {0x08, 0x08, 0x28, 0x05}, {0x10, 0x10, 0x30, 0x15}, {0x20, 0x00, 0x20, 0x25}, {0x40, 0x40, 0x60, 0x45},
+        {0x80, 0x80, 0xA0, 0x85}, {0x21, 0x01, 0x21, 0x25}, {0x3F, 0x1F, 0x3F, 0x35}, {0xFF, 0xDF, 0xFF, 0xF5},
+    };
+    const std::size_t records = std::size(rows);
+    // The records, then a record whose attribute byte is the file's last byte.
+    std::string bytes = numbered(records * 194 + 72);
+    for (std::size_t r = 0; r < records; ++r) bytes[r * 194 + 71] = static_cast<char>(rows[r].before);
+    bytes[records * 194 + 71] = 0x20;
+    struct Case {
+        const char* what;
+        ByteSetting setting;
+        std::uint8_t Row::*after;
+        std::uint8_t last_after;
+    };
+    const Case cases[] = {
+        {"the offline bit cleared", {71, 194, records + 1, 0x00, 0x20}, &Row::cleared, 0x00},
+        {"the offline bit set", {71, 194, records + 1, 0x20, 0x20}, &Row::set, 0x20},
+        {"two bits set and two cleared", {71, 194, records + 1, 0x05, 0x0F}, &Row::mixed, 0x25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string expected = bytes;
+        for (std::size_t r = 0; r < records; ++r) expected[r * 194 + 71] = static_cast<char>(rows[r].*c.after);
+        expected[records * 194 + 71] = static_cast<char>(c.last_after);
+        on_each_way(bytes, [&](const Way& way) {
+            int announced = 0;
+            EXPECT_EQ(way.open()->set_bytes({&c.setting, 1}, [&] { ++announced; }), records + 1);
+            EXPECT_GE(announced, 1);
+            EXPECT_TRUE(way.contents() == expected);
+        });
+    }
+    // Every byte offline already: nothing is announced, nothing changes.
+    std::string offline = bytes;
+    for (std::size_t r = 0; r < records; ++r) offline[r * 194 + 71] = static_cast<char>(rows[r].set);
+    const ByteSetting set_bit{71, 194, records + 1, 0x20, 0x20};
+    on_each_way(offline, [&](const Way& way) {
+        int announced = 0;
+        EXPECT_EQ(way.open()->set_bytes({&set_bit, 1}, [&] { ++announced; }), records + 1);
+        EXPECT_EQ(announced, 0);
+        EXPECT_TRUE(way.contents() == offline);
+    });
+}
+
+// Another program changes other bits of bytes about to change after they were looked at (when
+// the first change is announced): the store changes its own bit of the byte as it is then, so
+// those changes stay, in every window of a file larger than one.
+TEST_F(SetBytes, OtherBitsChangedMeanwhileByAnotherProgramStay) {
+    const std::size_t records = 2 * 1024 * 1024 / 194 + 3;
+    std::string bytes = numbered(records * 194);
+    for (std::size_t r = 0; r < records; ++r) bytes[r * 194 + 71] = 0x20;
+    const ByteSetting online{71, 194, records, 0x00, 0x20};
+    // Record 0, the last record of the first window, and the last record.
+    const std::size_t changed[] = {0, 1024 * 1024 / 194 - 1, records - 1};
+    std::string expected = bytes;
+    for (std::size_t r = 0; r < records; ++r) expected[r * 194 + 71] = 0x00;
+    for (const std::size_t r : changed) expected[r * 194 + 71] = 0x11;  // deleted and locked
+    on_each_way(bytes, [&](const Way& way) {
+        const auto other = way.open();
+        int announced = 0;
+        const std::uint64_t within = way.open()->set_bytes({&online, 1}, [&] {
+            if (announced++ != 0) return;
+            const std::uint8_t flags = 0x31;
+            for (const std::size_t r : changed) other->write(r * 194 + 71, {&flags, 1});
+        });
+        EXPECT_EQ(within, records);
+        EXPECT_TRUE(way.contents() == expected);
+    });
+}
+
 TEST_F(SetBytes, AFileLargerThanAWindowIsSetThroughout) {
     const std::size_t records = 3 * 1024 * 1024 / 194 + 7;
     const std::string bytes = numbered(records * 194 + 100);

@@ -14,7 +14,9 @@ constexpr std::size_t setting_block_size = std::size_t{64} * 1024;
 
 // The bytes of one setting, read in blocks; each run of adjoining changed bytes is one write.
 // The file's size is looked at again before a block's writes, so a file cut short before then
-// is not grown back; one cut short between that look and a write can be.
+// is not grown back; one cut short between that look and a write can be. A setting of some
+// bits writes each byte as read with those bits put in: a write has no atomic form, so a change
+// of its other bits made between the read and the write is lost.
 class SettingByWrites {
 public:
     SettingByWrites(DriveFile& file, const os::ByteSetting& s, const os::BeforeChange& before_change)
@@ -39,32 +41,35 @@ private:
     // Returns how many of the block's bytes lay within the file.
     std::uint64_t write_changes(std::uint64_t offset, std::uint64_t in_block) {
         std::uint64_t j = 0;
-        while (j < in_block && block_[j * s_.stride] == s_.value) ++j;
+        while (j < in_block && os::holds(s_, block_[j * s_.stride])) ++j;
         if (j == in_block) return in_block;
-        if (!announced_) before_change_();
-        announced_ = true;
+        if (!announced_) {
+            before_change_();
+            announced_ = true;
+            // The announcement may take a while (the run forces a file to the disk first), and
+            // another program may change the bytes meanwhile: they are read afresh after it.
+            file_.read(offset, std::span<std::uint8_t>(block_.data(), (in_block - 1) * s_.stride + 1));
+        }
         const std::uint64_t size = file_.size();
         for (; j < in_block; ++j) {
             const std::uint64_t position = offset + j * s_.stride;
             if (position >= size) break;
-            if (block_[j * s_.stride] != s_.value) mark(position);
+            if (const std::uint8_t byte = block_[j * s_.stride]; !os::holds(s_, byte))
+                mark(position, os::with_setting(s_, byte));
         }
         flush();
         return j;
     }
 
-    void mark(std::uint64_t position) {
-        if (length_ > 0 && position == start_ + length_ && length_ < run_.size()) {
-            ++length_;
-            return;
+    void mark(std::uint64_t position, std::uint8_t value) {
+        if (length_ == 0 || position != start_ + length_ || length_ == run_.size()) {
+            flush();
+            start_ = position;
         }
-        flush();
-        start_ = position;
-        length_ = 1;
+        run_[length_++] = value;
     }
     void flush() {
         if (length_ == 0) return;
-        run_.fill(s_.value);
         file_.write(start_, std::span<const std::uint8_t>(run_.data(), length_));
         length_ = 0;
     }

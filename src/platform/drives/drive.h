@@ -60,8 +60,8 @@ public:
     // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
     virtual void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
-    // Gives the bytes of the settings (see mapped_stores.h) their values where the file holds
-    // others at that moment, each changed byte stored once, no other byte written;
+    // Gives the bytes of the settings (see mapped_stores.h) their values, or their bits, where
+    // the file holds others at that moment, each changed byte stored once, no other byte written;
     // `before_change` comes before the first change. Returns how many of the settings' bytes,
     // from the first, lay within the file; the file never grows. This one reads and writes: a
     // write for each changed byte, fewer where changed bytes adjoin.

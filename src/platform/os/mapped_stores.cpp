@@ -1,7 +1,10 @@
 // Stores through a shared map rather than writes: a write of a span carries every byte between
 // its first and its last change, each as it was when read, over whatever another program has
 // written there since; a store touches one byte, and only after comparing it with the file's
-// present value. Writes of the changed bytes alone would cost one system call per byte.
+// present value. Writes of the changed bytes alone would cost one system call per byte. A
+// setting of some bits of a byte goes further: it changes those bits by atomic operations on
+// the byte in the map, so that even a change of the byte's other bits made between our look
+// and our store stays.
 //
 // A map has one hazard that writes do not: a page that lies past the end of the file (another
 // program has cut it short) raises SIGBUS when touched, and so does a page the kernel cannot
@@ -98,15 +101,35 @@ private:
     int error_;
 };
 
-// Each of n bytes `stride` apart from `at` that differs from `value` gets it, under the trap:
-// a fault jumps back here and ends the sweep. The loop holds no object with a destructor.
-bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value) {
+// The bits of `mask` set to those of `value` in the byte in place, by atomic operations on it,
+// so that another program's change to the other bits between our look and our store stays.
+void put_bits(std::uint8_t& byte, std::uint8_t value, std::uint8_t mask) {
+    const std::atomic_ref<std::uint8_t> in_place(byte);
+    const auto set = static_cast<std::uint8_t>(value & mask);
+    const auto clear = static_cast<std::uint8_t>(mask & ~value);
+    if (set != 0) in_place.fetch_or(set, std::memory_order_relaxed);
+    if (clear != 0) in_place.fetch_and(static_cast<std::uint8_t>(~clear), std::memory_order_relaxed);
+}
+
+// Each of n bytes `stride` apart from `at` whose bits of `mask` differ from those of `value`
+// gets them, under the trap: a fault jumps back here and ends the sweep. The loops hold no
+// object with a destructor.
+bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value,
+                   std::uint8_t mask) {
     if (sigsetjmp(trap.jump, 0) != 0) return true;
     trap.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    for (std::uint64_t k = 0; k < n; ++k) {
-        std::uint8_t& byte = at[k * stride];
-        if (byte != value) byte = value;
+    if (mask == 0xFF) {
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint8_t& byte = at[k * stride];
+            if (byte != value) byte = value;
+        }
+    } else {
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint8_t& byte = at[k * stride];
+            const std::uint8_t now = std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_relaxed);
+            if (!holds({.value = value, .mask = mask}, now)) put_bits(byte, value, mask);
+        }
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
     trap.armed = 0;
@@ -147,12 +170,13 @@ std::uint64_t bytes_before(std::span<const ByteSetting> settings, std::uint64_t 
 
 // The bytes of one setting that fall in one window: n bytes `stride` apart from `first`, the
 // first `within` of them inside the file as read, those from index `first_change` to
-// `last_change` (when `changes`) the first and last that hold another value.
+// `last_change` (when `changes`) the first and last whose bits of `mask` hold others.
 struct Segment {
     std::uint64_t first;
     std::uint64_t stride;
     std::uint64_t n;
     std::uint8_t value;
+    std::uint8_t mask;
     std::uint64_t within = 0;
     bool changes = false;
     std::uint64_t first_change = 0;
@@ -160,6 +184,7 @@ struct Segment {
 
     std::uint64_t position(std::uint64_t k) const { return first + k * stride; }
     std::uint64_t end() const { return position(n - 1) + 1; }
+    bool holds(std::uint8_t byte) const { return os::holds({.value = value, .mask = mask}, byte); }
 };
 
 // The settings walked window by window: (setting, k) is the next byte to do.
@@ -207,7 +232,7 @@ private:
             const ByteSetting& s = settings_[setting_];
             const std::uint64_t from = next_position();
             const std::uint64_t n = std::min(s.count - next_, (end - 1 - from) / s.stride + 1);
-            segments_.push_back({.first = from, .stride = s.stride, .n = n, .value = s.value});
+            segments_.push_back({.first = from, .stride = s.stride, .n = n, .value = s.value, .mask = s.mask});
             next_ += n;
         }
     }
@@ -219,7 +244,7 @@ private:
     bool changes_throughout() {
         if (!trap_.stored_last || segments_.size() != 1) return false;
         Segment& s = segments_.front();
-        if (s.end() - s.first < 2 * page_ || !differs(s.first, s.value) || !differs(s.end() - 1, s.value)) return false;
+        if (s.end() - s.first < 2 * page_ || !differs(s.first, s) || !differs(s.end() - 1, s)) return false;
         s.within = s.n;
         s.changes = true;
         s.first_change = 0;
@@ -227,9 +252,9 @@ private:
         return true;
     }
 
-    bool differs(std::uint64_t offset, std::uint8_t value) const {
+    bool differs(std::uint64_t offset, const Segment& s) const {
         std::uint8_t byte = 0;
-        return read_at(fd_, {&byte, 1}, offset) == 1 && byte != value;
+        return read_at(fd_, {&byte, 1}, offset) == 1 && !s.holds(byte);
     }
 
     // Reads the window's bytes and finds which differ. Returns false when the file ends before
@@ -242,10 +267,10 @@ private:
             s.within = s.first >= from + got ? 0 : std::min(s.n, (from + got - 1 - s.first) / s.stride + 1);
             const std::uint8_t* at = block.data() + (s.first - from);
             std::uint64_t k = 0;
-            while (k < s.within && at[k * s.stride] == s.value) ++k;
+            while (k < s.within && s.holds(at[k * s.stride])) ++k;
             if (k == s.within) continue;
             std::uint64_t last = s.within - 1;
-            while (at[last * s.stride] == s.value) --last;
+            while (s.holds(at[last * s.stride])) --last;
             s.changes = true;
             s.first_change = k;
             s.last_change = last;
@@ -291,20 +316,23 @@ private:
         std::uint64_t k = s.first_change;
         while (k <= s.last_change) {
             std::uint8_t* at = window.base() + (s.position(k) - start);
-            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value)) return true;
+            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask)) return true;
             const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
             k += distance / s.stride;
             if (s.position(k) >= file_size(fd_)) return false;
-            store_by_write(s.position(k), s.value);
+            store_by_write(s.position(k), s);
             ++k;
         }
         return true;
     }
 
     // A page within the file that the map could not give: the byte is stored by a write,
-    // whose failure tells why (no space for the page, an I/O error).
-    void store_by_write(std::uint64_t offset, std::uint8_t value) const {
-        if (!differs(offset, value)) return;
+    // whose failure tells why (no space for the page, an I/O error). A write has no atomic
+    // form: the setting's bits go into the byte as just read.
+    void store_by_write(std::uint64_t offset, const Segment& s) const {
+        std::uint8_t byte = 0;
+        if (read_at(fd_, {&byte, 1}, offset) != 1 || s.holds(byte)) return;
+        const std::uint8_t value = with_setting({.value = s.value, .mask = s.mask}, byte);
         for (;;) {
             const ssize_t n = ::pwrite(fd_, &value, 1, static_cast<off_t>(offset));
             if (n == 1) return;

@@ -12,14 +12,24 @@
 
 namespace os {
 
-// Bytes of a file that are to hold one value: `count` bytes from `first` on, `stride` apart
-// (stride at least 1).
+// Bytes of a file whose bits in `mask` are to hold those of `value`: `count` bytes from
+// `first` on, `stride` apart (stride at least 1). The bits outside the mask are another
+// program's and keep whatever it gives them; with the whole mask the byte takes the value.
 struct ByteSetting {
     std::uint64_t first = 0;
     std::uint64_t stride = 1;
     std::uint64_t count = 1;
     std::uint8_t value = 0;
+    std::uint8_t mask = 0xFF;
 };
+
+// Whether the byte already holds the setting's bits.
+constexpr bool holds(const ByteSetting& s, std::uint8_t byte) { return ((byte ^ s.value) & s.mask) == 0; }
+
+// The byte with the setting's bits put in and every other bit as it was.
+constexpr std::uint8_t with_setting(const ByteSetting& s, std::uint8_t byte) {
+    return static_cast<std::uint8_t>((byte & ~s.mask) | (s.value & s.mask));
+}
 
 // Called before the first byte of a window of the file changes.
 using BeforeChange = std::function<void()>;
@@ -46,13 +56,15 @@ private:
 // reading and writing at `fd`, one bounded window at a time, so that memory does not grow with
 // the file. Each window is first read; only a window with a byte to change is mapped, shared,
 // from its first change to its last, and each of those bytes is compared with the file's value
-// at that moment and stored when it still differs. `before_change` is called before the first
-// store of every window that has one. Returns how many of the settings' bytes, counted from
-// the first, lay within the file: fewer than all when the file ends earlier, also when it was
-// cut short meanwhile; bytes past its end are never stored, so the file never grows. A failed
-// read or store of a byte within the file throws the DosError of its cause: 61 when there is
-// no space for the page, 57 for an I/O error. Nothing, and nothing stored, when the file's
-// file system maps no files for writing.
+// at that moment and stored when it still differs: the whole byte for a setting of every bit,
+// else only the setting's bits, by an atomic read-modify-write of that byte, so that a change
+// another program makes meanwhile to the byte's other bits stays. `before_change` is called
+// before the first store of every window that has one. Returns how many of the settings'
+// bytes, counted from the first, lay within the file: fewer than all when the file ends
+// earlier, also when it was cut short meanwhile; bytes past its end are never stored, so the
+// file never grows. A failed read or store of a byte within the file throws the DosError of
+// its cause: 61 when there is no space for the page, 57 for an I/O error. Nothing, and nothing
+// stored, when the file's file system maps no files for writing.
 std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change);
 
