@@ -414,11 +414,11 @@ TEST(Switches, AWordThatIsNoSwitchIsNamedAndTheRunGoesOn) {
     lay_out(w, slip_board());
     keep_disks(w, disk_a, disk_b);
     RunOptions o;
-    o.args = {"--fast"};
+    o.args = {"/FASTER"};
     const RunResult r = run_to_end(w, o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err,
-              "volswp: --fast is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
+              "volswp: /FASTER is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
               "a full run follows\n");
     EXPECT_EQ(r.of("pass").size(), 2u) << r.events();
 }
