@@ -396,7 +396,7 @@ TEST(SoundOutcomes, AnExchangeAndALostControlFileLineGiveTheBoardOfAFullRun) {
             const RunResult r = run_to_end(w, fast ? fast_run() : RunOptions{});
             if (fast) {
                 EXPECT_EQ(r.of("pass").size(), c.passes) << r.events();
-                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(before_end_line(r.err), "");
             }
             for (int local : {5, 6}) EXPECT_EQ(w.files().at(header_key(local)), before.at(header_key(local)));
             EXPECT_EQ(w.read(disk_state_dos), disk_state(c.in_e.group == 5 ? 1 : 2, c.in_f.group == 5 ? 1 : 2));
@@ -417,7 +417,7 @@ TEST(Switches, AWordThatIsNoSwitchIsNamedAndTheRunGoesOn) {
     o.args = {"/FASTER"};
     const RunResult r = run_to_end(w, o);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(before_end_line(r.err),
               "volswp: /FASTER is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
               "a full run follows\n");
     EXPECT_EQ(r.of("pass").size(), 2u) << r.events();

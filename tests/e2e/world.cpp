@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -95,6 +96,34 @@ std::string Snapshot::picture() const {
     std::string p = "--- " + event + " " + std::to_string(row) + "," + std::to_string(column) + " ---\n";
     for (int r = 1; r <= 25; ++r) p += row_text(r) + "\n";
     return p;
+}
+
+namespace {
+
+const std::regex end_line_form(
+    "volswp: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"
+    "( [A-Z]: [^;\n]+ (full update|not changed|change-only update from [^;\n]+);)+"
+    " ([0-9]+ areas and [0-9]+ file records changed; exit 0)\n");
+
+// Where the last line of `err` begins.
+std::size_t last_line_start(const std::string& err) {
+    if (err.empty()) return 0;
+    const std::size_t cut = err.rfind('\n', err.size() - 2);
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
+}  // namespace
+
+std::string before_end_line(const std::string& err) {
+    const std::size_t start = last_line_start(err);
+    EXPECT_TRUE(std::regex_match(err.substr(start), end_line_form)) << "no end line last:\n" << err;
+    return err.substr(0, start);
+}
+
+std::string end_line_counts(const std::string& err) {
+    std::smatch m;
+    const std::string last = err.substr(last_line_start(err));
+    return std::regex_match(last, m, end_line_form) ? m[3].str() : "";
 }
 
 void expect_exit_status_of_its_ending(const RunResult& r) {

@@ -32,9 +32,9 @@ public:
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Gives the bytes of the settings their values where the file holds others at that
     // moment, storing no other byte; `before_change` comes before the first change. Returns
-    // how many of the settings' bytes, from the first, lay within the file, which never grows
-    // (see DriveFile::set_bytes).
-    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
+    // how many of the settings' bytes, from the first, lay within the file, which never grows,
+    // and how many of them it stored (see DriveFile::set_bytes).
+    os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
 
     struct Impl;
 

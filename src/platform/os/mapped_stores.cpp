@@ -100,13 +100,18 @@ private:
 
 // Each of n bytes `stride` apart from `at` that differs from `value` gets it, under the trap:
 // a fault jumps back here and ends the sweep. The loop holds no object with a destructor.
-bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value) {
+// Each store is counted in `stored` once made; volatile, as the jump must not lose a count.
+bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value,
+                   volatile std::uint64_t& stored) {
     if (sigsetjmp(trap.jump, 0) != 0) return true;
     trap.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     for (std::uint64_t k = 0; k < n; ++k) {
         std::uint8_t& byte = at[k * stride];
-        if (byte != value) byte = value;
+        if (byte != value) {
+            byte = value;
+            stored = stored + 1;
+        }
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
     trap.armed = 0;
@@ -169,7 +174,7 @@ public:
         : fd_(fd), settings_(settings), before_change_(before_change), trap_(trap),
           page_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) {}
 
-    std::optional<std::uint64_t> run() {
+    std::optional<SetCount> run() {
         std::uint64_t done = 0;
         for (skip_finished(); setting_ < settings_.size(); skip_finished()) {
             take_segments(next_position() / page_ * page_ + window_bytes);
@@ -179,18 +184,25 @@ public:
             if (trap_.stored_last) {
                 const Outcome outcome = store_window();
                 if (outcome == Outcome::no_map) return std::nullopt;
-                if (outcome == Outcome::cut_short) return bytes_before(settings_, file_size(fd_));
+                if (outcome == Outcome::cut_short) return counted(bytes_before(settings_, file_size(fd_)));
             }
             for (const Segment& s : segments_) done += s.within;
             if (!whole) break;
         }
         // A file cut short where no page faulted (within its last page) has lost the bytes
         // past its new end.
-        return stored_ ? std::min(done, bytes_before(settings_, file_size(fd_))) : done;
+        return counted(stored_ ? std::min(done, bytes_before(settings_, file_size(fd_))) : done);
     }
 
 private:
     enum class Outcome { stored, no_map, cut_short };
+
+    // A file cut short meanwhile has lost the stores past its new end, which are counted as
+    // made: a count no larger than the bytes within.
+    SetCount counted(std::uint64_t within) const {
+        const std::uint64_t stored = stored_count_;
+        return {within, std::min(stored, within)};
+    }
 
     std::uint64_t next_position() const {
         const ByteSetting& s = settings_[setting_];
@@ -291,7 +303,7 @@ private:
         std::uint64_t k = s.first_change;
         while (k <= s.last_change) {
             std::uint8_t* at = window.base() + (s.position(k) - start);
-            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value)) return true;
+            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, stored_count_)) return true;
             const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
             k += distance / s.stride;
             if (s.position(k) >= file_size(fd_)) return false;
@@ -303,11 +315,14 @@ private:
 
     // A page within the file that the map could not give: the byte is stored by a write,
     // whose failure tells why (no space for the page, an I/O error).
-    void store_by_write(std::uint64_t offset, std::uint8_t value) const {
+    void store_by_write(std::uint64_t offset, std::uint8_t value) {
         if (!differs(offset, value)) return;
         for (;;) {
             const ssize_t n = ::pwrite(fd_, &value, 1, static_cast<off_t>(offset));
-            if (n == 1) return;
+            if (n == 1) {
+                stored_count_ = stored_count_ + 1;
+                return;
+            }
             if (n < 0 && errno == EINTR) continue;
             throw_host_error(n < 0 ? errno : EIO);
         }
@@ -331,6 +346,7 @@ private:
     std::unique_ptr<std::uint8_t[]> block_;
     std::uint64_t block_length_ = 0;
     bool stored_ = false;
+    volatile std::uint64_t stored_count_ = 0;
 };
 
 }  // namespace
@@ -361,7 +377,7 @@ StoreGuard::~StoreGuard() {
     active_trap = trap_->outer;
 }
 
-std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
+std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change) {
     if (active_trap != nullptr) return Stores(fd, settings, before_change, *active_trap).run();
     const StoreGuard guard;

@@ -21,6 +21,13 @@ struct ByteSetting {
     std::uint8_t value = 0;
 };
 
+// What settings did to a file: how many of their bytes, counted from the first, lay within it,
+// and how many of those held another value and were stored (the bytes that changed).
+struct SetCount {
+    std::uint64_t within = 0;
+    std::uint64_t changed = 0;
+};
+
 // Called before the first byte of a window of the file changes.
 using BeforeChange = std::function<void()>;
 
@@ -49,11 +56,13 @@ private:
 // at that moment and stored when it still differs. `before_change` is called before the first
 // store of every window that has one. Returns how many of the settings' bytes, counted from
 // the first, lay within the file: fewer than all when the file ends earlier, also when it was
-// cut short meanwhile; bytes past its end are never stored, so the file never grows. A failed
+// cut short meanwhile; bytes past its end are never stored, so the file never grows. With it,
+// how many bytes were stored (for a file cut short meanwhile, the stores its lost end took may
+// count too). A failed
 // read or store of a byte within the file throws the DosError of its cause: 61 when there is
 // no space for the page, 57 for an I/O error. Nothing, and nothing stored, when the file's
 // file system maps no files for writing.
-std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
+std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
                                                const BeforeChange& before_change);
 
 }  // namespace os
