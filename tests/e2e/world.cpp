@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,9 @@
 namespace e2e {
 
 namespace {
+
+// A write of up to PIPE_BUF bytes into an empty pipe never blocks.
+constexpr std::size_t pipe_capacity_for_sure = PIPE_BUF;
 
 std::string read_host_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -263,6 +267,13 @@ RunResult World::run(const RunOptions& o) {
         out_open = false;
     }
 
+    // Keys already waiting are in the pipe before the program starts: written after the fork,
+    // they could come after the program has reached its key wait.
+    if (o.early_input.size() > pipe_capacity_for_sure) throw std::runtime_error("early input too long for a pipe");
+    if (!o.early_input.empty() &&
+        ::write(in_pipe[1], o.early_input.data(), o.early_input.size()) != static_cast<ssize_t>(o.early_input.size()))
+        throw std::runtime_error("early input not written");
+
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -302,7 +313,6 @@ RunResult World::run(const RunOptions& o) {
     signal(SIGPIPE, SIG_IGN);
 
     int stdin_fd = in_pipe[1];
-    if (!o.early_input.empty()) (void)!::write(stdin_fd, o.early_input.data(), o.early_input.size());
     std::size_t sent = 0;
     if (o.keys.empty()) {
         close(stdin_fd);
