@@ -79,7 +79,7 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
 // Gives every file header record of the header file the attribute value. Returns the number
 // of records, fewer when the file has become shorter under us, and how many it changed.
 os::SetCount set_header_file(dos::BlockDirectory& directory, const BeforeWriting& before_writing,
-                              const std::string& name, std::uint8_t value) {
+                             const std::string& name, std::uint8_t value) {
     auto file = directory.open(name, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return {};
@@ -110,8 +110,8 @@ private:
     std::vector<os::ByteSetting> settings_;
 };
 
-void note_stores(model::RunChanges& changes, std::uint64_t area_number, char letter_read, char letter,
-                 bool online, const os::SetCount& records) {
+void note_stores(model::RunChanges& changes, std::uint64_t area_number, char letter_read, char letter, bool online,
+                 const os::SetCount& records) {
     const auto [at, first] = changes.try_emplace(area_number);
     model::AreaStores& area = at->second;
     if (first) {

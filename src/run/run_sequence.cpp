@@ -70,7 +70,10 @@ void set_up(RunState& rs, RunLocks& locks) {
 // Before the run's first change of the board the disk-state file says the run is unfinished, so
 // that a run that stops between the drives' passes is repaired by the next one, /FAST or not.
 board::PassContext pass_context(RunState& rs) {
-    return {rs.host, rs.ui, rs.installation, rs.totals,
+    return {rs.host,
+            rs.ui,
+            rs.installation,
+            rs.totals,
             [&rs] {
                 if (rs.marked_unfinished) return;
                 model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk,
@@ -200,8 +203,8 @@ std::optional<std::string> unknown_word_line(std::string_view tail) {
 std::string end_line(const os::LocalTime& t, const model::ControlFile& control,
                      const model::PerDrive<model::DriveDone>& done, const board::ChangedCounts& counts) {
     auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-    std::string line = "volswp: " + std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " +
-                       two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+    std::string line = "volswp: " + std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + two(t.hour) +
+                       ":" + two(t.minute) + ":" + two(t.second);
     auto disk = [&control](int entry) {
         const std::string& d = model::description_of(control, entry);
         return d.empty() ? "entry " + std::to_string(entry) : d;

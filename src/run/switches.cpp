@@ -9,9 +9,10 @@ namespace run {
 
 namespace {
 
-constexpr const char* usage_lines = "Usage: volswp [/FAST | /V]\n"
-                                    "       volswp --plan [/FAST]\n"
-                                    "       volswp --drives | --help | -h | /? | --version\n";
+constexpr const char* usage_lines =
+    "Usage: volswp [/FAST | /V]\n"
+    "       volswp --plan [/FAST]\n"
+    "       volswp --drives | --help | -h | /? | --version\n";
 
 Switch request_of(const std::string& word) {
     if (word == "--HELP" || word == "-H" || word == "/?") return Switch::help;
@@ -35,7 +36,7 @@ Request host_switch(std::string_view tail) {
             continue;
         }
         const std::size_t end = std::min(tail.find_first_of(" \t", at), tail.size());
-        const std::string word(tail.substr(at, end - at));
+        std::string word(tail.substr(at, end - at));
         at = end;
         const std::string upper = command_line(word);
         const Switch asked = request_of(upper);
@@ -43,7 +44,7 @@ Request host_switch(std::string_view tail) {
             request.which = asked;
             request_word = word;
         } else if (asked != Switch::none && asked != request.which) {
-            if (request.slip.empty()) request.slip = word + " is a second request after " + request_word;
+            if (request.slip.empty()) request.slip = word.append(" is a second request after ").append(request_word);
         } else if (asked == Switch::none && word.front() == '-') {
             if (request.slip.empty()) request.slip = word + " is no switch of volswp";
         } else if (upper == "/FAST") {
@@ -58,9 +59,7 @@ Request host_switch(std::string_view tail) {
     return request;
 }
 
-std::string slip_text(const std::string& slip) {
-    return "volswp: " + slip + "; nothing was run\n" + usage_lines;
-}
+std::string slip_text(const std::string& slip) { return "volswp: " + slip + "; nothing was run\n" + usage_lines; }
 
 std::string usage_text() {
     return std::string(usage_lines) +

@@ -59,14 +59,15 @@ TEST(EndLine, SaysEachDriveAndWhatTheRunChangedAsThePlanSaid) {
         // A full run over a board already right changes nothing, though drive 1's pass takes
         // every area to E: and drive 2's brings its own back.
         SCOPED_TRACE("a full run again");
-        expect_run_as_planned(w, {}, " E: GAMES 1 full update; F: UTILS 2 full update; 0 areas and 0 file records "
-                                     "changed; exit 0\n");
+        expect_run_as_planned(w, {},
+                              " E: GAMES 1 full update; F: UTILS 2 full update; 0 areas and 0 file records "
+                              "changed; exit 0\n");
     }
     {
         SCOPED_TRACE("the disks exchanged, /FAST");
         outputs::exchange_disks(w);
-        expect_run_as_planned(w, fast_run(),
-                              " E: UTILS 2 change-only update from GAMES 1; F: GAMES 1 change-only update from UTILS 2;");
+        expect_run_as_planned(
+            w, fast_run(), " E: UTILS 2 change-only update from GAMES 1; F: GAMES 1 change-only update from UTILS 2;");
     }
     {
         SCOPED_TRACE("another disk in E:, a full run");
@@ -100,8 +101,7 @@ TEST(EndLine, AfterTheRestartTheDecisionThatChangedTheDriveCounts) {
     const RunResult r = run_to_end(w, o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(before_end_line(r.err), "");
-    EXPECT_NE(r.err.find(" E: GAMES 1 full update; F: UTILS 2 full update; 3 areas and "), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(" E: GAMES 1 full update; F: UTILS 2 full update; 3 areas and "), std::string::npos) << r.err;
 }
 
 // A stop keeps its stop line last; the version screen serves no drive and says nothing.

@@ -200,7 +200,7 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
     EXPECT_EQ(exchanged.exit_code, 0);
     EXPECT_EQ(exchanged.out,
               "volswp --plan /FAST: what a run would do\n"
-              "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
+              "control file C:\\VOLSWP\\VOLSWP.CTL: 3 disk entries\n"
               "drive 1 E: (" +
                   e +
                   ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) GAMES GALORE; previous disk entry 1 "

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +128,14 @@ std::string end_line_counts(const std::string& err) {
     std::smatch m;
     const std::string last = err.substr(last_line_start(err));
     return std::regex_match(last, m, end_line_form) ? m[3].str() : "";
+}
+
+std::string without_end_line_time(const std::string& err) {
+    const std::size_t start = last_line_start(err);
+    if (!std::regex_match(err.substr(start), end_line_form)) return err;
+    const std::size_t time_length = std::string_view("2027-01-04 05:31:07").size();
+    return err.substr(0, start) + "volswp: <time>" +
+           err.substr(start + std::string_view("volswp: ").size() + time_length);
 }
 
 void expect_exit_status_of_its_ending(const RunResult& r) {

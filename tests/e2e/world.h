@@ -78,6 +78,9 @@ void expect_exit_status_of_its_ending(const RunResult&);
 std::string before_end_line(const std::string& err);
 // The end line's "3 areas and 12 file records changed; exit 0", or "" without one.
 std::string end_line_counts(const std::string& err);
+// Standard error with the end line's date and time (when it has one) as "<time>": for the
+// standard error of two runs, which differ in nothing else.
+std::string without_end_line_time(const std::string& err);
 
 struct RunOptions {
     std::vector<std::string> args;

@@ -378,7 +378,7 @@ StoreGuard::~StoreGuard() {
 }
 
 std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                               const BeforeChange& before_change) {
+                                          const BeforeChange& before_change) {
     if (active_trap != nullptr) return Stores(fd, settings, before_change, *active_trap).run();
     const StoreGuard guard;
     if (active_trap == nullptr) throw_host_error(errno);

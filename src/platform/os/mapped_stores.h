@@ -63,6 +63,6 @@ private:
 // no space for the page, 57 for an I/O error. Nothing, and nothing stored, when the file's
 // file system maps no files for writing.
 std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                               const BeforeChange& before_change);
+                                          const BeforeChange& before_change);
 
 }  // namespace os
