@@ -73,6 +73,7 @@ std::string usage_text() {
            "  --drives   the drive map as volswp sees it, checked; nothing is written\n"
            "  --help     this text (also -h and /?)\n"
            "  --version  the version\n"
+           "\n"
            "A request (--plan, --drives, --help, --version) counts wherever it stands; two\n"
            "requests, another word beside one, or a word beginning with - that is no switch\n"
            "print the usage and exit 1, running nothing. Any other word is named and a full\n"
