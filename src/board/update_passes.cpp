@@ -77,12 +77,12 @@ void show_area_line(Pass& pass, std::uint64_t area_number, std::string name, boo
 }
 
 // Takes every file header record of the header file online or offline. Returns the number of
-// records, fewer when the file has become shorter under us.
-std::uint64_t set_header_file(dos::BlockDirectory& directory, const BeforeWriting& before_writing,
-                              const std::string& name, bool online) {
+// records, fewer when the file has become shorter under us, and how many it changed.
+os::SetCount set_header_file(dos::BlockDirectory& directory, const BeforeWriting& before_writing,
+                             const std::string& name, bool online) {
     auto file = directory.open(name, dos::BlockFile::Access::update);
     const std::uint64_t records = board::header_record_count(file.size());
-    if (records == 0) return 0;
+    if (records == 0) return {};
     const os::ByteSetting attributes = board::attribute_setting(records, online);
     return file.set_bytes({&attributes, 1}, before_writing);
 }
@@ -110,6 +110,20 @@ private:
     std::vector<os::ByteSetting> settings_;
 };
 
+void note_stores(model::RunChanges& changes, std::uint64_t area_number, char letter_read, char letter, bool online,
+                 const os::SetCount& records) {
+    const auto [at, first] = changes.try_emplace(area_number);
+    model::AreaStores& area = at->second;
+    if (first) {
+        area.letter_before = letter_read;
+        area.first_online = online;
+        area.first_stored = records.changed;
+    }
+    area.letter_after = letter;
+    area.last_online = online;
+    area.records = records.within;
+}
+
 // The area records of one block of FILES.RA that the pass walks: each gets the drive letter and
 // its header file's records go online or offline.
 void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::Bytes bytes, DriveLetters& letters,
@@ -121,9 +135,11 @@ void walk_block(Pass& pass, std::uint64_t first, std::uint64_t in_block, board::
         show_area_line(pass, number, board::area_name(bytes, i), area.online);
         if (pass.style.counts) ++pass.context.totals.areas;
         letters.set(i, pass.walk.letter);
-        const std::uint64_t records = set_header_file(header_directory, pass.context.before_writing,
-                                                      header_file_name(files, number), area.online);
-        if (pass.style.counts) pass.context.totals.files += static_cast<long long>(records);
+        const os::SetCount records = set_header_file(header_directory, pass.context.before_writing,
+                                                     header_file_name(files, number), area.online);
+        if (pass.style.counts) pass.context.totals.files += static_cast<long long>(records.within);
+        note_stores(pass.context.changes, number, static_cast<char>(bytes[board::drive_letter_position(i)]),
+                    pass.walk.letter, area.online, records);
     }
 }
 
@@ -167,6 +183,21 @@ void run_pass(Pass pass) {
 }
 
 }  // namespace
+
+ChangedCounts changed_counts(const model::RunChanges& changes) {
+    ChangedCounts counts;
+    for (const auto& [number, area] : changes) {
+        // After the first pass the records were all in its state: the last pass's state is
+        // that one (the records the first pass changed differ), or the other (the rest do).
+        const std::uint64_t records = area.last_online == area.first_online
+                                          ? area.first_stored
+                                          : area.records - std::min(area.first_stored, area.records);
+        if (records == 0 && area.letter_before == area.letter_after) continue;
+        ++counts.areas;
+        counts.records += static_cast<long long>(records);
+    }
+    return counts;
+}
 
 std::optional<std::int16_t> group_of_entry(const model::ControlFile& control, int n) {
     if (n < 1 || n > model::max_disk_entries) return std::nullopt;

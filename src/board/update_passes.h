@@ -22,7 +22,16 @@ struct PassContext {
     const model::Installation& installation;
     model::Totals& totals;
     BeforeWriting before_writing;
+    model::RunChanges& changes;
 };
+
+// The areas and file records whose bytes differ after the passes from before the run, from
+// what the passes stored: an area counts when its drive letter or a file record changed.
+struct ChangedCounts {
+    long long areas = 0;
+    long long records = 0;
+};
+ChangedCounts changed_counts(const model::RunChanges&);
 
 // How one walk over FILES.RA treats the areas of one group number: whether it gives them
 // the walk's drive letter and sets their header files, and to online or offline.

@@ -2,6 +2,8 @@
 // The run state: what lives for the whole run. Everything else a step needs it is handed, and
 // what it makes it returns.
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -30,6 +32,31 @@ struct Totals {
     long long files = 0;
 };
 
+// What the passes stored into one area's record and header file, for the run's last line. Each
+// pass leaves all of an area's file records in one state, so which records end up other than
+// before the run follows from what its first pass stored and its first and last passes' states.
+struct AreaStores {
+    char letter_before = ' ';  // as the first pass read it
+    char letter_after = ' ';
+    bool first_online = false;
+    bool last_online = false;
+    std::uint64_t first_stored = 0;  // the file records the first pass changed
+    std::uint64_t records = 0;       // the file records the last pass found
+};
+
+// Area by area (by its number), what the run's passes stored.
+using RunChanges = std::map<std::uint64_t, AreaStores>;
+
+// What the run did with a served drive, for its last line: the disk it found there and, for a
+// change-only update, the previous disk (0 for a full update); `changed` false when it passed
+// over the drive as holding its previous disk.
+struct DriveDone {
+    bool served = false;
+    bool changed = false;
+    int disk = 0;
+    int from = 0;
+};
+
 struct RunState {
     explicit RunState(dos::Host h) : host(std::move(h)) {}
 
@@ -45,6 +72,8 @@ struct RunState {
     PerDrive<int> recorded_disk;
     bool marked_unfinished = false;
     Totals totals;
+    RunChanges changes;
+    PerDrive<DriveDone> done;
 };
 
 }  // namespace model

@@ -13,7 +13,12 @@
 
 int main(int argc, char** argv, char** envp) {
     dos::Host host = dos::Host::from_process(argc, argv, envp);
-    switch (run::host_switch(host.command_tail())) {
+    const run::Request request = run::host_switch(host.command_tail());
+    if (!request.slip.empty()) {
+        os::write_standard_error(run::slip_text(request.slip));
+        return run::exit_board_untouched;
+    }
+    switch (request.which) {
     case run::Switch::help: os::write_standard_output(run::usage_text()); return 0;
     case run::Switch::version: os::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
     case run::Switch::drives: return run::report_drives(host);

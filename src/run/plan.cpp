@@ -243,7 +243,9 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     }
     const std::string path = control_file_path(host, directories.home);
     const model::ControlFile control = control_file(host, path);
-    plan.line("control file " + path + ": " + std::to_string(control.disk_count) + " disk entries");
+    // The name as --drives and the run's messages spell it.
+    const std::string shown = path.ends_with("volswp.ctl") ? path.substr(0, path.size() - 10) + "VOLSWP.CTL" : path;
+    plan.line("control file " + shown + ": " + std::to_string(control.disk_count) + " disk entries");
     for (int drive = 1; drive <= model::served_drives(control); ++drive) {
         const char letter = model::drive_letter(control, drive);
         if (letter >= 'A' && letter <= 'Z' && !dos::has_drive(host, letter))

@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -71,12 +72,24 @@ void set_up(RunState& rs, RunLocks& locks) {
 // Before the run's first change of the board the disk-state file says the run is unfinished, so
 // that a run that stops between the drives' passes is repaired by the next one, /FAST or not.
 board::PassContext pass_context(RunState& rs) {
-    return {rs.host, rs.ui, rs.installation, rs.totals, [&rs] {
+    return {rs.host,
+            rs.ui,
+            rs.installation,
+            rs.totals,
+            [&rs] {
                 if (rs.marked_unfinished) return;
                 model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk,
                                              model::recorded_drives(rs.installation.control));
                 rs.marked_unfinished = true;
-            }};
+            },
+            rs.changes};
+}
+
+// After the restart a drive whose pass was done, or cut short and done again, holds the disk
+// it was given: the decision that counts is the one that changed it.
+void note_decision(model::DriveDone& done, Update update, int previous, int found_disk) {
+    if (update == Update::not_changed && done.served && done.disk == found_disk) return;
+    done = {true, update != Update::not_changed, found_disk, update == Update::change_only ? previous : 0};
 }
 
 // The decision after a probe: full update, not-changed pause or change-only update. The drive's
@@ -85,6 +98,7 @@ board::PassContext pass_context(RunState& rs) {
 Update update_drive(RunState& rs, const model::PerDrive<int>& found, int drive) {
     int& previous = rs.previous_disk[drive];
     const int found_disk = found[drive];
+    note_decision(rs.done[drive], update_for(previous, found_disk), previous, found_disk);
     switch (update_for(previous, found_disk)) {
     case Update::full:
         previous = found_disk;
@@ -204,6 +218,27 @@ std::optional<std::string> unknown_word_line(std::string_view tail) {
            "follows\n";
 }
 
+std::string end_line(const os::LocalTime& t, const model::ControlFile& control,
+                     const model::PerDrive<model::DriveDone>& done, const board::ChangedCounts& counts) {
+    auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+    std::string line = "volswp: " + std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + two(t.hour) +
+                       ":" + two(t.minute) + ":" + two(t.second);
+    auto disk = [&control](int entry) {
+        const std::string& d = model::description_of(control, entry);
+        return d.empty() ? "entry " + std::to_string(entry) : d;
+    };
+    for (int drive = 1; drive <= model::served_drives(control); ++drive) {
+        const model::DriveDone& d = done[drive];
+        if (!d.served) continue;
+        line += " " + std::string(1, model::drive_letter(control, drive)) + ": " + disk(d.disk);
+        if (!d.changed) line += " not changed;";
+        else if (d.from == 0) line += " full update;";
+        else line += " change-only update from " + disk(d.from) + ";";
+    }
+    return line + " " + std::to_string(counts.areas) + " areas and " + std::to_string(counts.records) +
+           " file records changed; exit " + std::to_string(exit_completed) + "\n";
+}
+
 std::string command_line(std::string_view tail) { return rules::upper_case(rules::without_leading_spaces(tail)); }
 
 void fatal_error(model::Ui& ui, const os::DosError& e) {
@@ -235,6 +270,10 @@ int run_volswp(RunState& rs) {
     if (const std::string& found = rs.installation.control_file_by_search; !found.empty())
         after += "volswp: " + setup::found_by_search_line(found) + "\n";
     if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
+    // A run that served no drive (the version screen) did nothing to say.
+    const bool served = std::ranges::any_of(rs.done.of_drive, [](const model::DriveDone& d) { return d.served; });
+    if (!stopped && served)
+        after += end_line(os::local_time_now(), rs.installation.control, rs.done, board::changed_counts(rs.changes));
     os::write_standard_error(after);
     if (!stopped) return exit_completed;
     return rs.marked_unfinished ? exit_board_changed : exit_board_untouched;

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "board/update_passes.h"
 #include "model/run_state.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/local_time.h"
 
 namespace run {
 
@@ -35,6 +37,12 @@ std::optional<std::string> unknown_word_line(std::string_view tail);
 
 // The command tail with leading blanks removed and a to z in capitals.
 std::string command_line(std::string_view tail);
+
+// The line a run that reaches its end writes last on standard error, for cron mail, logs and
+// the journal: "volswp: 2027-01-04 05:31:07 E: SIMTEL full update; F: GAMES not changed;
+// G: CICA change-only update from UTILS; 12 areas and 3400 file records changed; exit 0".
+std::string end_line(const os::LocalTime&, const model::ControlFile&, const model::PerDrive<model::DriveDone>&,
+                     const board::ChangedCounts&);
 
 // The fatal-error message in the message box; ends the program, the stop naming the error's
 // cause.

@@ -1,24 +1,68 @@
 #include "run/switches.h"
 
+#include <algorithm>
+
 #include "model/version.h"
 #include "run/run_sequence.h"
 
 namespace run {
 
-Switch host_switch(std::string_view tail) {
-    const std::string word = command_line(tail);
+namespace {
+
+constexpr const char* usage_lines =
+    "Usage: volswp [/FAST | /V]\n"
+    "       volswp --plan [/FAST]\n"
+    "       volswp --drives | --help | -h | /? | --version\n";
+
+Switch request_of(const std::string& word) {
     if (word == "--HELP" || word == "-H" || word == "/?") return Switch::help;
     if (word == "--VERSION") return Switch::version;
     if (word == "--DRIVES") return Switch::drives;
     if (word == "--PLAN") return Switch::plan;
-    if (word == "--PLAN /FAST") return Switch::plan_fast;
     return Switch::none;
 }
 
+}  // namespace
+
+Request host_switch(std::string_view tail) {
+    Request request;
+    std::string request_word;
+    bool fast = false;
+    std::string other;  // the first word that is neither a request nor /FAST
+    std::size_t at = 0;
+    while (at < tail.size()) {
+        if (tail[at] == ' ' || tail[at] == '\t') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(tail.find_first_of(" \t", at), tail.size());
+        std::string word(tail.substr(at, end - at));
+        at = end;
+        const std::string upper = command_line(word);
+        const Switch asked = request_of(upper);
+        if (asked != Switch::none && request.which == Switch::none) {
+            request.which = asked;
+            request_word = word;
+        } else if (asked != Switch::none && asked != request.which) {
+            if (request.slip.empty()) request.slip = word.append(" is a second request after ").append(request_word);
+        } else if (asked == Switch::none && word.front() == '-') {
+            if (request.slip.empty()) request.slip = word + " is no switch of volswp";
+        } else if (upper == "/FAST") {
+            fast = true;
+        } else if (asked == Switch::none && other.empty()) {
+            other = word;
+        }
+    }
+    if (!request.slip.empty() || request.which == Switch::none) return {Switch::none, request.slip};
+    if (!other.empty()) return {Switch::none, other + " does not go with " + request_word};
+    if (request.which == Switch::plan && fast) request.which = Switch::plan_fast;
+    return request;
+}
+
+std::string slip_text(const std::string& slip) { return "volswp: " + slip + "; nothing was run\n" + usage_lines; }
+
 std::string usage_text() {
-    return "Usage: volswp [/FAST | /V]\n"
-           "       volswp --plan [/FAST]\n"
-           "       volswp --drives | --help | -h | /? | --version\n"
+    return std::string(usage_lines) +
            "\n"
            "Points the RA board's CD-ROM file areas at the drives that hold their disks.\n"
            "\n"
@@ -32,6 +76,12 @@ std::string usage_text() {
            "  --drives   the drive map as volswp sees it, checked; nothing is written\n"
            "  --help     this text (also -h and /?)\n"
            "  --version  the version\n"
+           "\n"
+           "A request (--plan, --drives, --help, --version) counts wherever it stands; two\n"
+           "requests, another word beside one, or a word beginning with - that is no switch\n"
+           "print the usage and exit 1, running nothing. Any other word is named and a full\n"
+           "run follows. A run that reaches its end says what it did in a last line on\n"
+           "standard error.\n"
            "\n"
            "Environment:\n"
            "  RA                 the board's system directory, a DOS path (required)\n"
@@ -48,7 +98,8 @@ std::string usage_text() {
            "  COMSPEC            a command interpreter program instead of the built-in one\n"
            "\n"
            "Exit status: 0 the run reached its end (or a switch answered); 1 it stopped\n"
-           "before changing the board; 2 it stopped after changing it (the next run repairs it).\n"
+           "before changing the board, or the command line was a slip; 2 it stopped after\n"
+           "changing it (the next run repairs it).\n"
            "\n"
            "The sysop's guide: man volswp.\n";
 }

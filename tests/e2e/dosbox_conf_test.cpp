@@ -271,7 +271,8 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
         EXPECT_TRUE(shows(by_configuration.run, c.shown)) << by_configuration.run.last().picture();
         expect_same_screens(by_configuration.run, by_variables.run);
         // A stop line names where its drive comes from, which is all that tells the two apart.
-        EXPECT_EQ(without_drive_origins(by_configuration.run.err), without_drive_origins(by_variables.run.err));
+        EXPECT_EQ(without_end_line_time(without_drive_origins(by_configuration.run.err)),
+                  without_end_line_time(without_drive_origins(by_variables.run.err)));
         expect_same_files(by_configuration.files, by_variables.files);
     }
 }

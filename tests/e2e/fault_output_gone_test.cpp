@@ -31,7 +31,7 @@ TEST(FaultOutputGone, TheRunEndsAsItDoesWithAReader) {
     o.output_unread = true;
     const RunResult r = gone.run(o);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(before_end_line(r.err), "");
     EXPECT_EQ(r.events(), expected.events());
     ASSERT_EQ(r.snapshots.size(), expected.snapshots.size());
     for (std::size_t i = 0; i < r.snapshots.size(); ++i) {

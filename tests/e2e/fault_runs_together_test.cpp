@@ -59,7 +59,7 @@ Outcome one_after_another(const std::vector<std::string>& directories) {
     for (const auto& d : directories) {
         w.cwd = d;
         const RunResult r = w.run();
-        EXPECT_EQ(r.err, "") << d;
+        EXPECT_EQ(before_end_line(r.err), "") << d;
         // A normal end: the credits box, the cursor under it.
         EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
         EXPECT_EQ(r.events().substr(r.events().rfind("exit")), "exit 21,1") << r.last().picture();
@@ -93,7 +93,7 @@ void expect_rounds_equal_runs_one_after_another(const std::vector<std::string>& 
         Outcome got;
         for (const RunResult& r : results) {
             got.screens.push_back(shown(r));
-            EXPECT_TRUE(only_waiting_lines(r.err)) << "round " << round << ": " << r.err;
+            EXPECT_TRUE(only_waiting_lines(before_end_line(r.err))) << "round " << round << ": " << r.err;
             EXPECT_EQ(r.exit_code, 0) << "round " << round;
             EXPECT_TRUE(std::count(expected.screens.begin(), expected.screens.end(), got.screens.back()))
                 << "round " << round << ", a screen of no run one after another: " << r.events() << "\n"
@@ -342,7 +342,7 @@ TEST(RunsTogether, ATurnThatComesWhileTheHolderIsLookedUpIsNoWait) {
     in_the_look_up.join();
     EXPECT_TRUE(fs::exists(pause / "paused")) << "the run never looked up the holder";
     EXPECT_TRUE(ended_normally(r)) << r.err << r.last().picture();
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(before_end_line(r.err), "");
 }
 
 }  // namespace

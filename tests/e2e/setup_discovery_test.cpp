@@ -125,7 +125,7 @@ TEST(SetUpControlFile, FoundBySearchingTheCurrentDrive) {
         w.cwd = c.cwd;
         const RunResult r = w.run();
         expect_set_up_passed(r);
-        EXPECT_EQ(r.err,
+        EXPECT_EQ(before_end_line(r.err),
                   "volswp: control file found by search: C:\\BBS\\CD\\VOLSWP.CTL; set VOLSWP to its directory\n");
         for (const char* scratch : {"x.lax", "drv", "where.ctl"})
             EXPECT_FALSE(fs::exists(w.host(c.cwd) / scratch)) << scratch;
@@ -164,7 +164,8 @@ TEST(SetUpControlFile, SearchPassesOverDirectoriesEverybodyMayWrite) {
         const RunResult r = w.run();
         if (c.used) {
             expect_set_up_passed(r);
-            EXPECT_EQ(r.err, "volswp: control file found by search: " + path + "; set VOLSWP to its directory\n");
+            EXPECT_EQ(before_end_line(r.err),
+                      "volswp: control file found by search: " + path + "; set VOLSWP to its directory\n");
         } else {
             expect_message_box(r, 28, "VOLSWP.CTL FILE MISSING");
             EXPECT_EQ(r.err.find("found by search"), std::string::npos) << r.err;
@@ -176,7 +177,7 @@ TEST(SetUpControlFile, SearchPassesOverDirectoriesEverybodyMayWrite) {
     lay_out_good_board(w);
     const RunResult r = w.run();
     expect_set_up_passed(r);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(before_end_line(r.err), "");
 }
 
 TEST(SetUpControlFile, SearchLooksOnlyAtTheCurrentDrive) {

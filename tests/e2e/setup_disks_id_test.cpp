@@ -145,7 +145,7 @@ TEST(DisksId, AFastRunAfterTheControlFileChangedMakesAFullUpdateAndSaysSo) {
         ASSERT_NE(before, full_board) << "the story leaves nothing for the run to mend";
         const RunResult r = run_to_end(w, fast_run());
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.err, notes[i]);
+        EXPECT_EQ(before_end_line(r.err), notes[i]);
         EXPECT_EQ(r.of("pass").size(), 2u) << r.events();  // a full update of each drive, no pause
         EXPECT_TRUE(r.of("pause").empty()) << r.events();
         EXPECT_TRUE(board_of(w) == full_board) << "the /FAST run's board is not the full run's";
@@ -155,11 +155,11 @@ TEST(DisksId, AFastRunAfterTheControlFileChangedMakesAFullUpdateAndSaysSo) {
         // A full run changes nothing now, and the disks.id it leaves lets /FAST trust disks.vsw.
         const RunResult again = run_to_end(w);
         EXPECT_EQ(again.exit_code, 0);
-        EXPECT_EQ(again.err, "");
+        EXPECT_EQ(before_end_line(again.err), "");
         EXPECT_TRUE(board_of(w) == full_board);
         const RunResult fast_again = run_to_end(w, fast_run());
         EXPECT_EQ(fast_again.exit_code, 0);
-        EXPECT_EQ(fast_again.err, "");
+        EXPECT_EQ(before_end_line(fast_again.err), "");
         EXPECT_EQ(fast_again.of("pause").size(), 2u) << fast_again.events();
         EXPECT_TRUE(board_of(w) == full_board);
         EXPECT_EQ(w.read(disk_state_dos), disk_state(1, 2));
@@ -183,7 +183,7 @@ TEST(DisksId, WithoutOneFastTrustsDisksVswAsBefore) {
 
     const RunResult r = run_to_end(w, fast_run());
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(before_end_line(r.err), "");
     EXPECT_EQ(r.of("pass").size(), 2u) << r.events();   // drive 1's offline and online passes
     EXPECT_EQ(r.of("pause").size(), 1u) << r.events();  // drive 2's disk has not changed
     expect.check(w);
@@ -222,7 +222,7 @@ TEST(DisksId, OneThatCannotBeReadCountsAsNotMatching) {
         c.spoil(w);
         const RunResult r = run_to_end(w, fast_run());
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.err, "volswp: C:\\VOLSWP\\disks.id" + c.why + full_update_tail);
+        EXPECT_EQ(before_end_line(r.err), "volswp: C:\\VOLSWP\\disks.id" + c.why + full_update_tail);
         EXPECT_EQ(r.of("pass").size(), 2u) << r.events();
         EXPECT_TRUE(r.of("pause").empty()) << r.events();
         EXPECT_TRUE(board_of(w) == board);

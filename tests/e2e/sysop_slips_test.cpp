@@ -200,7 +200,7 @@ TEST(Plan, ShowsEachDrivesDecisionAndAreaAndSaysWhereARunWouldStop) {
     EXPECT_EQ(exchanged.exit_code, 0);
     EXPECT_EQ(exchanged.out,
               "volswp --plan /FAST: what a run would do\n"
-              "control file C:\\VOLSWP\\volswp.ctl: 3 disk entries\n"
+              "control file C:\\VOLSWP\\VOLSWP.CTL: 3 disk entries\n"
               "drive 1 E: (" +
                   e +
                   ", from VOLSWP_DRIVE_E): disk entry 2 (line 5) GAMES GALORE; previous disk entry 1 "
@@ -407,7 +407,7 @@ TEST(SoundOutcomes, AnExchangeAndALostControlFileLineGiveTheBoardOfAFullRun) {
             const RunResult r = run_to_end(w, fast ? fast_run() : RunOptions{});
             if (fast) {
                 EXPECT_EQ(r.of("pass").size(), c.passes) << r.events();
-                EXPECT_EQ(r.err, c.err);
+                EXPECT_EQ(before_end_line(r.err), c.err);
             }
             for (int local : {5, 6}) EXPECT_EQ(w.files().at(header_key(local)), before.at(header_key(local)));
             EXPECT_EQ(w.read(disk_state_dos), disk_state(c.in_e.group == 5 ? 1 : 2, c.in_f.group == 5 ? 1 : 2));
@@ -425,11 +425,11 @@ TEST(Switches, AWordThatIsNoSwitchIsNamedAndTheRunGoesOn) {
     lay_out(w, slip_board());
     keep_disks(w, disk_a, disk_b);
     RunOptions o;
-    o.args = {"--fast"};
+    o.args = {"/FASTER"};
     const RunResult r = run_to_end(w, o);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err,
-              "volswp: --fast is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
+    EXPECT_EQ(before_end_line(r.err),
+              "volswp: /FASTER is no switch of volswp (the switches: /FAST, /V, --plan, --drives, --help, --version); "
               "a full run follows\n");
     EXPECT_EQ(r.of("pass").size(), 2u) << r.events();
 }

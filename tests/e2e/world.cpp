@@ -11,10 +11,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -26,6 +28,9 @@
 namespace e2e {
 
 namespace {
+
+// A write of up to PIPE_BUF bytes into an empty pipe never blocks.
+constexpr std::size_t pipe_capacity_for_sure = PIPE_BUF;
 
 std::string read_host_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -95,6 +100,42 @@ std::string Snapshot::picture() const {
     std::string p = "--- " + event + " " + std::to_string(row) + "," + std::to_string(column) + " ---\n";
     for (int r = 1; r <= 25; ++r) p += row_text(r) + "\n";
     return p;
+}
+
+namespace {
+
+const std::regex end_line_form(
+    "volswp: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"
+    "( [A-Z]: [^;\n]+ (full update|not changed|change-only update from [^;\n]+);)+"
+    " ([0-9]+ areas and [0-9]+ file records changed; exit 0)\n");
+
+// Where the last line of `err` begins.
+std::size_t last_line_start(const std::string& err) {
+    if (err.empty()) return 0;
+    const std::size_t cut = err.rfind('\n', err.size() - 2);
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
+}  // namespace
+
+std::string before_end_line(const std::string& err) {
+    const std::size_t start = last_line_start(err);
+    EXPECT_TRUE(std::regex_match(err.substr(start), end_line_form)) << "no end line last:\n" << err;
+    return err.substr(0, start);
+}
+
+std::string end_line_counts(const std::string& err) {
+    std::smatch m;
+    const std::string last = err.substr(last_line_start(err));
+    return std::regex_match(last, m, end_line_form) ? m[3].str() : "";
+}
+
+std::string without_end_line_time(const std::string& err) {
+    const std::size_t start = last_line_start(err);
+    if (!std::regex_match(err.substr(start), end_line_form)) return err;
+    const std::size_t time_length = std::string_view("2027-01-04 05:31:07").size();
+    return err.substr(0, start) + "volswp: <time>" +
+           err.substr(start + std::string_view("volswp: ").size() + time_length);
 }
 
 void expect_exit_status_of_its_ending(const RunResult& r) {
@@ -236,6 +277,13 @@ RunResult World::run(const RunOptions& o) {
         out_open = false;
     }
 
+    // Keys already waiting are in the pipe before the program starts: written after the fork,
+    // they could come after the program has reached its key wait.
+    if (o.early_input.size() > pipe_capacity_for_sure) throw std::runtime_error("early input too long for a pipe");
+    if (!o.early_input.empty() &&
+        ::write(in_pipe[1], o.early_input.data(), o.early_input.size()) != static_cast<ssize_t>(o.early_input.size()))
+        throw std::runtime_error("early input not written");
+
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -275,7 +323,6 @@ RunResult World::run(const RunOptions& o) {
     signal(SIGPIPE, SIG_IGN);
 
     int stdin_fd = in_pipe[1];
-    if (!o.early_input.empty()) (void)!::write(stdin_fd, o.early_input.data(), o.early_input.size());
     std::size_t sent = 0;
     if (o.keys.empty()) {
         close(stdin_fd);

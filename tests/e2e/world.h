@@ -72,6 +72,16 @@ struct RunResult {
 // status tell the two apart by the board's files).
 void expect_exit_status_of_its_ending(const RunResult&);
 
+// Standard error of a run that reached its end, without the line it ends with ("volswp:
+// <date> <time> E: <disk> full update; ...; 3 areas and 12 file records changed; exit 0"):
+// that line's form is checked (a failure when it is not there), its time is not.
+std::string before_end_line(const std::string& err);
+// The end line's "3 areas and 12 file records changed; exit 0", or "" without one.
+std::string end_line_counts(const std::string& err);
+// Standard error with the end line's date and time (when it has one) as "<time>": for the
+// standard error of two runs, which differ in nothing else.
+std::string without_end_line_time(const std::string& err);
+
 struct RunOptions {
     std::vector<std::string> args;
     // Bytes on standard input before the program starts (keys already waiting at a key wait).

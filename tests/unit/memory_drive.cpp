@@ -71,13 +71,13 @@ public:
 
     // As a store through a map does: each byte compared with the file's bytes as they are now,
     // a file cut short (by the announcement too) ends the work, and nothing grows it.
-    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
+    os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         // A host file not open for reading and writing cannot be mapped for writing (EACCES).
         if (purpose_ != drives::OpenFor::update) throw DosError{error::path_file_access_error};
-        std::uint64_t done = 0;
+        os::SetCount done;
         bool announced = false;
         for (const os::ByteSetting& s : settings)
-            for (std::uint64_t k = 0; k < s.count; ++k, ++done) {
+            for (std::uint64_t k = 0; k < s.count; ++k, ++done.within) {
                 const std::uint64_t position = s.first + k * s.stride;
                 if (position >= bytes_->size()) return done;
                 if (os::holds(s, static_cast<std::uint8_t>((*bytes_)[position]))) continue;
@@ -87,6 +87,7 @@ public:
                 // The bits put into the byte as it is now, as an atomic store through a map does.
                 auto& byte = (*bytes_)[position];
                 byte = static_cast<char>(os::with_setting(s, static_cast<std::uint8_t>(byte)));
+                ++done.changed;
             }
         return done;
     }

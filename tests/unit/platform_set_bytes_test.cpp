@@ -1,6 +1,6 @@
 // Setting single bytes of a file in place, three ways that must agree: the directory drive's
 // stores through a map, the memory drive's, and the reads and writes every other drive has.
-// Each way changes only the bytes that differ, says so before the first change, never grows
+// Each way changes only the bytes that differ, counts them, says so before the first change, never grows
 // the file, and stops at the end of a file cut short while it works.
 #include <fcntl.h>
 #include <signal.h>
@@ -52,6 +52,13 @@ std::string with_bytes(std::string s, const std::vector<ByteSetting>& settings) 
         for (std::uint64_t k = 0; k < b.count && b.first + k * b.stride < s.size(); ++k)
             s[b.first + k * b.stride] = static_cast<char>(b.value);
     return s;
+}
+
+// How many bytes two contents of a file of one length differ in: what a set_bytes stored.
+std::uint64_t differing(const std::string& a, const std::string& b) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
 }
 
 class SetBytes : public platform_test::TempTree {
@@ -121,14 +128,15 @@ TEST_F(SetBytes, OnlyBytesThatDifferChangeAndTheFileNeverGrows) {
         on_each_way(bytes, [&](const Way& way) {
             auto file = way.open();
             int announced = 0;
-            const std::uint64_t within = file->set_bytes(c.settings, [&] {
+            const os::SetCount done = file->set_bytes(c.settings, [&] {
                 // Before the first change, not after.
                 if (announced++ == 0) {
                     EXPECT_TRUE(way.contents() == bytes);
                 }
             });
             file.reset();
-            EXPECT_EQ(within, c.within);
+            EXPECT_EQ(done.within, c.within);
+            EXPECT_EQ(done.changed, differing(bytes, with_bytes(bytes, c.settings)));
             EXPECT_EQ(announced > 0, c.changes);
             EXPECT_TRUE(way.contents() == with_bytes(bytes, c.settings));
         });
@@ -168,9 +176,13 @@ TEST_F(SetBytes, ASettingOfSomeBitsKeepsEveryOtherBitOfEachByte) {
         std::string expected = bytes;
         for (std::size_t r = 0; r < records; ++r) expected[r * 194 + 71] = static_cast<char>(rows[r].*c.after);
         expected[records * 194 + 71] = static_cast<char>(c.last_after);
+        std::uint64_t differing = 0;
+        for (std::size_t k = 0; k < bytes.size(); ++k) differing += bytes[k] != expected[k] ? 1 : 0;
         on_each_way(bytes, [&](const Way& way) {
             int announced = 0;
-            EXPECT_EQ(way.open()->set_bytes({&c.setting, 1}, [&] { ++announced; }), records + 1);
+            const os::SetCount count = way.open()->set_bytes({&c.setting, 1}, [&] { ++announced; });
+            EXPECT_EQ(count.within, records + 1);
+            EXPECT_EQ(count.changed, differing);
             EXPECT_GE(announced, 1);
             EXPECT_TRUE(way.contents() == expected);
         });
@@ -181,7 +193,9 @@ TEST_F(SetBytes, ASettingOfSomeBitsKeepsEveryOtherBitOfEachByte) {
     const ByteSetting set_bit{71, 194, records + 1, 0x20, 0x20};
     on_each_way(offline, [&](const Way& way) {
         int announced = 0;
-        EXPECT_EQ(way.open()->set_bytes({&set_bit, 1}, [&] { ++announced; }), records + 1);
+        const os::SetCount count = way.open()->set_bytes({&set_bit, 1}, [&] { ++announced; });
+        EXPECT_EQ(count.within, records + 1);
+        EXPECT_EQ(count.changed, 0u);
         EXPECT_EQ(announced, 0);
         EXPECT_TRUE(way.contents() == offline);
     });
@@ -203,12 +217,12 @@ TEST_F(SetBytes, OtherBitsChangedMeanwhileByAnotherProgramStay) {
     on_each_way(bytes, [&](const Way& way) {
         const auto other = way.open();
         int announced = 0;
-        const std::uint64_t within = way.open()->set_bytes({&online, 1}, [&] {
+        const os::SetCount count = way.open()->set_bytes({&online, 1}, [&] {
             if (announced++ != 0) return;
             const std::uint8_t flags = 0x31;
             for (const std::size_t r : changed) other->write(r * 194 + 71, {&flags, 1});
         });
-        EXPECT_EQ(within, records);
+        EXPECT_EQ(count.within, records);
         EXPECT_TRUE(way.contents() == expected);
     });
 }
@@ -219,7 +233,9 @@ TEST_F(SetBytes, AFileLargerThanAWindowIsSetThroughout) {
     const std::vector<ByteSetting> settings = {{71, 194, records, 32}, {records * 194 + 50, 1, 50, 'z'}};
     on_each_way(bytes, [&](const Way& way) {
         int announced = 0;
-        EXPECT_EQ(way.open()->set_bytes(settings, [&] { ++announced; }), records + 50);
+        const os::SetCount done = way.open()->set_bytes(settings, [&] { ++announced; });
+        EXPECT_EQ(done.within, records + 50);
+        EXPECT_EQ(done.changed, differing(bytes, with_bytes(bytes, settings)));
         EXPECT_GE(announced, 1);
         EXPECT_TRUE(way.contents() == with_bytes(bytes, settings));
     });
@@ -235,8 +251,12 @@ TEST_F(SetBytes, AFileCutShortMeanwhileEndsTheWorkAtItsNewEnd) {
         SCOPED_TRACE(new_length);
         on_each_way(bytes, [&](const Way& way) {
             auto file = way.open();
-            const std::uint64_t within = file->set_bytes({&attributes, 1}, [&] { way.cut(new_length); });
-            EXPECT_EQ(within, new_length <= 71 ? 0 : (new_length - 72) / 194 + 1);
+            const os::SetCount done = file->set_bytes({&attributes, 1}, [&] { way.cut(new_length); });
+            EXPECT_EQ(done.within, new_length <= 71 ? 0 : (new_length - 72) / 194 + 1);
+            // The stores a map made into the page past the new end may count.
+            const std::string kept = bytes.substr(0, new_length);
+            EXPECT_GE(done.changed, differing(kept, with_bytes(kept, {attributes})));
+            EXPECT_LE(done.changed, done.within);
             EXPECT_EQ(file->size(), new_length);
             file.reset();
             EXPECT_TRUE(way.contents() == with_bytes(bytes.substr(0, new_length), {attributes}));
@@ -256,13 +276,16 @@ TEST_F(SetBytes, AFileCutShortAtALaterWindowOfStoresEndsTheWorkAtItsNewEnd) {
         file("data.bin", bytes);
         auto data = directory_drive->open({"data.bin"}, drives::OpenFor::update);
         int announced = 0;
-        const std::uint64_t within = data->set_bytes({&attributes, 1}, [&] {
+        const os::SetCount done = data->set_bytes({&attributes, 1}, [&] {
             if (++announced == 2) {
                 ASSERT_EQ(::truncate(host.c_str(), static_cast<off_t>(new_length)), 0);
             }
         });
         EXPECT_EQ(announced, 2);
-        EXPECT_EQ(within, (new_length - 72) / 194 + 1);
+        EXPECT_EQ(done.within, (new_length - 72) / 194 + 1);
+        const std::string kept = bytes.substr(0, new_length);
+        EXPECT_GE(done.changed, differing(kept, with_bytes(kept, {attributes})));
+        EXPECT_LE(done.changed, done.within);
         EXPECT_EQ(data->size(), new_length);
         data.reset();
         EXPECT_TRUE(read("data.bin") == with_bytes(bytes.substr(0, new_length), {attributes}));

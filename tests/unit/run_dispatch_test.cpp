@@ -7,6 +7,7 @@
 
 #include "model/recovery.h"
 #include "run/run_sequence.h"
+#include "run/switches.h"
 #include "screen_cells.h"
 
 namespace {
@@ -79,6 +80,56 @@ TEST(Dispatch, ADeviceErrorOffTheCdDrivesIsFatal) {
                  {one, 'E', true}, {one, 'F', false}, {one, 'D', false}};
     for (const auto& c : cases)
         EXPECT_EQ(model::on_cd_drive(c.control, c.letter), c.on_cd_drive) << c.letter.value_or('-');
+}
+
+// A request counts wherever it stands; a tail that is neither a sound request nor a run's tail
+// runs nothing and names the word.
+TEST(Switches, RequestsAnywhereAndSlipsRunNothing) {
+    using S = run::Switch;
+    const struct {
+        const char* tail;
+        S which;
+        const char* slip;
+    } cases[] = {
+        {"", S::none, ""},
+        {"/FAST", S::none, ""},
+        {"/V", S::none, ""},
+        {"/fast /v", S::none, ""},  // a run's tail: the run names it and makes a full run
+        {"FSAT", S::none, ""},
+        {"--plan", S::plan, ""},
+        {"--PLAN /fast", S::plan_fast, ""},
+        {"/FAST --plan", S::plan_fast, ""},
+        {"  /FAST\t --plan  ", S::plan_fast, ""},
+        {"--drives /FAST", S::drives, ""},
+        {"/FAST --help", S::help, ""},
+        {"-H", S::help, ""},
+        {"/?", S::help, ""},
+        {"--Version", S::version, ""},
+        {"--help --help", S::help, ""},
+        {"-h /? --HELP", S::help, ""},
+        {"--plan --plan /FAST", S::plan_fast, ""},
+        {"--fsat", S::none, "--fsat is no switch of volswp"},
+        {"/FAST --fsat", S::none, "--fsat is no switch of volswp"},
+        {"-help", S::none, "-help is no switch of volswp"},
+        {"-", S::none, "- is no switch of volswp"},
+        {"--plan --drives", S::none, "--drives is a second request after --plan"},
+        {"--version -h", S::none, "-h is a second request after --version"},
+        {"--plan --fsat --drives", S::none, "--fsat is no switch of volswp"},
+        {"--plan /V", S::none, "/V does not go with --plan"},
+        {"FAST --plan", S::none, "FAST does not go with --plan"},
+        {"--help me", S::none, "me does not go with --help"},
+        {"/?x", S::none, ""},
+    };
+    for (const auto& c : cases) {
+        const run::Request r = run::host_switch(c.tail);
+        EXPECT_EQ(r.which, c.which) << c.tail;
+        EXPECT_EQ(r.slip, c.slip) << c.tail;
+    }
+    EXPECT_EQ(run::slip_text("--fsat is no switch of volswp"),
+              "volswp: --fsat is no switch of volswp; nothing was run\n"
+              "Usage: volswp [/FAST | /V]\n"
+              "       volswp --plan [/FAST]\n"
+              "       volswp --drives | --help | -h | /? | --version\n");
 }
 
 TEST(FatalError, TextWithTheSignPosition) {

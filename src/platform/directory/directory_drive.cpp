@@ -100,7 +100,7 @@ public:
         }
     }
 
-    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
+    os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) override {
         if (const auto done = os::store_through_map(fd_.get(), settings, before_change)) return *done;
         return drives::DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
     }

@@ -112,7 +112,7 @@ void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes)
     on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
-std::uint64_t BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
+os::SetCount BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
     return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
                     [&] { return impl_->file->set_bytes(settings, before_change); });
 }

@@ -33,8 +33,8 @@ public:
     // Gives the bytes of the settings their values, or their bits, where the file holds others
     // at that moment, storing no other byte and no other bit; `before_change` comes before
     // the first change. Returns how many of the settings' bytes, from the first, lay within
-    // the file, which never grows (see DriveFile::set_bytes).
-    std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
+    // the file, which never grows, and how many of them it changed (see DriveFile::set_bytes).
+    os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
 
     struct Impl;
 

@@ -22,6 +22,8 @@ public:
     SettingByWrites(DriveFile& file, const os::ByteSetting& s, const os::BeforeChange& before_change)
         : file_(file), s_(s), before_change_(before_change) {}
 
+    // How many bytes it has stored.
+    std::uint64_t changed() const { return changed_; }
     // Returns how many of the setting's bytes lay within the file.
     std::uint64_t run() {
         std::uint64_t k = 0;
@@ -54,8 +56,10 @@ private:
         for (; j < in_block; ++j) {
             const std::uint64_t position = offset + j * s_.stride;
             if (position >= size) break;
-            if (const std::uint8_t byte = block_[j * s_.stride]; !os::holds(s_, byte))
+            if (const std::uint8_t byte = block_[j * s_.stride]; !os::holds(s_, byte)) {
                 mark(position, os::with_setting(s_, byte));
+                ++changed_;
+            }
         }
         flush();
         return j;
@@ -82,6 +86,7 @@ private:
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;
     bool announced_ = false;
+    std::uint64_t changed_ = 0;
 };
 
 // Each file by its path from the drive's root.
@@ -116,13 +121,14 @@ std::unique_ptr<DriveDirectory> Drive::open_directory(const rules::Names& direct
     return std::make_unique<PathDirectory>(*this, directory);
 }
 
-std::uint64_t DriveFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
-    std::uint64_t done = 0;
+os::SetCount DriveFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
+    os::SetCount done;
     for (const os::ByteSetting& s : settings) {
         if (s.count == 0) continue;
         const auto by_writes = std::make_unique<SettingByWrites>(*this, s, before_change);
         const std::uint64_t n = by_writes->run();
-        done += n;
+        done.within += n;
+        done.changed += by_writes->changed();
         if (n < s.count) break;
     }
     return done;

@@ -63,9 +63,9 @@ public:
     // Gives the bytes of the settings (see mapped_stores.h) their values, or their bits, where
     // the file holds others at that moment, each changed byte stored once, no other byte written;
     // `before_change` comes before the first change. Returns how many of the settings' bytes,
-    // from the first, lay within the file; the file never grows. This one reads and writes: a
+    // from the first, lay within the file (the file never grows), and how many it stored. This one reads and writes: a
     // write for each changed byte, fewer where changed bytes adjoin.
-    virtual std::uint64_t set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
+    virtual os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
 };
 
 // A file's new contents, written in pieces into a file beside it. commit() puts them in the

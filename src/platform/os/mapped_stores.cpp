@@ -113,22 +113,29 @@ void put_bits(std::uint8_t& byte, std::uint8_t value, std::uint8_t mask) {
 
 // Each of n bytes `stride` apart from `at` whose bits of `mask` differ from those of `value`
 // gets them, under the trap: a fault jumps back here and ends the sweep. The loops hold no
-// object with a destructor.
+// object with a destructor. Each store is counted in `stored` once made; volatile, as the
+// jump must not lose a count.
 bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value,
-                   std::uint8_t mask) {
+                   std::uint8_t mask, volatile std::uint64_t& stored) {
     if (sigsetjmp(trap.jump, 0) != 0) return true;
     trap.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (mask == 0xFF) {
         for (std::uint64_t k = 0; k < n; ++k) {
             std::uint8_t& byte = at[k * stride];
-            if (byte != value) byte = value;
+            if (byte != value) {
+                byte = value;
+                stored = stored + 1;
+            }
         }
     } else {
         for (std::uint64_t k = 0; k < n; ++k) {
             std::uint8_t& byte = at[k * stride];
             const std::uint8_t now = std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_relaxed);
-            if (!holds({.value = value, .mask = mask}, now)) put_bits(byte, value, mask);
+            if (!holds({.value = value, .mask = mask}, now)) {
+                put_bits(byte, value, mask);
+                stored = stored + 1;
+            }
         }
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -194,7 +201,7 @@ public:
         : fd_(fd), settings_(settings), before_change_(before_change), trap_(trap),
           page_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) {}
 
-    std::optional<std::uint64_t> run() {
+    std::optional<SetCount> run() {
         std::uint64_t done = 0;
         for (skip_finished(); setting_ < settings_.size(); skip_finished()) {
             take_segments(next_position() / page_ * page_ + window_bytes);
@@ -204,18 +211,25 @@ public:
             if (trap_.stored_last) {
                 const Outcome outcome = store_window();
                 if (outcome == Outcome::no_map) return std::nullopt;
-                if (outcome == Outcome::cut_short) return bytes_before(settings_, file_size(fd_));
+                if (outcome == Outcome::cut_short) return counted(bytes_before(settings_, file_size(fd_)));
             }
             for (const Segment& s : segments_) done += s.within;
             if (!whole) break;
         }
         // A file cut short where no page faulted (within its last page) has lost the bytes
         // past its new end.
-        return stored_ ? std::min(done, bytes_before(settings_, file_size(fd_))) : done;
+        return counted(stored_ ? std::min(done, bytes_before(settings_, file_size(fd_))) : done);
     }
 
 private:
     enum class Outcome { stored, no_map, cut_short };
+
+    // A file cut short meanwhile has lost the stores past its new end, which are counted as
+    // made: a count no larger than the bytes within.
+    SetCount counted(std::uint64_t within) const {
+        const std::uint64_t stored = stored_count_;
+        return {within, std::min(stored, within)};
+    }
 
     std::uint64_t next_position() const {
         const ByteSetting& s = settings_[setting_];
@@ -316,7 +330,8 @@ private:
         std::uint64_t k = s.first_change;
         while (k <= s.last_change) {
             std::uint8_t* at = window.base() + (s.position(k) - start);
-            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask)) return true;
+            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask, stored_count_))
+                return true;
             const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
             k += distance / s.stride;
             if (s.position(k) >= file_size(fd_)) return false;
@@ -329,13 +344,16 @@ private:
     // A page within the file that the map could not give: the byte is stored by a write,
     // whose failure tells why (no space for the page, an I/O error). A write has no atomic
     // form: the setting's bits go into the byte as just read.
-    void store_by_write(std::uint64_t offset, const Segment& s) const {
+    void store_by_write(std::uint64_t offset, const Segment& s) {
         std::uint8_t byte = 0;
         if (read_at(fd_, {&byte, 1}, offset) != 1 || s.holds(byte)) return;
         const std::uint8_t value = with_setting({.value = s.value, .mask = s.mask}, byte);
         for (;;) {
             const ssize_t n = ::pwrite(fd_, &value, 1, static_cast<off_t>(offset));
-            if (n == 1) return;
+            if (n == 1) {
+                stored_count_ = stored_count_ + 1;
+                return;
+            }
             if (n < 0 && errno == EINTR) continue;
             throw_host_error(n < 0 ? errno : EIO);
         }
@@ -359,6 +377,7 @@ private:
     std::unique_ptr<std::uint8_t[]> block_;
     std::uint64_t block_length_ = 0;
     bool stored_ = false;
+    volatile std::uint64_t stored_count_ = 0;
 };
 
 }  // namespace
@@ -389,8 +408,8 @@ StoreGuard::~StoreGuard() {
     active_trap = trap_->outer;
 }
 
-std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                               const BeforeChange& before_change) {
+std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
+                                          const BeforeChange& before_change) {
     if (active_trap != nullptr) return Stores(fd, settings, before_change, *active_trap).run();
     const StoreGuard guard;
     if (active_trap == nullptr) throw_host_error(errno);

@@ -31,6 +31,13 @@ constexpr std::uint8_t with_setting(const ByteSetting& s, std::uint8_t byte) {
     return static_cast<std::uint8_t>((byte & ~s.mask) | (s.value & s.mask));
 }
 
+// What settings did to a file: how many of their bytes, counted from the first, lay within it,
+// and how many of those held another value and were stored (the bytes that changed).
+struct SetCount {
+    std::uint64_t within = 0;
+    std::uint64_t changed = 0;
+};
+
 // Called before the first byte of a window of the file changes.
 using BeforeChange = std::function<void()>;
 
@@ -64,8 +71,10 @@ private:
 // earlier, also when it was cut short meanwhile; bytes past its end are never stored, so the
 // file never grows. A failed read or store of a byte within the file throws the DosError of
 // its cause: 61 when there is no space for the page, 57 for an I/O error. Nothing, and nothing
-// stored, when the file's file system maps no files for writing.
-std::optional<std::uint64_t> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                               const BeforeChange& before_change);
+// stored, when the file's file system maps no files for writing. With the count, how many
+// bytes were stored (for a file cut short meanwhile, the stores its lost end took may count
+// too).
+std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
+                                          const BeforeChange& before_change);
 
 }  // namespace os
