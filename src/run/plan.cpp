@@ -23,6 +23,7 @@
 #include "platform/os/standard_streams.h"
 #include "platform/shell/dos_idioms.h"
 #include "probe/probe.h"
+#include "rules/text_rules.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
 #include "setup/environment.h"
@@ -169,7 +170,8 @@ int plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     const setup::CommandOutput commands = setup::CommandOutput::in_memory(host);
     stop_on(setup::drive_map_stop(host));
     // The run's first command writes its scratch file in the current directory.
-    if (auto refused = dos::write_refusal(host, model::scratch_file, dos::WriteBy::replacement, "creating"))
+    if (auto refused =
+            dos::write_refusal(host, rules::upper_case(model::scratch_file), dos::WriteBy::replacement, "replacing"))
         throw *refused;
     const setup::Directories directories = setup::capture_environment(commands);
     for (const std::string& directory : {std::string("."), directories.system}) {
