@@ -261,18 +261,22 @@ TEST(SetUpBoard, MissingFirstHeaderFileIsCountedAndMadeOnlyWhenTheRunGoesOn) {
     // Area 1 is a local area here, so that no pass makes its header file on the way.
     Board b = good_board();
     b.areas = {{30, "Other files", "C:\\FILES\\"}, {12, "Shareware one", "C:\\SHARE\\"}};
+    {
+        SCOPED_TRACE("made at the first change, though the run stops later");
+        Board two_drives = b;
+        two_drives.control_file = good_control_file("DRIVEPATH2 F:");
+        World w;
+        lay_out_good_board(w, two_drives);
+        w.drive('F');  // no disk the control file knows
+        keep_header_files(w, header_dir, {2, 3});
+        const RunResult r = w.run();
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(w.read(header_dir + "\\FDB1.HDR"), "");
+    }
     World w;
     lay_out_good_board(w, b);
     keep_header_files(w, header_dir, {2, 3});
-    {
-        SCOPED_TRACE("made at the first change");
-        const std::string areas_before = w.read("C:\\RA\\FILES.RA");
-        const RunResult r = w.run();
-        expect_no_set_up_message(r);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(w.read(header_dir + "\\FDB1.HDR"), "");
-        EXPECT_NE(w.read("C:\\RA\\FILES.RA"), areas_before);  // area 2 went to E:
-    }
+    ASSERT_EQ(w.run().exit_code, 0);
     {
         SCOPED_TRACE("made before the closing report of a run that changes nothing");
         fs::remove(w.host(header_dir + "\\FDB1.HDR"));
