@@ -64,11 +64,13 @@ void set_up(RunState& rs, RunLocks& locks) {
         // From here on every title header shows the board's header line, the header directory's
         // own messages included.
         ui.header_line = {fields.header_left, fields.header_right};
-        const setup::BoardSetUp found = setup::value_or_draw_stop(
-            ui, setup::locate_header_files(commands, fields, board.system_directory, board.control.hdrpath));
+        const setup::BoardSetUp found =
+            setup::value_or_draw_stop(ui, setup::locate_header_files(commands, fields, board.system_directory,
+                                                                     board.control.hdrpath));
         board.text_directory = found.text_directory;
         board.header_file_prefix = found.header_file_prefix;
-        if (found.first_header_file_missing) board.header_file_to_make = setup::first_header_file(found.header_file_prefix);
+        if (found.first_header_file_missing)
+            board.header_file_to_make = setup::first_header_file(found.header_file_prefix);
         board.disk_state_path = model::disk_state_path(board.home_directory);
         const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board.disk_state_path, rs.fast_mode);
         rs.previous_disk = setup::known_disks(disks.previous, board.control);

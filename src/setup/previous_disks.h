@@ -16,8 +16,9 @@ struct PreviousDisks {
 };
 
 // Reads the disk-state file in any case, for reading only (a missing or empty one gives no
-// disks and is left as it is; a file cut short ends the run like any failure of set-up). Without /FAST, or after a run that changed the board and did not finish, both
-// previous disks are 0, so that every drive gets a full update whatever the last run left.
+// disks and is left as it is; a file cut short ends the run like any failure of set-up). Without /FAST, or after a run
+// that changed the board and did not finish, both previous disks are 0, so that every drive gets a full update whatever
+// the last run left.
 PreviousDisks load_previous_disks(dos::Host&, const std::string& disk_state_path, bool fast_mode);
 
 // A previous disk that names no entry the control file gave (it lost lines since disks.vsw was

@@ -14,8 +14,8 @@
 
 #include <functional>
 #include <iostream>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "fault_board.h"
 
@@ -162,8 +162,8 @@ TEST(FaultRefused, ThePlanSaysWhereARunWouldFailToWriteOrReadAndItsExitStatus) {
         // that makes nothing does not know: the stop lines agree up to it.
         bool host_name_may_differ = false;
     } cases[] = {
-        {"the header directory on a read-only mount",
-         [](World& w) { return read_only_mount(w, "C:\\RA\\FILES\\HDR"); }, 1},
+        {"the header directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\RA\\FILES\\HDR"); },
+         1},
         {"FILES.RA immutable", [](World& w) { return immutable(w, "C:\\RA\\FILES.RA"); }, 1},
         {"the home directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\VOLSWP"); }, 1},
         {"the working directory on a read-only mount", [](World& w) { return read_only_mount(w, "C:\\WORK"); }, 1,
@@ -196,7 +196,9 @@ TEST(FaultRefused, ThePlanSaysWhereARunWouldFailToWriteOrReadAndItsExitStatus) {
         EXPECT_EQ(said, stop) << plan.out;
         EXPECT_NE(plan.out.find("a run would stop: " + stop.substr(8, stop.find('\n') - 8)), std::string::npos)
             << plan.out;
-        if (r.exit_code == 1) EXPECT_TRUE(w.files() == before) << "a file changed";
+        if (r.exit_code == 1) {
+            EXPECT_TRUE(w.files() == before) << "a file changed";
+        }
     }
 }
 

@@ -261,9 +261,8 @@ struct StopCase {
 };
 
 std::string with_drives(std::string text, const World& w) {
-    for (const auto& [mark, dir] :
-         {std::pair{"<C>", "drive_C"}, std::pair{"<E>", "drive_E"}, std::pair{"<F>", "drive_F"},
-          std::pair{"<N>", "no_disk"}})
+    for (const auto& [mark, dir] : {std::pair{"<C>", "drive_C"}, std::pair{"<E>", "drive_E"},
+                                    std::pair{"<F>", "drive_F"}, std::pair{"<N>", "no_disk"}})
         for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
             text.replace(at, 3, (w.root / dir).string());
     return text;
@@ -340,7 +339,12 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          1,
          false},
         // The other stops of set-up: the plan says each as the run does.
-        {"RA not set", [](World& w) { w.env.erase("RA"); }, {}, "RA is not set in the environment (the board's system directory)", 1, false},
+        {"RA not set",
+         [](World& w) { w.env.erase("RA"); },
+         {},
+         "RA is not set in the environment (the board's system directory)",
+         1,
+         false},
         {"CONFIG.RA missing",
          [](World& w) { fs::remove(w.host("C:\\RA\\CONFIG.RA")); },
          {},
@@ -428,7 +432,9 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         expect.check(w);
         EXPECT_EQ(w.read(disk_state_dos), c.board_changes ? disk_state(1, 2) + "unfinished\r\n" : disk_state(1, 2));
         // Exit status 1: not a byte written, no file made.
-        if (c.exit_status == 1) EXPECT_TRUE(w.files() == before);
+        if (c.exit_status == 1) {
+            EXPECT_TRUE(w.files() == before);
+        }
     }
 }
 

@@ -100,7 +100,8 @@ TEST(SetUpDecisions, ControlFileSearch) {
         bool by_search = false;
         std::optional<std::string> stop = std::nullopt;
     } cases[] = {
-        {"in the home directory", {{"HOME/VOLSWP.CTL", "DRIVEPATH1 E:\r\n"}, {"A/VOLSWP.CTL", "x\r\n"}},
+        {"in the home directory",
+         {{"HOME/VOLSWP.CTL", "DRIVEPATH1 E:\r\n"}, {"A/VOLSWP.CTL", "x\r\n"}},
          "C:\\HOME\\volswp.ctl"},
         {"found by search", {{"A/VOLSWP.CTL", "DRIVEPATH1 E:\r\n"}}, "C:\\A\\VOLSWP.CTL", true},
         {"empty ones passed over",

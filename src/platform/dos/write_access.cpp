@@ -10,8 +10,8 @@
 
 namespace dos {
 
-std::optional<os::DosError> write_refusal(const Host& host, std::string_view path, WriteBy by,
-                                          std::string_view action, std::string_view tail) {
+std::optional<os::DosError> write_refusal(const Host& host, std::string_view path, WriteBy by, std::string_view action,
+                                          std::string_view tail) {
     return on_drive(drive_of_path(host, path), doing(host, path, action, tail), [&]() -> std::optional<os::DosError> {
         const ResolvedPath where = resolve(host, path);
         const std::optional<std::string> root = where.drive->host_directory();
