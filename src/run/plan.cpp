@@ -1,9 +1,7 @@
 #include "run/plan.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,12 +14,10 @@
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
-#include "platform/dos/text_input.h"
 #include "platform/dos/write_access.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
 #include "platform/os/standard_streams.h"
-#include "platform/shell/dos_idioms.h"
 #include "probe/probe.h"
 #include "rules/text_rules.h"
 #include "run/run_sequence.h"
