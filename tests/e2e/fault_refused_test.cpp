@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -122,33 +123,42 @@ TEST(FaultRefused, AReadOnlyTextDirectoryStopsTheRunAtTheDisplayFiles) {
 }
 
 // The files a run only reads are opened for reading only: the run goes on, and they stay as they
-// were. The directories that hold them also hold files the run writes (disks.vsw beside the
-// control file and the templates, FILES.RA beside CONFIG.RA), so only the files are made
-// read-only here.
+// were. Each is made read-only for root too, by the immutable attribute or by a read-only bind
+// mount of the file itself. The directories that hold them also hold files the run writes
+// (disks.vsw beside the control file and the templates, FILES.RA beside CONFIG.RA), so a
+// read-only directory is not tried here.
 TEST(FaultRefused, FilesTheRunOnlyReadsMayBeReadOnly) {
-    World w;
-    lay_out_installation(w);
-    const char* only_read[] = {"C:\\VOLSWP\\VOLSWP.CTL", "C:\\RA\\CONFIG.RA", "C:\\VOLSWP\\cdin.asc",
-                               "C:\\VOLSWP\\cdin.ans"};
-    std::vector<Undo> undo;
-    for (const char* path : only_read) {
-        fs::permissions(w.host(path), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        undo.push_back(immutable(w, path));
-        if (!undo.back()) GTEST_SKIP() << "cannot set the immutable attribute here (needs root on ext4)";
+    const struct {
+        const char* how;
+        Undo (*make)(World&, const std::string&);
+    } ways[] = {{"immutable", &immutable}, {"on a read-only mount", &read_only_mount}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        World w;
+        lay_out_installation(w);
+        const std::vector<std::string> only_read = {"C:\\VOLSWP\\VOLSWP.CTL", "C:\\RA\\CONFIG.RA",
+                                                    "C:\\VOLSWP\\cdin.asc", "C:\\VOLSWP\\cdin.ans"};
+        std::vector<Undo> undo;
+        for (const std::string& path : only_read) {
+            fs::permissions(w.host(path), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            undo.push_back(way.make(w, path));
+        }
+        if (std::find(undo.begin(), undo.end(), nullptr) != undo.end()) {
+            std::cout << "[ SKIPPED  ] " << way.how << ": this file system refuses the set-up (needs root on ext4)\n";
+            continue;
+        }
+        const auto before = w.files();
+        const RunResult r = w.run();
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const auto after = w.files();
+        for (std::string key : only_read) {
+            key = "drive_C/" + key.substr(3);
+            std::replace(key.begin(), key.end(), '\\', '/');
+            EXPECT_EQ(after.at(key), before.at(key)) << key;
+        }
+        EXPECT_NE(after.at("drive_C/RA/TXT/cdin.asc"), before.at("drive_C/RA/TXT/cdin.asc"));
+        EXPECT_NE(after.at("drive_C/RA/FILES.RA"), before.at("drive_C/RA/FILES.RA"));
     }
-    const auto before = w.files();
-    const RunResult r = w.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    const auto after = w.files();
-    for (const char* path : only_read) {
-        const std::string key = "drive_C/" + std::string(path + 3);
-        std::string host_key = key;
-        for (char& c : host_key)
-            if (c == '\\') c = '/';
-        EXPECT_EQ(after.at(host_key), before.at(host_key)) << path;
-    }
-    EXPECT_NE(after.at("drive_C/RA/TXT/cdin.asc"), before.at("drive_C/RA/TXT/cdin.asc"));
-    EXPECT_NE(after.at("drive_C/RA/FILES.RA"), before.at("drive_C/RA/FILES.RA"));
 }
 
 // The plan names the write or the read a run would fail at, as the run's stop line says it,
