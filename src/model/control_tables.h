@@ -24,6 +24,9 @@ struct ControlFile {
     std::array<DiskEntry, max_disk_entries> disks{};
     int disk_count = 0;
     std::array<std::string, drive_slots> drives{};  // drive roots such as "E:\" after the reading
+    // The control-file line (from 1) that named each drive, the last one when several did; 0
+    // for a drive that no line names.
+    std::array<std::size_t, drive_slots> drive_lines{};
     int drive_count = 0;
     std::string hdrpath;
 

@@ -23,6 +23,10 @@ struct Installation {
     std::string text_directory;      // from CONFIG.RA, on the system directory's drive
     std::string header_file_prefix;  // the header directory followed by "\FDB"
     std::string disk_state_path;     // disks.vsw in the home directory
+    // FDB1.HDR, when set-up counted it among the header files but found none: the run makes it
+    // empty before its first change of the board (or before its closing report), never when it
+    // stops before that.
+    std::string header_file_to_make;
 };
 
 // What the totals box shows. A pass counts as it goes, so a pass cut short by an error keeps

@@ -49,9 +49,9 @@ void make_display_file(dos::Host& host, const model::Installation& installation,
 }  // namespace
 
 void display_files(dos::Host& host, const model::Installation& installation, const model::PerDrive<int>& disks_now) {
-    if (!shell::file_exists(host, template_path(installation, plain_name))) return;
+    if (!shell::holds_text(host, template_path(installation, plain_name))) return;
     make_display_file(host, installation, disks_now, plain_name, plain_line);
-    if (!shell::file_exists(host, template_path(installation, ansi_name))) return;
+    if (!shell::holds_text(host, template_path(installation, ansi_name))) return;
     make_display_file(host, installation, disks_now, ansi_name, ansi_line);
 }
 

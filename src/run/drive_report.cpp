@@ -49,6 +49,7 @@ void check_cd_drives(Report& r, const dos::Host& host, const setup::ControlFile&
                      const std::vector<dos::DriveStatus>& map) {
     for (int d = 1; d <= control.drive_count; ++d) {
         const char letter = control.drives[static_cast<std::size_t>(d)].front();
+        if (letter < 'A' || letter > 'Z') continue;  // the drive lines' stop names it
         const std::string name = "CD drive " + std::to_string(d) + " (" + std::string(1, letter) + ":)";
         const dos::DriveStatus* s = find_drive(map, letter);
         if (!s)
@@ -73,6 +74,8 @@ void check_control_file(Report& r, dos::Host& host, const std::string& home, con
     try {
         const setup::ControlFile control = setup::read_control_file(lines);
         r.line("control file: " + path + " (" + std::to_string(control.disk_count) + " disks)");
+        if (const auto stop = setup::drive_line_stop(control))
+            r.problem(stop->stop_line + ": a run stops on this, changing nothing");
         check_cd_drives(r, host, control, map);
     } catch (const os::DosError& e) {
         r.problem("control file " + path + ": error " + std::to_string(os::to_int(e.number)));
@@ -115,6 +118,8 @@ int report_drives(dos::Host& host) {
     for (const auto& s : map) r.text += drive_line(s);
     if (const auto problem = dos::configuration_problem(host))
         r.problem(*problem + ": a run stops on this, changing nothing; no drive is taken from VOLSWP_DOSBOX_CONF");
+    if (const auto conflict = dos::mount_conflict(host))
+        r.problem(*conflict + ": a run stops on this, changing nothing");
     for (const std::string& note : dos::configuration_notes(host)) r.warning(note);
     r.line("current directory: " + dos::current_directory(host));
     const std::string system = rules::upper_case(host.variable("RA").value_or(""));

@@ -1,9 +1,7 @@
 #include "run/plan.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,18 +9,19 @@
 #include "board/update_passes.h"
 #include "model/disk_state.h"
 #include "model/recovery.h"
+#include "model/scratch_files.h"
 #include "platform/dos/block_files.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
-#include "platform/dos/text_input.h"
+#include "platform/dos/write_access.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
 #include "platform/os/mapped_stores.h"
 #include "platform/os/standard_streams.h"
-#include "platform/shell/dos_idioms.h"
 #include "probe/probe.h"
 #include "run/orphan_areas.h"
+#include "rules/text_rules.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
 #include "setup/environment.h"
@@ -39,90 +38,14 @@ struct WouldStop {
     int exit_status = exit_board_untouched;  // the run's, when no key can end its wait
 };
 
-// Whether a file is there with at least one character of text, as the run's existence test
-// finds it, without its append and its deletion of an empty file.
-bool holds_text(dos::Host& host, const std::string& path) {
-    try {
-        return !dos::TextInput::open(host, path).at_end();
-    } catch (const os::DosError& e) {
-        if (e.number == os::error::file_not_found || e.number == os::error::path_not_found) return false;
-        throw;
-    }
+// The run's decision, or its stop as the plan's.
+template <class T>
+T value_or_stop(setup::Outcome<T> outcome) {
+    if (const setup::Stop* stop = setup::stop_of(outcome)) throw WouldStop{stop->stop_line};
+    return std::get<T>(std::move(outcome));
 }
-
-std::string control_file_path(dos::Host& host, const std::string& home) {
-    std::string first = home.empty() ? std::string("volswp.ctl") : home + "\\volswp.ctl";
-    if (holds_text(host, first)) return first;
-    const char current = dos::current_directory(host).front();
-    if (dos::host_root_by_default(host, current))
-        throw WouldStop{"no VOLSWP.CTL at " + dos::described_path(host, first) + "; drive " + std::string(1, current) +
-                        ": is the host root only by default, so it is not searched: set VOLSWP to the control "
-                        "file's directory"};
-    const std::vector<std::string> listing =
-        shell::built_in_output(host, "attrib " + std::string(1, current) + ":\\volswp.ctl/s");
-    std::set<std::string> found_empty{first};
-    while (const auto found = setup::control_file_from_listing(listing, found_empty)) {
-        if (holds_text(host, *found)) return *found;
-        found_empty.insert(*found);
-    }
-    throw WouldStop{"no VOLSWP.CTL at " + dos::described_path(host, first) + " nor anywhere on drive " +
-                    std::string(1, current) + ":"};
-}
-
-model::ControlFile control_file(dos::Host& host, const std::string& path) {
-    try {
-        return setup::read_control_file(dos::read_text_lines(host, path));
-    } catch (const setup::TooManyDiskEntries&) {
-        throw WouldStop{dos::described_path(host, path) + " has more than 40 disk entries"};
-    } catch (const setup::BadGroupNumber& bad) {
-        throw WouldStop{setup::bad_group_number_line(bad)};
-    }
-}
-
-// The header-file prefix the run would settle on; a missing FDB1.HDR, which the run makes
-// empty, counts as one.
-std::string header_file_prefix(dos::Host& host, const std::string& system, const std::string& hdrpath,
-                               std::string& notes) {
-    const std::string config_path = system + "\\CONFIG.RA";
-    if (!holds_text(host, config_path))
-        throw WouldStop{dos::described_path(host, config_path) + " is missing or empty"};
-    std::array<std::uint8_t, setup::config_bytes_read> bytes{};
-    const std::size_t read = dos::BlockFile::open(host, config_path, dos::BlockFile::Access::read_only).read(0, bytes);
-    const setup::BoardFields fields = setup::board_fields(std::span<const std::uint8_t>(bytes.data(), read));
-    const setup::HeaderDirectory derived = setup::header_directory_from_base(fields.header_base, system);
-    std::string directory = derived.directory;
-    for (const std::string& line : shell::built_in_output(host, "subst"))
-        if (auto mapped = setup::substitute_header_directory(line, derived.subst_match_key)) {
-            directory = *mapped;
-            break;
-        }
-    for (bool retried = false;; retried = true) {
-        std::string prefix = directory + "\\FDB";
-        bool first_missing = false;
-        try {
-            dos::BlockFile::open(host, prefix + "1.HDR", dos::BlockFile::Access::read_only);
-        } catch (const os::DosError& e) {
-            if (e.number == os::error::file_not_found) {
-                first_missing = true;
-            } else {
-                if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery)
-                    throw;
-                if (hdrpath.empty() || retried)
-                    throw WouldStop{"no header directory: " + os::describe_stop(e) +
-                                    (hdrpath.empty() ? "; VOLSWP.CTL has no HDRPATH line" : "")};
-                directory = hdrpath;
-                continue;
-            }
-        }
-        int count = first_missing ? 1 : 0;
-        for (const std::string& line : shell::built_in_output(host, "DIR " + prefix + "*.HDR"))
-            count += setup::names_header_file(line) ? 1 : 0;
-        if (count <= 2)
-            throw WouldStop{dos::described_path(host, directory) + " holds " + std::to_string(count) +
-                            " header files (FDB*.HDR), at least 3 are needed"};
-        if (first_missing) notes += "a run makes an empty " + prefix + "1.HDR\n";
-        return prefix;
-    }
+void stop_on(const std::optional<setup::Stop>& stop) {
+    if (stop) throw WouldStop{stop->stop_line};
 }
 
 std::string entry_text(const model::ControlFile& control, int entry) {
@@ -229,11 +152,28 @@ std::string decision_text(Update update, int previous, int found, bool offline_p
 
 void plan_drives(dos::Host&, const model::ControlFile&, const std::string& prefix, model::PerDrive<int> previous,
                  std::vector<PlannedArea>& areas, Plan&);
+bool changes(const PlannedArea&);
 void report_areas(const std::vector<PlannedArea>& areas, Plan&);
 
-void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
-    if (const auto problem = dos::configuration_problem(host)) throw WouldStop{*problem};
-    const setup::Directories directories = setup::directories_from_listing(shell::built_in_output(host, "set"));
+// Where a run would fail to write, looked at without writing: the stop a run would meet and
+// the exit status it would end with.
+struct WriteStop {
+    os::DosError error;
+    int exit_status = exit_board_untouched;
+};
+
+std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
+                                    const std::vector<PlannedArea>& areas);
+
+// The run's set-up, step by step through the run's own decisions, then its drives.
+int plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
+    const setup::CommandOutput commands = setup::CommandOutput::in_memory(host);
+    stop_on(setup::drive_map_stop(host));
+    // The run's first command writes its scratch file in the current directory.
+    if (auto refused =
+            dos::write_refusal(host, rules::upper_case(model::scratch_file), dos::WriteBy::replacement, "replacing"))
+        throw *refused;
+    const setup::Directories directories = setup::capture_environment(commands);
     for (const std::string& directory : {std::string("."), directories.system}) {
         if (directory.empty()) continue;
         if (auto lock = dos::open_directory_lock(host, directory); lock && lock->lock.holder()) {
@@ -241,32 +181,47 @@ void plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
                       "): this plan may be stale once it ends");
         }
     }
-    const std::string path = control_file_path(host, directories.home);
-    const model::ControlFile control = control_file(host, path);
+    model::Installation board;
+    board.system_directory = directories.system;
+    board.home_directory = directories.home;
+    const setup::FoundControlFile found = value_or_stop(setup::find_control_file(commands, board.home_directory));
+    board.control = value_or_stop(setup::load_control_file(host, found.path));
+    const model::ControlFile& control = board.control;
     // The name as --drives and the run's messages spell it.
+    const std::string& path = found.path;
     const std::string shown = path.ends_with("volswp.ctl") ? path.substr(0, path.size() - 10) + "VOLSWP.CTL" : path;
     plan.line("control file " + shown + ": " + std::to_string(control.disk_count) + " disk entries");
-    for (int drive = 1; drive <= model::served_drives(control); ++drive) {
-        const char letter = model::drive_letter(control, drive);
-        if (letter >= 'A' && letter <= 'Z' && !dos::has_drive(host, letter))
-            throw WouldStop{setup::unmapped_drive_line(host, drive, letter)};
+    stop_on(setup::drive_line_stop(control));
+    stop_on(setup::unmapped_drive_stop(host, control));
+    const setup::BoardFields fields = value_or_stop(setup::read_board_configuration(host, board.system_directory));
+    const setup::BoardSetUp located =
+        value_or_stop(setup::locate_header_files(commands, fields, board.system_directory, control.hdrpath));
+    board.text_directory = located.text_directory;
+    board.header_file_prefix = located.header_file_prefix;
+    if (located.first_header_file_missing) {
+        board.header_file_to_make = setup::first_header_file(located.header_file_prefix);
+        plan.line("a run makes an empty " + board.header_file_to_make);
     }
-    if (directories.system.empty()) throw WouldStop{"RA is not set in the environment (the board's system directory)"};
-    std::string notes;
-    const std::string prefix = header_file_prefix(host, directories.system, control.hdrpath, notes);
-    plan.text += notes;
-    const std::string disk_state_path = model::disk_state_path(directories.home);
-    const model::DiskState state = model::read_disk_state_without_changes(host, disk_state_path);
-    const setup::PreviousDisks disks =
-        setup::previous_disks(host, state, model::disks_id_path(directories.home), control, fast_mode);
-    model::PerDrive<int> previous = setup::known_disks(disks.previous, control);
-    if (state.unfinished) plan.line(disk_state_path + " holds the mark of a run that stopped: every area is updated");
+    board.disk_state_path = model::disk_state_path(board.home_directory);
+    const setup::PreviousDisks disks = setup::load_previous_disks(host, board, fast_mode);
+    const model::PerDrive<int> previous = setup::known_disks(disks.previous, control);
+    if (disks.unfinished)
+        plan.line(board.disk_state_path + " holds the mark of a run that stopped: every area is updated");
     if (disks.untrusted) plan.line(*disks.untrusted);
+    setup::check_templates(host, board.home_directory);
 
-    std::vector<PlannedArea> areas = read_areas(host, directories.system);
-    plan_drives(host, control, prefix, previous, areas, plan);
-    for (const std::string& note : orphan_area_notes(host, directories.system, control)) plan.line("note: " + note);
+    std::vector<PlannedArea> areas = read_areas(host, board.system_directory);
+    plan_drives(host, control, board.header_file_prefix, previous, areas, plan);
+    for (const std::string& note : orphan_area_notes(host, board.system_directory, control))
+        plan.line("note: " + note);
     report_areas(areas, plan);
+    if (const auto refused = write_stop(host, board, areas)) {
+        plan.line("a run would stop: " + os::describe_stop(refused->error) +
+                  (refused->exit_status == exit_board_changed ? " (after changing the board)" : ""));
+        os::write_standard_error("volswp: " + os::describe_stop(refused->error) + "\n");
+        return refused->exit_status;
+    }
+    return exit_completed;
 }
 
 // Whether a walk changes a byte of the board: the run marks the disk-state file unfinished at
@@ -353,6 +308,54 @@ void plan_drives(dos::Host& host, const model::ControlFile& control, const std::
     }
 }
 
+bool changes(const PlannedArea& a) {
+    return a.letter_before != a.letter_after || a.before != a.after || a.header_missing;
+}
+
+// The run's writes in their order: FILES.RA opened for update by the first pass, the header files
+// of the walked areas (a missing one made), and before the first change FDB1.HDR and the mark in
+// disks.vsw; a run that changes nothing of the board makes a missing FDB1.HDR and replaces
+// disks.vsw at its end. A refusal after the first change is a stop that has changed the board.
+std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
+                                    const std::vector<PlannedArea>& areas) {
+    using dos::WriteBy;
+    const std::string first_header = setup::first_header_file(board.header_file_prefix);
+    auto before_first_change = [&]() -> std::optional<os::DosError> {
+        if (auto refused = dos::write_refusal(host, first_header, WriteBy::in_place, "creating")) return refused;
+        return dos::write_refusal(host, board.disk_state_path, WriteBy::replacement, "replacing");
+    };
+    auto as_stop = [](const os::DosError& e, int status) { return std::optional<WriteStop>(WriteStop{e, status}); };
+    bool changed = false;
+    bool walked = false;
+    for (const PlannedArea& a : areas) {
+        if (!a.walked) continue;
+        if (!walked) {
+            walked = true;
+            if (auto refused = dos::write_refusal(host, board.system_directory + "\\files.ra", WriteBy::in_place,
+                                                  "opening", " for update"))
+                return as_stop(*refused, exit_board_untouched);
+        }
+        const std::string header = board.header_file_prefix + std::to_string(a.number) + ".HDR";
+        if (auto refused = dos::write_refusal(host, header, WriteBy::in_place, "opening", " for update")) {
+            // The drive letters taken so far are written back on the way out.
+            if (!changed && a.letter_before != a.letter_after && !before_first_change())
+                return as_stop(*refused, exit_board_changed);
+            return as_stop(*refused, changed ? exit_board_changed : exit_board_untouched);
+        }
+        if (!changed && changes(a)) {
+            changed = true;
+            if (auto refused = before_first_change()) return as_stop(*refused, exit_board_untouched);
+        }
+    }
+    if (changed) return std::nullopt;
+    if (!board.header_file_to_make.empty())
+        if (auto refused = dos::write_refusal(host, first_header, WriteBy::in_place, "creating"))
+            return as_stop(*refused, exit_board_untouched);
+    if (auto refused = dos::write_refusal(host, board.disk_state_path, WriteBy::replacement, "replacing"))
+        return as_stop(*refused, exit_board_untouched);
+    return std::nullopt;
+}
+
 void report_areas(const std::vector<PlannedArea>& areas, Plan& plan) {
     long long changed_areas = 0;
     long long changed_files = 0;
@@ -378,9 +381,10 @@ int report_plan(dos::Host& host, bool fast_mode) {
     Plan plan;
     plan.line(std::string("volswp --plan") + (fast_mode ? " /FAST" : "") + ": what a run would do");
     std::string stop;
+    int status = exit_completed;
     int stop_status = exit_board_untouched;
     try {
-        plan_run(host, fast_mode, plan);
+        status = plan_run(host, fast_mode, plan);
     } catch (const WouldStop& s) {
         stop = s.reason;
         stop_status = s.exit_status;
@@ -389,7 +393,7 @@ int report_plan(dos::Host& host, bool fast_mode) {
     }
     if (!stop.empty()) plan.line("a run would stop: " + stop + "; nothing was written");
     os::write_standard_output(plan.text);
-    if (stop.empty()) return exit_completed;
+    if (stop.empty()) return status;
     os::write_standard_error("volswp: " + stop + "\n");
     return stop_status;
 }

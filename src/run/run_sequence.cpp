@@ -11,7 +11,7 @@
 #include "model/recovery.h"
 #include "model/version.h"
 #include "outputs/closing_report.h"
-#include "platform/dos/drive_map.h"
+#include "platform/dos/dos_files.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
 #include "platform/os/mapped_stores.h"
@@ -41,32 +41,55 @@ void show_version_screen(model::Ui& ui) {
     if (screen::key_wait(ui.display)) screen::locate(ui.display, version_end_row, 1);
 }
 
-// Environment, control file, board configuration, disk state. Set-up has no recovery point
-// but the header directory's own: any other failure, a device error included, ends the run
-// with the fatal-error message.
+// Environment, control file, board configuration, disk state, each step a decision that the
+// run draws its screens around (a plan takes the same ones). Set-up has no recovery point but
+// the header directory's own: any other failure, a device error included, ends the run with
+// the fatal-error message. Set-up writes nothing but its commands' scratch files, which it
+// deletes again.
 void set_up(RunState& rs, RunLocks& locks) {
     model::Installation& board = rs.installation;
+    model::Ui& ui = rs.ui;
+    const setup::CommandOutput commands = setup::CommandOutput::through_interpreter(rs.host);
     try {
-        const setup::Directories directories = setup::capture_environment(rs.host);
+        const setup::Directories directories = setup::capture_environment(commands);
         board.system_directory = directories.system;
-        if (!board.system_directory.empty()) take_turn(rs.host, rs.ui, locks, board.system_directory);
+        if (!board.system_directory.empty()) take_turn(rs.host, ui, locks, board.system_directory);
         board.home_directory = directories.home;
-        const setup::FoundControlFile control_file = setup::find_control_file(rs.host, rs.ui, board.home_directory);
+        const setup::FoundControlFile control_file =
+            setup::value_or_draw_stop(ui, setup::find_control_file(commands, board.home_directory));
         if (control_file.by_search) board.control_file_by_search = control_file.path;
-        board.control = setup::load_control_file(rs.host, rs.ui, control_file.path);
-        setup::require_cd_drives(rs.host, rs.ui, board.control);
+        board.control = setup::value_or_draw_stop(ui, setup::load_control_file(rs.host, control_file.path));
+        setup::draw_any_stop(ui, setup::drive_line_stop(board.control));
+        setup::draw_any_stop(ui, setup::unmapped_drive_stop(rs.host, board.control));
+        const setup::BoardFields fields =
+            setup::value_or_draw_stop(ui, setup::read_board_configuration(rs.host, board.system_directory));
+        // From here on every title header shows the board's header line, the header directory's
+        // own messages included.
+        ui.header_line = {fields.header_left, fields.header_right};
         const setup::BoardSetUp found =
-            setup::read_board_configuration(rs.host, rs.ui, board.system_directory, board.control.hdrpath);
+            setup::value_or_draw_stop(ui, setup::locate_header_files(commands, fields, board.system_directory,
+                                                                     board.control.hdrpath));
         board.text_directory = found.text_directory;
         board.header_file_prefix = found.header_file_prefix;
+        if (found.first_header_file_missing)
+            board.header_file_to_make = setup::first_header_file(found.header_file_prefix);
         board.disk_state_path = model::disk_state_path(board.home_directory);
         const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board, rs.fast_mode);
         if (disks.untrusted) rs.host.message("volswp: " + *disks.untrusted + "\n");
         rs.previous_disk = setup::known_disks(disks.previous, board.control);
         rs.recorded_disk = disks.recorded;
+        setup::check_templates(rs.host, board.home_directory);
     } catch (const os::DosError& e) {
-        fatal_error(rs.ui, e);
+        fatal_error(ui, e);
     }
+}
+
+// What set-up left to be made once the run changes anything: FDB1.HDR, made empty where it was
+// missing; a present one is opened for appending, so that a header directory the run cannot
+// write stops it here, before the first change.
+void make_first_header_file(RunState& rs) {
+    dos::append_and_close(rs.host, setup::first_header_file(rs.installation.header_file_prefix));
+    rs.installation.header_file_to_make.clear();
 }
 
 // Before the run's first change of the board the disk-state file says the run is unfinished, so
@@ -78,6 +101,7 @@ board::PassContext pass_context(RunState& rs) {
             rs.totals,
             [&rs] {
                 if (rs.marked_unfinished) return;
+                make_first_header_file(rs);
                 model::write_unfinished_mark(rs.host, rs.installation.disk_state_path, rs.recorded_disk,
                                              model::recorded_drives(rs.installation.control));
                 rs.marked_unfinished = true;
@@ -145,6 +169,8 @@ void serve_drives(RunState& rs) {
     if (last == Update::change_only || (served == 1 && last != Update::full)) model::title_header(rs.ui);
 
     if (last == Update::full) outputs::totals_step(rs.ui, rs.fast_mode, rs.totals);
+    // A run that changed nothing of the board makes the missing FDB1.HDR before its report.
+    if (!rs.installation.header_file_to_make.empty()) make_first_header_file(rs);
     outputs::closing_report(rs.host, rs.ui, rs.installation, rs.previous_disk);
 }
 
@@ -162,7 +188,7 @@ void run(RunState& rs, RunLocks& locks) {
     if (const auto word = unknown_word_line(rs.host.command_tail())) rs.host.message(*word);
     // A drive map the emulator's configuration does not give for sure is never used: the run
     // stops before its first command, with the file and line on the screen and standard error.
-    if (const auto problem = dos::configuration_problem(rs.host)) model::message_box(rs.ui, *problem, *problem);
+    setup::draw_any_stop(rs.ui, setup::drive_map_stop(rs.host));
 
     // The scratch files of the commands are made in the current directory.
     take_turn(rs.host, rs.ui, locks, ".");

@@ -8,9 +8,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
-#include "platform/shell/dos_idioms.h"
 #include "rules/text_rules.h"
-#include "screen/boxes.h"
 
 namespace setup {
 
@@ -27,7 +25,6 @@ constexpr int system_box_top_row = 4;
 constexpr int system_box_width = 44;
 constexpr int config_box_top_row = 5;
 constexpr int config_box_extra_width = 10;
-constexpr int end_row = 10;  // where the cursor is left when these two boxes end the run
 
 // "enviroment" is the message as sysops have always seen it; it stays misspelt.
 constexpr std::string_view ra_not_set = "RA enviroment not set in AUTOEXEC.BAT file";
@@ -45,47 +42,17 @@ std::string length_prefixed(std::span<const std::uint8_t> config, std::size_t po
     return text;
 }
 
-// These two boxes end the run without a beep or a key: the sysop reads them on the way out.
-[[noreturn]] void end_with_box(model::Ui& ui, screen::BoxRequest box, std::string_view text, std::string stop_line) {
-    model::title_header(ui);
-    screen::text_box(ui.display, box, {text}, screen::After::text);
-    screen::locate(ui.display, end_row, 1);
-    throw model::EndOfProgram{std::move(stop_line)};
-}
-
-void require_system_directory(model::Ui& ui, const std::string& system_directory) {
-    if (system_directory.empty()) {
-        end_with_box(ui, {system_box_top_row, system_box_width}, ra_not_set,
-                     "RA is not set in the environment (the board's system directory)");
-    }
-}
-
-BoardFields read_config_ra(dos::Host& host, model::Ui& ui, const std::string& system_directory) {
-    const std::string path = system_directory + "\\CONFIG.RA";
-    if (!shell::file_exists(host, path, shell::EmptyFile::keep_it)) {
-        end_with_box(ui, {config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width},
-                     path + " missing", dos::described_path(host, path) + " is missing or empty");
-    }
-    std::array<std::uint8_t, config_bytes_read> bytes{};
-    std::size_t read = 0;
-    {
-        dos::BlockFile config = dos::BlockFile::open(host, path, dos::BlockFile::Access::read_only);
-        read = config.read(0, bytes);
-    }
-    return board_fields(std::span<const std::uint8_t>(bytes.data(), read));
-}
-
-std::string substitute_drive_mapping(dos::Host& host, const HeaderDirectory& derived) {
-    for (const std::string& line : shell::capture_command(host, "subst", model::scratch_file))
+std::string substitute_drive_mapping(const CommandOutput& commands, const HeaderDirectory& derived) {
+    for (const std::string& line : commands.lines("subst", model::scratch_file))
         if (auto mapped = substitute_header_directory(line, derived.subst_match_key)) return *mapped;
     return derived.directory;
 }
 
 // The listing is counted as it is read: a header directory of any size takes the same memory.
-int count_header_files(dos::Host& host, const std::string& header_file_prefix) {
+int count_header_files(const CommandOutput& commands, const std::string& header_file_prefix) {
     int count = 0;
-    shell::for_each_captured_line(host, "DIR " + header_file_prefix + "*.HDR", model::scratch_file,
-                                  [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
+    commands.for_each_line("DIR " + header_file_prefix + "*.HDR", model::scratch_file,
+                           [&](const std::string& line) { count += names_header_file(line) ? 1 : 0; });
     return count;
 }
 
@@ -95,34 +62,15 @@ std::string too_few_header_files(dos::Host& host, const std::string& header_dire
            (count == 1 ? "" : "s") + " (FDB*.HDR), at least 3 are needed";
 }
 
-// Probes the header directory, once more with the HDRPATH value when the first one is not
-// there; returns the header-file prefix. Ends the run with a message box when neither holds
-// more than two header files.
-std::string locate_header_directory(dos::Host& host, model::Ui& ui, std::string header_directory,
-                                    const std::string& hdrpath) {
-    bool retried = false;
-    std::string first_failure;
-    for (;;) {
-        std::string prefix = header_directory + "\\" + std::string(header_file_mark);
-        try {
-            // An empty FDB1.HDR is made where there is none, so a directory that exists is
-            // counted with it; a directory that does not exist fails here.
-            dos::append_and_close(host, prefix + "1.HDR");
-        } catch (const os::DosError& e) {
-            if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
-            const std::string failure = "no header directory: " + os::describe_stop(e);
-            if (hdrpath.empty()) model::message_box(ui, no_hdrpath, failure + "; VOLSWP.CTL has no HDRPATH line");
-            header_directory = hdrpath;
-            if (retried)
-                model::message_box(ui, hdr_files_not_found,
-                                   first_failure + "; nor at HDRPATH: " + os::describe_stop(e));
-            first_failure = failure;
-            retried = true;
-            continue;
-        }
-        const int count = count_header_files(host, prefix);
-        if (count > 2) return prefix;
-        model::message_box(ui, hdr_files_not_found, too_few_header_files(host, header_directory, count));
+// Whether FDB1.HDR is missing from a header directory that is there; a directory that is not
+// there fails with its DosError.
+bool first_header_file_missing(dos::Host& host, const std::string& prefix) {
+    try {
+        dos::BlockFile::open(host, first_header_file(prefix), dos::BlockFile::Access::read_only);
+        return false;
+    } catch (const os::DosError& e) {
+        if (e.number == os::error::file_not_found) return true;
+        throw;
     }
 }
 
@@ -168,20 +116,58 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
 
 bool names_header_file(std::string_view dir_line) { return dir_line.starts_with(header_file_mark); }
 
-BoardSetUp read_board_configuration(dos::Host& host, model::Ui& ui, const std::string& system_directory,
-                                    const std::string& hdrpath) {
-    require_system_directory(ui, system_directory);
+Outcome<BoardFields> read_board_configuration(dos::Host& host, const std::string& system_directory) {
+    if (system_directory.empty()) {
+        return Stop{std::string(ra_not_set), "RA is not set in the environment (the board's system directory)",
+                    Stop::Quiet{system_box_top_row, system_box_width}};
+    }
+    const std::string path = system_directory + "\\CONFIG.RA";
+    if (!holds_text(host, path)) {
+        return Stop{path + " missing", dos::described_path(host, path) + " is missing or empty",
+                    Stop::Quiet{config_box_top_row, static_cast<int>(path.size()) + config_box_extra_width}};
+    }
+    std::array<std::uint8_t, config_bytes_read> bytes{};
+    std::size_t read = 0;
+    {
+        dos::BlockFile config = dos::BlockFile::open(host, path, dos::BlockFile::Access::read_only);
+        read = config.read(0, bytes);
+    }
+    return board_fields(std::span<const std::uint8_t>(bytes.data(), read));
+}
 
-    const BoardFields fields = read_config_ra(host, ui, system_directory);
-    // From here on every title header shows the board's header line, the header directory's
-    // own messages included.
-    ui.header_line = {fields.header_left, fields.header_right};
-
-    const HeaderDirectory derived = header_directory_from_base(fields.header_base, system_directory);
+// The header directory is probed, once more with the HDRPATH value when the first one is not
+// there. A missing FDB1.HDR counts as one of the header files, as the run makes it empty.
+Outcome<BoardSetUp> locate_header_files(const CommandOutput& commands, const BoardFields& fields,
+                                        const std::string& system_directory, const std::string& hdrpath) {
+    dos::Host& host = commands.host();
     BoardSetUp board;
     board.text_directory = text_directory_on_drive(fields.text_directory, system_directory);
-    board.header_file_prefix = locate_header_directory(host, ui, substitute_drive_mapping(host, derived), hdrpath);
-    return board;
+    std::string header_directory =
+        substitute_drive_mapping(commands, header_directory_from_base(fields.header_base, system_directory));
+    std::string first_failure;
+    for (bool retried = false;; retried = true) {
+        const std::string prefix = header_directory + "\\" + std::string(header_file_mark);
+        try {
+            board.first_header_file_missing = first_header_file_missing(host, prefix);
+        } catch (const os::DosError& e) {
+            if (model::dispatch(e.number, model::ErrorState::header_probe) != model::Recovery::header_recovery) throw;
+            const std::string failure = "no header directory: " + os::describe_stop(e);
+            if (hdrpath.empty()) return Stop{std::string(no_hdrpath), failure + "; VOLSWP.CTL has no HDRPATH line"};
+            if (retried)
+                return Stop{std::string(hdr_files_not_found),
+                            first_failure + "; nor at HDRPATH: " + os::describe_stop(e)};
+            header_directory = hdrpath;
+            first_failure = failure;
+            continue;
+        }
+        const int count = (board.first_header_file_missing ? 1 : 0) + count_header_files(commands, prefix);
+        if (count <= 2)
+            return Stop{std::string(hdr_files_not_found), too_few_header_files(host, header_directory, count)};
+        board.header_file_prefix = prefix;
+        return board;
+    }
 }
+
+std::string first_header_file(const std::string& header_file_prefix) { return header_file_prefix + "1.HDR"; }
 
 }  // namespace setup

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ui.h"
 #include "platform/dos/host.h"
+#include "setup/set_up_outcome.h"
 
 namespace setup {
 
@@ -53,16 +53,24 @@ std::optional<std::string> substitute_header_directory(std::string_view subst_li
 // Whether a DIR line names a header file.
 bool names_header_file(std::string_view dir_line);
 
+// The system-directory test and CONFIG.RA, read for reading only: a stop when the system
+// directory is not set or CONFIG.RA is missing or empty (nothing is made in its place).
+Outcome<BoardFields> read_board_configuration(dos::Host&, const std::string& system_directory);
+
 struct BoardSetUp {
     std::string text_directory;
     std::string header_file_prefix;  // the header directory followed by "\FDB"
+    // FDB1.HDR is not there: it counts among the header files, and the run makes it empty
+    // before its first change of the board.
+    bool first_header_file_missing = false;
 };
 
-// The system-directory test, CONFIG.RA (whose header line goes to the title header at once),
-// and the header directory, with the SUBST mapping and the HDRPATH retry. Ends the run with a
-// box when the system directory is not set, CONFIG.RA is missing or no header directory holds
-// more than two header files.
-BoardSetUp read_board_configuration(dos::Host&, model::Ui&, const std::string& system_directory,
-                                    const std::string& hdrpath);
+// The header directory from CONFIG.RA's file base, with the SUBST mapping and the HDRPATH retry:
+// a stop when no header directory is there or the one found holds two header files or fewer.
+Outcome<BoardSetUp> locate_header_files(const CommandOutput&, const BoardFields&, const std::string& system_directory,
+                                        const std::string& hdrpath);
+
+// The path of the header file FDB1.HDR under the prefix.
+std::string first_header_file(const std::string& header_file_prefix);
 
 }  // namespace setup

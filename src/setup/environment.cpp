@@ -5,7 +5,6 @@
 #include "model/scratch_files.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_map.h"
-#include "platform/shell/dos_idioms.h"
 #include "rules/text_rules.h"
 
 namespace setup {
@@ -24,19 +23,11 @@ constexpr std::string_view control_file_name_written = "volswp.ctl";
 constexpr std::size_t attribute_columns = 8;  // attrib prints the path after its attribute letters
 
 // The current drive with its colon, from the first line of "cd".
-std::string current_drive(dos::Host& host) {
-    return rules::drive_part(shell::capture_first_line(host, "cd", model::current_drive_file));
+std::string current_drive(const CommandOutput& commands) {
+    return rules::drive_part(commands.first_line("cd", model::current_drive_file));
 }
 
-// Every volswp.ctl on the current drive, in listing order; the first one not yet found empty
-// is taken.
-// `drive` receives the drive searched.
-std::optional<std::string> search_current_drive(dos::Host& host, const std::set<std::string>& found_empty,
-                                                std::string& drive) {
-    drive = current_drive(host);
-    const std::string command = "attrib " + drive + "\\volswp.ctl/s";
-    return control_file_from_listing(shell::capture_command(host, command, model::control_search_file), found_empty);
-}
+Stop control_file_missing(std::string stop_line) { return {"VOLSWP.CTL FILE MISSING", std::move(stop_line)}; }
 
 }  // namespace
 
@@ -62,44 +53,44 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
     return std::nullopt;
 }
 
-Directories capture_environment(dos::Host& host) {
-    return directories_from_listing(shell::capture_command(host, "set", model::scratch_file));
+std::optional<Stop> drive_map_stop(const dos::Host& host) {
+    std::optional<std::string> problem = dos::configuration_problem(host);
+    if (!problem) problem = dos::mount_conflict(host);
+    if (!problem) return std::nullopt;
+    return Stop{*problem, *problem};
 }
 
-// The existence test deletes an empty control file, so every search that comes back finds one
-// file fewer. A file that counts as missing but is kept (its text ends at a byte 26 at once), or
-// a listing that keeps printing a path that is not there, would come back every time: each path
-// found empty is passed over, and the search goes on to the next file of that name.
-FoundControlFile find_control_file(dos::Host& host, model::Ui& ui, const std::string& home_directory) {
-    std::string path(control_file_name_written);
-    if (!home_directory.empty()) path = home_directory + "\\" + path;
+Directories capture_environment(const CommandOutput& commands) {
+    return directories_from_listing(commands.lines("set", model::scratch_file));
+}
 
-    const std::string first = path;
-    std::set<std::string> found_empty;
-    bool by_search = false;
-    while (!shell::file_exists(host, path)) {
-        // A drive that is the host root only because nothing names it is the whole machine:
-        // its search would take any VOLSWP.CTL there (an example, another user's).
-        if (const char current = dos::current_directory(host).front(); dos::host_root_by_default(host, current)) {
-            model::message_box(ui, "VOLSWP.CTL FILE MISSING",
-                               "no VOLSWP.CTL at " + dos::described_path(host, first) + "; drive " +
-                                   std::string(1, current) +
-                                   ": is the host root only by default, so it is not searched: set VOLSWP to the "
-                                   "control file's directory (or map " +
-                                   std::string(1, current) + ": with VOLSWP_DRIVE_" + std::string(1, current) + ")");
-        }
-        found_empty.insert(path);
-        std::string drive;
-        const std::optional<std::string> found = search_current_drive(host, found_empty, drive);
-        if (!found) {
-            model::message_box(ui, "VOLSWP.CTL FILE MISSING",
-                               "no VOLSWP.CTL at " + dos::described_path(host, first) + " nor anywhere on drive " +
-                                   drive + " (an empty one counts as none)");
-        }
-        path = *found;
-        by_search = true;
+// The paths of the search's listing are tried in its order; one that holds no text counts as
+// none, and the next file of that name is taken.
+Outcome<FoundControlFile> find_control_file(const CommandOutput& commands, const std::string& home_directory) {
+    dos::Host& host = commands.host();
+    std::string first(control_file_name_written);
+    if (!home_directory.empty()) first = home_directory + "\\" + first;
+    if (holds_text(host, first)) return FoundControlFile{first, false};
+
+    // A drive that is the host root only because nothing names it is the whole machine: its
+    // search would take any VOLSWP.CTL there (an example, another user's).
+    if (const char current = dos::current_directory(host).front(); dos::host_root_by_default(host, current)) {
+        const std::string l(1, current);
+        return control_file_missing("no VOLSWP.CTL at " + dos::described_path(host, first) + "; drive " + l +
+                                    ": is the host root only by default, so it is not searched: set VOLSWP to the "
+                                    "control file's directory (or map " +
+                                    l + ": with VOLSWP_DRIVE_" + l + ")");
     }
-    return {path, by_search};
+    const std::string drive = current_drive(commands);
+    const std::vector<std::string> listing =
+        commands.lines("attrib " + drive + "\\volswp.ctl/s", model::control_search_file);
+    std::set<std::string> found_empty{first};
+    while (const std::optional<std::string> found = control_file_from_listing(listing, found_empty)) {
+        if (holds_text(host, *found)) return FoundControlFile{*found, true};
+        found_empty.insert(*found);
+    }
+    return control_file_missing("no VOLSWP.CTL at " + dos::described_path(host, first) + " nor anywhere on drive " +
+                                drive + " (an empty one counts as none)");
 }
 
 std::string found_by_search_line(const std::string& path) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ui.h"
 #include "platform/dos/host.h"
+#include "setup/set_up_outcome.h"
 
 namespace setup {
 
@@ -29,8 +29,13 @@ Directories directories_from_listing(const std::vector<std::string>& set_lines);
 std::optional<std::string> control_file_from_listing(const std::vector<std::string>& attrib_lines,
                                                      const std::set<std::string>& found_empty = {});
 
-// System and home directory from "set>x.lax".
-Directories capture_environment(dos::Host&);
+// The drive map must be the board's for sure: a fault in the emulator's configuration, or a
+// drive variable that names another path than the configuration's mount of its letter, is a
+// stop before the run's first command (its box shows the stop line).
+std::optional<Stop> drive_map_stop(const dos::Host&);
+
+// System and home directory from what "set" prints.
+Directories capture_environment(const CommandOutput&);
 
 struct FoundControlFile {
     std::string path;
@@ -38,8 +43,9 @@ struct FoundControlFile {
 };
 
 // The control file in the home or current directory, else the first one "attrib
-// ...\volswp.ctl/s" finds on the current drive; none at all ends the run with a message box.
-FoundControlFile find_control_file(dos::Host&, model::Ui&, const std::string& home_directory);
+// ...\volswp.ctl/s" finds on the current drive that holds text; none at all is a stop. Only
+// read: an empty control file counts as none and is left as it is.
+Outcome<FoundControlFile> find_control_file(const CommandOutput&, const std::string& home_directory);
 
 // The line, for standard error at the end of the run, that tells the sysop which control file
 // the search found and that VOLSWP saves the search.

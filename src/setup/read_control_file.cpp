@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -110,6 +111,7 @@ void read_drive_line(std::string_view line, std::size_t line_number, ControlFile
     const char digit = line[number_column];
     const int drive = is_digit(digit) ? digit - '0' : 0;
     control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));
+    control.drive_lines[static_cast<std::size_t>(drive)] = line_number;
     if (drive > control.drive_count) control.drive_count = drive;
 }
 
@@ -158,18 +160,64 @@ ControlFile read_control_file(const std::vector<std::string>& lines) {
 
 std::string bad_group_number_line(const BadGroupNumber& bad) { return line_place(bad.line) + ": " + bad.fault; }
 
-ControlFile load_control_file(dos::Host& host, model::Ui& ui, const std::string& path) {
+Outcome<ControlFile> load_control_file(dos::Host& host, const std::string& path) {
     const std::vector<std::string> lines = dos::read_text_lines(host, path);
     try {
         return read_control_file(lines);
     } catch (const TooManyDiskEntries&) {
-        model::message_box(ui, "Too many disk entries in VOLSWP.CTL - 40 at most",
-                           dos::described_path(host, path) + " has more than " + std::to_string(max_disk_entries) +
-                               " disk entries");
+        return Stop{"Too many disk entries in VOLSWP.CTL - 40 at most",
+                    dos::described_path(host, path) + " has more than " + std::to_string(max_disk_entries) +
+                        " disk entries"};
     } catch (const BadGroupNumber& bad) {
-        model::message_box(ui, "Bad group number in VOLSWP.CTL line " + std::to_string(bad.line),
-                           bad_group_number_line(bad));
+        return Stop{"Bad group number in VOLSWP.CTL line " + std::to_string(bad.line), bad_group_number_line(bad)};
     }
+}
+
+namespace {
+
+bool is_drive_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The character a drive line gives for its letter, as the stop line shows it.
+std::string shown_character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte < 0x7F) return std::string("'") + c + "'";
+    constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + digits[byte >> 4] + digits[byte & 0xF];
+}
+
+std::string drive_keyword_of(int drive) { return std::string(drive_keyword) + std::to_string(drive); }
+
+}  // namespace
+
+std::optional<Stop> drive_line_stop(const ControlFile& control) {
+    for (int drive = 1; drive <= control.drive_count; ++drive) {
+        const std::size_t line = control.drive_lines[static_cast<std::size_t>(drive)];
+        if (line == 0) {
+            const std::size_t last = control.drive_lines[static_cast<std::size_t>(control.drive_count)];
+            return Stop{"NO CD-ROM DRIVE " + std::to_string(drive) + " IN VOLSWP.CTL",
+                        "VOLSWP.CTL has no " + drive_keyword_of(drive) + " line but " +
+                            drive_keyword_of(control.drive_count) + " on line " + std::to_string(last) +
+                            ": number the CD drives from 1 without a gap"};
+        }
+        const char letter = model::drive_letter(control, drive);
+        if (!is_drive_letter(letter)) {
+            // Only the first character counts; a line with nothing after the number has the ':'
+            // of its root in that place.
+            const std::string what = letter == ':' ? "nothing before its ':'" : shown_character(letter);
+            return Stop{"BAD CD-ROM DRIVE LETTER IN VOLSWP.CTL LINE " + std::to_string(line),
+                        line_place(line) + ": " + drive_keyword_of(drive) + " gives no drive letter A to Z (" + what +
+                            ")"};
+        }
+        for (int earlier = 1; earlier < drive; ++earlier) {
+            if (model::drive_letter(control, earlier) != letter) continue;
+            const std::string l(1, letter);
+            return Stop{"CD-ROM DRIVE " + l + ": IS NAMED TWICE IN VOLSWP.CTL",
+                        "VOLSWP.CTL lines " + std::to_string(control.drive_lines[static_cast<std::size_t>(earlier)]) +
+                            " and " + std::to_string(line) + ": CD drives " + std::to_string(earlier) + " and " +
+                            std::to_string(drive) + " are both " + l + ":"};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
@@ -179,14 +227,15 @@ std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
            (host.variable("VOLSWP_DOSBOX_CONF") ? ", or mount " + l + ": in VOLSWP_DOSBOX_CONF's files" : "");
 }
 
-void require_cd_drives(const dos::Host& host, model::Ui& ui, const ControlFile& control) {
+std::optional<Stop> unmapped_drive_stop(const dos::Host& host, const ControlFile& control) {
     for (int drive = 1; drive <= model::served_drives(control); ++drive) {
         const char letter = model::drive_letter(control, drive);
-        // A root that is no letter ("DRIVEPATH2" alone leaves drive 1 ":\\") is passed on as it is.
-        if (letter < 'A' || letter > 'Z' || dos::has_drive(host, letter)) continue;
-        model::message_box(ui, "CD-ROM DRIVE " + std::string(1, letter) + ": IS NOT MAPPED",
-                           unmapped_drive_line(host, drive, letter));
+        // A root that is no letter is the drive lines' check's to stop on.
+        if (!is_drive_letter(letter) || dos::has_drive(host, letter)) continue;
+        return Stop{"CD-ROM DRIVE " + std::string(1, letter) + ": IS NOT MAPPED",
+                    unmapped_drive_line(host, drive, letter)};
     }
+    return std::nullopt;
 }
 
 }  // namespace setup

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/control_tables.h"
-#include "model/ui.h"
 #include "platform/dos/host.h"
+#include "setup/set_up_outcome.h"
 
 namespace setup {
 
@@ -37,13 +37,17 @@ ControlFile read_control_file(const std::vector<std::string>& lines);
 // "VOLSWP.CTL line 6: no group number right after GROUP", for the stop line.
 std::string bad_group_number_line(const BadGroupNumber&);
 
-// Reads the control file at the path; more entries than the table holds, and a bad group
-// number, end the run with a message box.
-ControlFile load_control_file(dos::Host&, model::Ui&, const std::string& path);
+// Reads the control file at the path (for reading only); more entries than the table holds,
+// and a bad group number, are stops.
+Outcome<ControlFile> load_control_file(dos::Host&, const std::string& path);
+
+// The drive lines as a run needs them: numbered from 1 without a gap, each giving a letter A to
+// Z, no letter for two drives. The first fault, in drive order, is a stop.
+std::optional<Stop> drive_line_stop(const ControlFile&);
 
 // Every CD drive served must be a drive: a letter that no VOLSWP_DRIVE_<L> and no mount line
-// gives ends the run here, in set-up, before any pass has changed the board.
-void require_cd_drives(const dos::Host&, model::Ui&, const ControlFile&);
+// gives is a stop, in set-up, before any pass has changed the board.
+std::optional<Stop> unmapped_drive_stop(const dos::Host&, const ControlFile&);
 
 // The stop line for a served CD drive whose letter names no drive.
 std::string unmapped_drive_line(const dos::Host&, int drive, char letter);

@@ -247,12 +247,14 @@ TEST(DosboxConfiguration, EachFormGivesTheRunOfTheEquivalentVariables) {
          {},
          three_drives,
          "CD-Rom in drive F: is UTILS 2"},
-        {"a drive variable and a label variable win over the configuration's lines",
+        // A drive variable may only name the mount's own path, here spelt another way; its
+        // letter then takes no label from the line.
+        {"a drive variable that agrees with the mount, and a label variable, win over the lines",
          {{"dosbox.conf",
-           "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_F -label WRONG\n"
+           "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E -label WRONG\n"
            "mount f ROOT/drive_F -label CONF\n"}},
          "ROOT/dosbox.conf",
-         {{"VOLSWP_DRIVE_E", "ROOT/drive_E"}, {"VOLSWP_LABEL_F", "VARIABLE"}},
+         {{"VOLSWP_DRIVE_E", "ROOT/drive_C/../drive_E/"}, {"VOLSWP_LABEL_F", "VARIABLE"}},
          {{"VOLSWP_DRIVE_C", "ROOT/drive_C"},
           {"VOLSWP_DRIVE_E", "ROOT/drive_E"},
           {"VOLSWP_DRIVE_F", "ROOT/drive_F"},
@@ -326,6 +328,51 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
         const RunResult report = w.run({"--drives"});
         EXPECT_EQ(report.exit_code, 1);
         EXPECT_NE(report.out.find("warning: " + stop + ": a run stops on this"), std::string::npos) << report.out;
+    }
+}
+
+// The board under the emulator sees the mount: a drive variable may name the mount's own path,
+// never another one. The run, the plan and the drive report stop on the same line.
+TEST(DosboxConfiguration, ADriveVariableThatNamesAnotherPathThanTheMountStopsTheRun) {
+    const std::string conf = "[autoexec]\nmount c ROOT/drive_C\n\nmount e ROOT/drive_E\nmount f ROOT/drive_F\n";
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        std::string stop;
+    } cases[] = {
+        {"a CD drive's letter",
+         {{"VOLSWP_DRIVE_F", "ROOT/drive_E"}},
+         "F: is mounted by ROOT/dosbox.conf line 5 (ROOT/drive_F) but VOLSWP_DRIVE_F names ROOT/drive_E"},
+        {"the board's disk, the first letter in letter order",
+         {{"VOLSWP_DRIVE_C", "ROOT/drive_C/RA"}, {"VOLSWP_DRIVE_E", "ROOT/drive_F"}},
+         "C: is mounted by ROOT/dosbox.conf line 2 (ROOT/drive_C) but VOLSWP_DRIVE_C names ROOT/drive_C/RA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        outputs::lay_out_small_board(w);
+        write_host_file(w.root / "dosbox.conf", rooted(w, conf));
+        w.drive_variables = false;
+        w.env["VOLSWP_DOSBOX_CONF"] = (w.root / "dosbox.conf").string();
+        for (const auto& [name, value] : c.variables) w.env[name] = rooted(w, value);
+        const auto before = w.files();
+        const std::string stop = rooted(w, c.stop);
+
+        const RunResult r = w.run();
+        ASSERT_FALSE(r.hung);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "volswp: " + stop + "\n");
+        EXPECT_EQ(event_names(r), "beep key exit");
+        EXPECT_NE(r.last().row_text(5).find(stop.substr(0, 40)), std::string::npos) << r.last().picture();
+        EXPECT_TRUE(w.files() == before);
+
+        const RunResult plan = w.run({"--plan"});
+        EXPECT_EQ(plan.exit_code, 1);
+        EXPECT_EQ(plan.err, "volswp: " + stop + "\n");
+        const RunResult report = w.run({"--drives"});
+        EXPECT_EQ(report.exit_code, 1);
+        EXPECT_NE(report.out.find("warning: " + stop + ": a run stops on this"), std::string::npos) << report.out;
+        EXPECT_TRUE(w.files() == before);
     }
 }
 

@@ -112,6 +112,23 @@ TEST(DriveReport, EachDriveSetUpGivesItsLinesAndExitCodeAndNothingIsWritten) {
          0,
          {"warning: VOLSWP_DRIV_G: misspelt", "warning: VOLSWP_LABELG: misspelt",
           "warning: VOLSWP_DRIVE_1: the drive letter must be one of A to Z"}},
+        // The drive lines a run stops on in set-up.
+        {"a gap in the drive numbers",
+         [](World& w) { w.write("C:\\VOLSWP\\VOLSWP.CTL", w.read("C:\\VOLSWP\\VOLSWP.CTL") + "DRIVEPATH4 G:\r\n"); },
+         1,
+         {"warning: VOLSWP.CTL has no DRIVEPATH3 line but DRIVEPATH4 on line "}},
+        {"a letter in quotes",
+         [](World& w) {
+             std::string control = w.read("C:\\VOLSWP\\VOLSWP.CTL");
+             control.replace(control.find("DRIVEPATH2 F:"), 13, "DRIVEPATH2 \"F:\"");
+             w.write("C:\\VOLSWP\\VOLSWP.CTL", control);
+         },
+         1,
+         {"warning: VOLSWP.CTL line ", ": DRIVEPATH2 gives no drive letter A to Z ('\"'): a run stops on this"}},
+        {"one letter for two drives",
+         [](World& w) { cd_drive_two_is(w, 'E'); },
+         1,
+         {": CD drives 1 and 2 are both E:: a run stops on this, changing nothing", "CD drive 1 (E:): ready"}},
         {"no RA and no control file",
          [](World& w) {
              w.env.erase("RA");

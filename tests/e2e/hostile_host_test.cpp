@@ -161,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"ProbeFileOnDrive1", "E:\\DISK1\\ID.TXT", unknown_disk, Reached::set_up},
                       Place{"ProbeFileOnDrive2", "F:\\DISK2\\ID.TXT", unknown_disk, Reached::set_up},
                       Place{"LastRunsMarker", "C:\\RA\\THIRD_DI.cd", fatal_75, Reached::passes},
-                      Place{"PlainTemplate", "C:\\VOLSWP\\cdin.asc", fatal_75, Reached::markers},
-                      Place{"AnsiTemplate", "C:\\VOLSWP\\cdin.ans", fatal_75, Reached::plain_display},
+                      // The templates are tried in set-up, before any change.
+                      Place{"PlainTemplate", "C:\\VOLSWP\\cdin.asc", fatal_75, Reached::set_up},
+                      Place{"AnsiTemplate", "C:\\VOLSWP\\cdin.ans", fatal_75, Reached::set_up},
                       Place{"DisplayFile", "C:\\RA\\TXT\\cdin.asc", fatal_75, Reached::markers}),
     [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
 
@@ -174,11 +175,12 @@ TEST(DanglingLinks, NothingIsMadeWhereTheyPoint) {
         std::function<void(World&)> arrange = {};  // besides the link
         std::string screen = fatal_75;
     };
+    // A file the run only reads is never made: a link to nothing there is a missing file.
     const Case cases[] = {
-        {"C:\\VOLSWP\\VOLSWP.CTL"},
-        {"C:\\RA\\CONFIG.RA"},
+        {"C:\\VOLSWP\\VOLSWP.CTL", {}, "VOLSWP.CTL FILE MISSING"},
+        {"C:\\RA\\CONFIG.RA", {}, "C:\\RA\\CONFIG.RA missing"},
         {"C:\\VOLSWP\\disks.vsw"},
-        {"C:\\RA\\FILES\\HDR\\FDB1.HDR"},  // the header-directory probe makes a missing one
+        {"C:\\RA\\FILES\\HDR\\FDB1.HDR"},  // made, when missing, before the first change
         {"C:\\RA\\FILES\\HDR\\FDB5.HDR"},  // so does the pass, for an area of the disk in drive 1
         {"C:\\RA\\FILES.RA"},
         {"C:\\WORK\\x.lax"},
@@ -187,8 +189,8 @@ TEST(DanglingLinks, NothingIsMadeWhereTheyPoint) {
         {"C:\\WORK\\where.ctl", [](World& w) { fs::remove(w.host("C:\\VOLSWP\\VOLSWP.CTL")); }},
         {"C:\\RA\\THIRD_DI.cd"},  // the last run's marker, opened for appending and deleted
         {"C:\\RA\\FIRST_DI.cd"},  // the marker of the disk now in drive 1
-        {"C:\\VOLSWP\\cdin.asc"},
-        {"C:\\VOLSWP\\cdin.ans"},
+        {"C:\\VOLSWP\\cdin.asc", {}, "Total number of areas on CD-Roms"},
+        {"C:\\VOLSWP\\cdin.ans", {}, "Total number of areas on CD-Roms"},
         {"C:\\RA\\TXT\\cdin.ans"},
         // Where a whole-file write puts the new contents first: the link is removed, the run ends.
         {"C:\\VOLSWP\\.disks.vsw.volswp-new", {}, "rebuilt for Linux"},

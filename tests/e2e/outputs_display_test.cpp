@@ -118,7 +118,8 @@ TEST(OutputsDisplayFiles, AMissingPlainTemplateMakesNeither) {
         run_to_end(w);
         EXPECT_EQ(w.read(plain_display), "old plain\r\n");
         EXPECT_EQ(w.read(ansi_display), "old ANSI\r\n");
-        EXPECT_FALSE(w.exists(plain_template)) << "the existence test leaves no empty template behind";
+        // A template is only read: a missing one is not made, an empty one stays.
+        EXPECT_EQ(w.exists(plain_template), empty_template);
         EXPECT_EQ(w.read("C:\\VOLSWP\\disks.vsw"), disk_state(1, 2)) << "the closing report goes on";
     }
 }

@@ -54,8 +54,8 @@ TEST(SetUpBoard, ConfigRaMissingOrEmpty) {
         const RunResult r = w.run();
         EXPECT_EQ(r.events(), "exit 10,1");  // no beep, no key wait
         expect_box(r.last(), 5, 28, 25, "C:\\RA\\CONFIG.RA missing");
-        // The empty file stays, whether it was there or made by the test.
-        expected["drive_C/RA/CONFIG.RA"] = "";
+        // CONFIG.RA is only read: a missing one is not made, an empty one stays as it was.
+        EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(w.files(), expected);
     }
 }
@@ -235,21 +235,57 @@ TEST(SetUpBoard, TwoHeaderFilesAreRefusedWithoutTryingHdrpath) {
     EXPECT_EQ(w.files(), before);
 }
 
-TEST(SetUpBoard, MissingFirstHeaderFileIsMadeAndCounted) {
+// A missing FDB1.HDR counts among the header files, but is made empty only once the run goes on
+// to change anything: a run that stops leaves nothing behind.
+TEST(SetUpBoard, MissingFirstHeaderFileIsCountedAndMadeOnlyWhenTheRunGoesOn) {
+    {
+        SCOPED_TRACE("counted: set-up passes, the probe stops the run");
+        World w;
+        lay_out_board_without_disk(w);
+        keep_header_files(w, header_dir, {2, 3});
+        const auto before = w.files();
+        const RunResult r = w.run();
+        expect_no_set_up_message(r);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(w.files(), before);
+    }
+    {
+        SCOPED_TRACE("one real header file and the missing one are two: refused");
+        World w;
+        lay_out_board_without_disk(w);
+        keep_header_files(w, header_dir, {2});
+        const auto before = w.files();
+        expect_message_box(w.run(), hdr_not_in_path_left, hdr_not_in_path);
+        EXPECT_EQ(w.files(), before);
+    }
+    // Area 1 is a local area here, so that no pass makes its header file on the way.
+    Board b = good_board();
+    b.areas = {{30, "Other files", "C:\\FILES\\"}, {12, "Shareware one", "C:\\SHARE\\"}};
+    {
+        SCOPED_TRACE("made at the first change, though the run stops later");
+        Board two_drives = b;
+        two_drives.control_file = good_control_file("DRIVEPATH2 F:");
+        World w;
+        lay_out_good_board(w, two_drives);
+        w.map_drive('F', w.root / "no_disk");  // an empty drive, and no key to wait for
+        keep_header_files(w, header_dir, {2, 3});
+        const RunResult r = w.run();
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(w.read(header_dir + "\\FDB1.HDR"), "");
+    }
     World w;
-    lay_out_board_without_disk(w);
+    lay_out_good_board(w, b);
     keep_header_files(w, header_dir, {2, 3});
-    auto expected = w.files();
-    expect_no_set_up_message(w.run());
-    expected["drive_C/RA/FILES/HDR/FDB1.HDR"] = "";
-    EXPECT_EQ(w.files(), expected);
-
-    // One real header file and the made one are two: refused, the made one stays.
-    World w2;
-    lay_out_board_without_disk(w2);
-    keep_header_files(w2, header_dir, {2});
-    expect_message_box(w2.run(), hdr_not_in_path_left, hdr_not_in_path);
-    EXPECT_EQ(w2.read(header_dir + "\\FDB1.HDR"), "");
+    ASSERT_EQ(w.run().exit_code, 0);
+    {
+        SCOPED_TRACE("made before the closing report of a run that changes nothing");
+        fs::remove(w.host(header_dir + "\\FDB1.HDR"));
+        const auto before = w.files();
+        const RunResult r = w.run({"/FAST"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(w.read(header_dir + "\\FDB1.HDR"), "");
+        EXPECT_EQ(w.read("C:\\RA\\FILES.RA"), before.at("drive_C/RA/FILES.RA"));
+    }
 }
 
 TEST(SetUpBoard, HdrpathFallback) {

@@ -204,23 +204,24 @@ TEST(SetUpControlFile, FirstListedOfSeveralWins) {
     w.write("C:\\B\\VOLSWP.CTL", decoy_control_file());
     expect_set_up_passed(w.run());
 
-    // An empty first one is deleted and the next one taken.
+    // An empty first one counts as none and the next one is taken; the empty one is only read,
+    // and stays.
     w.write("C:\\A\\VOLSWP.CTL", "");
     w.write("C:\\B\\VOLSWP.CTL", good_control_file());
     w.write("C:\\C\\VOLSWP.CTL", decoy_control_file());
     expect_set_up_passed(w.run());
-    EXPECT_FALSE(w.exists("C:\\A\\VOLSWP.CTL"));
+    EXPECT_EQ(w.read("C:\\A\\VOLSWP.CTL"), "");
     EXPECT_TRUE(w.exists("C:\\B\\VOLSWP.CTL"));
     EXPECT_TRUE(w.exists("C:\\C\\VOLSWP.CTL"));
 }
 
-TEST(SetUpControlFile, EmptyInTheHomeDirectoryIsDeletedAndTheSearchRuns) {
+TEST(SetUpControlFile, EmptyInTheHomeDirectoryIsKeptAndTheSearchRuns) {
     World w;
     lay_out_good_board(w);
     w.write("C:\\VOLSWP\\VOLSWP.CTL", "");
     w.write("C:\\RA\\VOLSWP.CTL", good_control_file());
     expect_set_up_passed(w.run());
-    EXPECT_FALSE(w.exists("C:\\VOLSWP\\VOLSWP.CTL"));
+    EXPECT_EQ(w.read("C:\\VOLSWP\\VOLSWP.CTL"), "");
 }
 
 TEST(SetUpControlFile, NoneOnTheDrive) {
@@ -231,13 +232,8 @@ TEST(SetUpControlFile, NoneOnTheDrive) {
     const auto before = w.files();
     const RunResult r = w.run();
     expect_message_box(r, 28, "VOLSWP.CTL FILE MISSING");
-    EXPECT_FALSE(w.exists("C:\\VOLSWP\\VOLSWP.CTL"));
-    EXPECT_FALSE(w.exists("C:\\OTHER\\VOLSWP.CTL"));
-    auto after = w.files();
-    auto expected = before;
-    expected.erase("drive_C/VOLSWP/VOLSWP.CTL");
-    expected.erase("drive_C/OTHER/VOLSWP.CTL");
-    EXPECT_EQ(after, expected);  // no scratch file left behind
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(w.files(), before);  // the empty files stay, and no scratch file is left behind
 }
 
 // A control file whose text ends at once (its first byte is 26) counts as missing but keeps its

@@ -14,15 +14,16 @@ using namespace setup_tests;
 
 std::vector<std::vector<std::string>> both_modes() { return {{}, {"/FAST"}}; }
 
-TEST(SetUpDiskState, EmptyFileIsDeleted) {
+// The disk-state file is only read in set-up: an empty one gives no disks and stays as it is
+// when the run stops.
+TEST(SetUpDiskState, EmptyFileIsKept) {
     for (const auto& args : both_modes()) {
         SCOPED_TRACE(args.empty() ? "full" : "/FAST");
         World w;
         lay_out_board_without_disk(w);
         w.write("C:\\VOLSWP\\disks.vsw", "");
-        auto expected = w.files();
+        const auto expected = w.files();
         expect_no_set_up_message(w.run(args));
-        expected.erase("drive_C/VOLSWP/disks.vsw");
         EXPECT_EQ(w.files(), expected);
     }
 }
@@ -95,7 +96,7 @@ TEST(SetUpDiskState, WithoutHomeDirectoryInTheCurrentDirectory) {
     w.write("C:\\VOLSWP\\disks.vsw", "3");  // not looked at
     w.write("C:\\WORK\\disks.vsw", "");
     expect_no_set_up_message(w.run({"/FAST"}));
-    EXPECT_FALSE(w.exists("C:\\WORK\\disks.vsw"));
+    EXPECT_EQ(w.read("C:\\WORK\\disks.vsw"), "");  // read, and left as it was
 
     w.write("C:\\WORK\\disks.vsw", "3");
     expect_message_box(w.run({"/FAST"}), 24, "Fatal error no. 62 has occured");

@@ -36,7 +36,8 @@ std::string with_host_paths(std::string text, const World& w) {
 void header_directory_on_image(World& w) {
     const fs::path tree = w.root / "trees" / "hdr";
     fs::create_directories(tree / "files" / "hdr");
-    std::ofstream(tree / "files" / "hdr" / "fdb1.hdr", std::ios::binary) << header_file(2, 33);
+    for (const char* name : {"fdb1.hdr", "fdb2.hdr", "fdb3.hdr"})
+        std::ofstream(tree / "files" / "hdr" / name, std::ios::binary) << header_file(2, 33);
     const fs::path image = w.root / "hdr.iso";
     if (const std::string failure = media::make_iso_image(tree, image, "HDR", media::IsoNames::plain); !failure.empty())
         throw std::runtime_error(failure);
@@ -56,7 +57,7 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
         {"67: too few descriptors for the first command's output file", [](World&) {},
          "error 67 replacing C:\\X.LAX (<C>/x.lax): Too many open files", 6},
         {"76: the system directory is not there", [](World& w) { w.env["RA"] = "C:\\NOBOARD"; },
-         "error 76 creating C:\\NOBOARD\\CONFIG.RA (<C>/NOBOARD/CONFIG.RA): path not found"},
+         "error 76 opening C:\\NOBOARD\\CONFIG.RA (<C>/NOBOARD/CONFIG.RA): path not found"},
         {"75: a header file refused",
          [](World& w) {
              // Area 2 on the disk in the drive: its header file is opened by the pass, not by set-up.
@@ -75,7 +76,7 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
          "error 57 writing C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): device error: drive not ready or "
          "the disk unreadable"},
         {"70: the header directory on an image", header_directory_on_image,
-         "error 70 creating I:\\FILES\\HDR\\FDB1.HDR: the drive cannot be written"},
+         "error 70 opening I:\\FILES\\HDR\\FDB1.HDR for update: the drive cannot be written"},
         {"61: the disk-state file on a full disk",
          [](World& w) {
              fault::load_shim(w);
@@ -127,15 +128,15 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
          },
          "C:\\VOLSWP\\VOLSWP.CTL (" + ctl + ") has more than 40 disk entries"},
         {"no header directory and no HDRPATH", [](World& w) { fs::remove_all(w.host("C:\\RA\\FILES\\HDR")); },
-         "no header directory: error 76 creating C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): path not "
+         "no header directory: error 76 opening C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): path not "
          "found; VOLSWP.CTL has no HDRPATH line"},
         {"no header directory, nor at HDRPATH",
          [](World& w) {
              fs::remove_all(w.host("C:\\RA\\FILES\\HDR"));
              w.write("C:\\VOLSWP\\VOLSWP.CTL", good_control_file("HDRPATH C:\\NOWHERE"));
          },
-         "no header directory: error 76 creating C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): path not "
-         "found; nor at HDRPATH: error 76 creating C:\\NOWHERE\\FDB1.HDR (<C>/NOWHERE/FDB1.HDR): path not found"},
+         "no header directory: error 76 opening C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): path not "
+         "found; nor at HDRPATH: error 76 opening C:\\NOWHERE\\FDB1.HDR (<C>/NOWHERE/FDB1.HDR): path not found"},
         {"too few header files",
          [](World& w) {
              fs::remove(w.host("C:\\RA\\FILES\\HDR\\FDB2.HDR"));

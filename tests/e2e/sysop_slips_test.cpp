@@ -263,8 +263,8 @@ struct StopCase {
 };
 
 std::string with_drives(std::string text, const World& w) {
-    for (const auto& [mark, dir] :
-         {std::pair{"<E>", "drive_E"}, std::pair{"<F>", "drive_F"}, std::pair{"<N>", "no_disk"}})
+    for (const auto& [mark, dir] : {std::pair{"<C>", "drive_C"}, std::pair{"<E>", "drive_E"},
+                                    std::pair{"<F>", "drive_F"}, std::pair{"<N>", "no_disk"}})
         for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
             text.replace(at, 3, (w.root / dir).string());
     return text;
@@ -273,6 +273,12 @@ std::string with_drives(std::string text, const World& w) {
 TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
     auto control_line = [](const std::string& line) {
         return [line](World& w) { w.write("C:\\VOLSWP\\VOLSWP.CTL", control_for(entries, 2) + line + "\r\n"); };
+    };
+    // The control file's drive lines first, then its disk entries.
+    auto drive_lines = [](std::vector<std::string> lines) {
+        for (const Disk& d : entries)
+            lines.push_back("AREA" + std::to_string(d.group) + " " + d.probe + "@" + d.description);
+        return [text = dos_lines(lines)](World& w) { w.write("C:\\VOLSWP\\VOLSWP.CTL", text); };
     };
     const StopCase cases[] = {
         {"a blank between keyword and group number",
@@ -295,6 +301,81 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
          },
          {},
          "CD drive 2 (G:) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_G to its host path",
+         1,
+         false},
+        // The drive lines, checked in set-up before the first change.
+        {"a gap in the drive numbers",
+         drive_lines({"DRIVEPATH1 E:", "DRIVEPATH2 F:", "DRIVEPATH4 G:"}),
+         {},
+         "VOLSWP.CTL has no DRIVEPATH3 line but DRIVEPATH4 on line 3: number the CD drives from 1 without a gap",
+         1,
+         false},
+        {"a letter in quotes",
+         drive_lines({"DRIVEPATH1 E:", "DRIVEPATH2 \"F:\""}),
+         {"/FAST"},
+         "VOLSWP.CTL line 2: DRIVEPATH2 gives no drive letter A to Z ('\"')",
+         1,
+         false},
+        {"a colon alone",
+         drive_lines({"DRIVEPATH1 E:", "DRIVEPATH2 :"}),
+         {},
+         "VOLSWP.CTL line 2: DRIVEPATH2 gives no drive letter A to Z (nothing before its ':')",
+         1,
+         false},
+        {"a byte of a box frame",
+         drive_lines({"DRIVEPATH1 \xC9:", "DRIVEPATH2 F:"}),
+         {},
+         "VOLSWP.CTL line 1: DRIVEPATH1 gives no drive letter A to Z (byte 0xC9)",
+         1,
+         false},
+        {"a NUL byte",
+         drive_lines({"DRIVEPATH1 E:", std::string("DRIVEPATH2 ") + '\0' + ":"}),
+         {},
+         "VOLSWP.CTL line 2: DRIVEPATH2 gives no drive letter A to Z (byte 0x00)",
+         1,
+         false},
+        {"one letter for two drives",
+         drive_lines({"DRIVEPATH1 E:", "DRIVEPATH2 F:", "DRIVEPATH3 G:", "DRIVEPATH4 E:"}),
+         {},
+         "VOLSWP.CTL lines 1 and 4: CD drives 1 and 4 are both E:",
+         1,
+         false},
+        // The other stops of set-up: the plan says each as the run does.
+        {"RA not set",
+         [](World& w) { w.env.erase("RA"); },
+         {},
+         "RA is not set in the environment (the board's system directory)",
+         1,
+         false},
+        {"CONFIG.RA missing",
+         [](World& w) { fs::remove(w.host("C:\\RA\\CONFIG.RA")); },
+         {},
+         "C:\\RA\\CONFIG.RA (<C>/RA/CONFIG.RA) is missing or empty",
+         1,
+         false},
+        {"too few header files",
+         [](World& w) {
+             for (int area = 2; area <= 6; ++area) fs::remove(w.host(header_dos_path(area)));
+         },
+         {},
+         "C:\\RA\\FILES\\HDR (<C>/RA/FILES/HDR) holds 1 header file (FDB*.HDR), at least 3 are needed",
+         1,
+         false},
+        {"no header directory",
+         [](World& w) { fs::remove_all(w.host("C:\\RA\\FILES\\HDR")); },
+         {},
+         "no header directory: error 76 opening C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): path not "
+         "found; VOLSWP.CTL has no HDRPATH line",
+         1,
+         false},
+        {"no control file anywhere",
+         [](World& w) {
+             w.write("C:\\VOLSWP\\VOLSWP.CTL", "");
+             w.write("C:\\OLD\\VOLSWP.CTL", "");
+         },
+         {},
+         "no VOLSWP.CTL at C:\\VOLSWP\\VOLSWP.CTL (<C>/VOLSWP/VOLSWP.CTL) nor anywhere on drive C: (an empty one "
+         "counts as none)",
          1,
          false},
         {"an unknown disk in drive 2, before drive 1's pass",
@@ -352,6 +433,10 @@ TEST(Stops, EachStopSaysItsCauseLastAndItsExitStatusSaysHowTheBoardWasLeft) {
         EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
         expect.check(w);
         EXPECT_EQ(w.read(disk_state_dos), c.board_changes ? disk_state(1, 2) + "unfinished\r\n" : disk_state(1, 2));
+        // Exit status 1: not a byte written, no file made.
+        if (c.exit_status == 1) {
+            EXPECT_TRUE(w.files() == before);
+        }
     }
 }
 

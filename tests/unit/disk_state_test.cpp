@@ -110,7 +110,8 @@ TEST_F(DiskStateFile, MissingOrEmptyGivesNoDisks) {
         const model::PerDrive<int> previous = setup::load_previous_disks(h, "C:\\HOME\\disks.vsw", true).previous;
         EXPECT_EQ(previous[1], 0);
         EXPECT_EQ(previous[2], 0);
-        EXPECT_EQ(read(), std::nullopt);  // the empty one is deleted, no file is made
+        // Only read: no file is made, and an empty one stays.
+        EXPECT_EQ(read(), empty ? std::optional<std::string>("") : std::nullopt);
         const model::PerDrive<int> recorded = model::read_disk_state(h, "C:\\HOME\\disks.vsw").recorded;
         EXPECT_EQ(recorded[1], 0);
         EXPECT_EQ(recorded[2], 0);

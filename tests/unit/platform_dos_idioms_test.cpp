@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,31 @@ TEST(ExistenceTest, InAMissingDirectoryIsAPathError) {
         EXPECT_EQ(e.number, os::error::path_not_found);
     }
     EXPECT_FALSE(memory.drive('C').holds("NOWHERE"));
+}
+
+// For a file only read: the same answer as the existence test, and the file as it was.
+TEST(ExistenceTest, OfAFileOnlyReadMakesAndDeletesNothing) {
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes;  // none: missing
+        bool holds_text;
+    } cases[] = {
+        {"a file with text", "x\r\n", true},
+        {"a missing file", std::nullopt, false},
+        {"an empty file", "", false},
+        {"a file whose first byte is 26", "\x1a more", false},
+    };
+    for (const auto& c : cases) {
+        platform_test::MemoryHost memory;
+        platform_test::MemoryDrive& drive = memory.drive('C');
+        if (c.bytes) drive.file("TEST.DAT", *c.bytes);
+        EXPECT_EQ(shell::holds_text(memory.host(), "C:\\TEST.DAT"), c.holds_text) << c.what;
+        EXPECT_EQ(drive.contents("TEST.DAT"), c.bytes) << c.what;
+    }
+    platform_test::MemoryHost memory;
+    memory.drive('C').directory("TEST.DAT");
+    EXPECT_EQ(error_of([&] { shell::holds_text(memory.host(), "C:\\TEST.DAT"); }), os::error::path_file_access_error);
+    EXPECT_EQ(error_of([&] { shell::holds_text(memory.host(), "C:\\NOWHERE\\TEST.DAT"); }), os::error::path_not_found);
 }
 
 class DosIdioms : public ::testing::Test {

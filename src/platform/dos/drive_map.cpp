@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/dos/inside/host_impl.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
@@ -72,7 +75,37 @@ std::optional<std::string> name_fault(std::string_view name) {
     return std::nullopt;
 }
 
+// A host path as the drive behind it is reached: from the working directory, links followed as
+// far as they lead, "." and ".." taken.
+std::string resolved_host_path(const std::string& path, const std::string& working_directory) {
+    std::filesystem::path p(path);
+    if (p.is_relative() && !working_directory.empty()) p = std::filesystem::path(working_directory) / p;
+    std::error_code failed;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(p, failed);
+    if (failed) resolved = p.lexically_normal();
+    std::string text = resolved.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 }  // namespace
+
+std::optional<std::string> mount_conflict(const Host& host) {
+    const Host::Impl& impl = host.impl();
+    for (std::size_t slot = 0; slot < impl.configuration_mounts.size(); ++slot) {
+        const std::optional<DriveOrigin>& mount = impl.configuration_mounts[slot];
+        if (!mount || !impl.drives[slot]) continue;
+        const DriveOrigin& used = impl.origins[slot];
+        if (!used.source.starts_with(drive_prefix)) continue;  // the mount itself gives the drive
+        if (resolved_host_path(used.host_path, impl.working_directory) ==
+            resolved_host_path(mount->host_path, impl.working_directory))
+            continue;
+        const char letter = static_cast<char>('A' + slot);
+        return std::string(1, letter) + ": is mounted by " + mount->source + " (" + mount->host_path + ") but " +
+               used.source + " names " + used.host_path;
+    }
+    return std::nullopt;
+}
 
 std::vector<DriveStatus> drive_map(const Host& host) {
     std::vector<DriveStatus> map;

@@ -208,6 +208,8 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     }
     for (int i = 0; i < drive_letters; ++i) {
         const auto slot = static_cast<std::size_t>(i);
+        if (const std::optional<ConfDrive>& line = conf.drives[slot])
+            impl->configuration_mounts[slot] = DriveOrigin{line->host_path, place_text(line->place)};
         std::optional<DriveChoice> choice = choose_drive(environment, conf, static_cast<char>('A' + i));
         if (!choice) continue;
         impl->drives[slot] =

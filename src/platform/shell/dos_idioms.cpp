@@ -44,6 +44,15 @@ bool file_exists(dos::Host& host, std::string_view path, EmptyFile empty) {
     return false;
 }
 
+bool holds_text(dos::Host& host, std::string_view path) {
+    try {
+        return !dos::TextInput::open(host, path).at_end();
+    } catch (const os::DosError& e) {
+        if (e.number == os::error::file_not_found) return false;
+        throw;
+    }
+}
+
 void for_each_captured_line(dos::Host& host, std::string_view command, std::string_view scratch,
                             const std::function<void(const std::string&)>& line) {
     run_into(host, command, scratch);

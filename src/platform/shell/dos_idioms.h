@@ -18,6 +18,11 @@ enum class EmptyFile { delete_it, keep_it };
 // bytes that are not this test's to throw away.
 bool file_exists(dos::Host&, std::string_view path, EmptyFile = EmptyFile::delete_it);
 
+// For a file that is only read: whether it is there with at least one character of text. It is
+// opened for reading only, so a missing file is not made and an empty one is not deleted (it
+// counts as missing and stays as it is). Failures other than a missing file throw.
+bool holds_text(dos::Host&, std::string_view path);
+
 // Runs command + ">" + scratch through the command interpreter, hands the scratch file's lines
 // to `line` one at a time as they are read, then closes and deletes it: a long output is never
 // held whole. When the interpreter cannot write the scratch file, the scratch file is removed

@@ -39,6 +39,9 @@ struct Host::Impl {
     // are no drive.
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
+    // What the configuration's lines mount at each letter, whether or not a drive variable
+    // names the letter too.
+    std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
     char current_drive = 'C';
     rules::Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::string> held_messages;
