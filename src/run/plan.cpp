@@ -20,8 +20,8 @@
 #include "platform/os/mapped_stores.h"
 #include "platform/os/standard_streams.h"
 #include "probe/probe.h"
-#include "run/orphan_areas.h"
 #include "rules/text_rules.h"
+#include "run/orphan_areas.h"
 #include "run/run_sequence.h"
 #include "setup/board_configuration.h"
 #include "setup/environment.h"
@@ -212,8 +212,7 @@ int plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
 
     std::vector<PlannedArea> areas = read_areas(host, board.system_directory);
     plan_drives(host, control, board.header_file_prefix, previous, areas, plan);
-    for (const std::string& note : orphan_area_notes(host, board.system_directory, control))
-        plan.line("note: " + note);
+    for (const std::string& note : orphan_area_notes(host, board.system_directory, control)) plan.line("note: " + note);
     report_areas(areas, plan);
     if (const auto refused = write_stop(host, board, areas)) {
         plan.line("a run would stop: " + os::describe_stop(refused->error) +

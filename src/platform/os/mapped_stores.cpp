@@ -330,8 +330,7 @@ private:
         std::uint64_t k = s.first_change;
         while (k <= s.last_change) {
             std::uint8_t* at = window.base() + (s.position(k) - start);
-            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask, stored_count_))
-                return true;
+            if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask, stored_count_)) return true;
             const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
             k += distance / s.stride;
             if (s.position(k) >= file_size(fd_)) return false;
