@@ -166,6 +166,7 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
         DrivePlan& d = b.drives[static_cast<std::size_t>(dice.between(0, drives - 1))];
         d.kind = dice.chance(0.5) ? DriveKind::unknown : DriveKind::empty;
         d.entries_held.clear();
+        d.directory_named_as = 0;
     }
     if (drives >= 2 && drives <= 8 && dice.chance(0.04)) b.drive_number_gap = dice.between(2, drives);
     if (drives >= 2 && dice.chance(0.04)) b.drives.back() = b.drives[static_cast<std::size_t>(dice.between(0, drives - 2))];
@@ -424,8 +425,8 @@ std::vector<std::uint8_t> attributes_of(const std::string& header) {
 }
 
 bool is_run_output(const std::string& key) {
-    return key.ends_with("disks.vsw") || key.ends_with(".cd") || key.ends_with("cdin.asc") ||
-           key.ends_with("cdin.ans");
+    return key.ends_with("disks.vsw") || key.ends_with("disks.id") || key.ends_with(".cd") ||
+           key.ends_with("cdin.asc") || key.ends_with("cdin.ans");
 }
 
 const std::string files_key = "drive_C/RA/FILES.RA";
@@ -590,12 +591,37 @@ std::vector<Difference> check_board(const BoardPlan& b) {
 // The suite's seeds, and the by-hand run.
 
 constexpr int suite_max_pauses = 1;
-constexpr unsigned first_suite_seed = 1;
-constexpr unsigned suite_seeds = 40;
+// Seeds 1 to 40, and two whose disks.vsw is empty (a reader that deletes an empty file would
+// make the plan write).
+std::vector<unsigned> suite_seeds() {
+    std::vector<unsigned> seeds;
+    for (unsigned s = 1; s <= 40; ++s) seeds.push_back(s);
+    seeds.push_back(268);
+    seeds.push_back(592);
+    return seeds;
+}
 
-// Seeds of the suite on which today's program breaks a rule above; each is a known fault.
+// Seeds of the suite on which the program breaks a rule above today: each names the fault.
 const std::map<unsigned, std::string>& known_faults() {
-    static const std::map<unsigned, std::string> seeds = {};
+    static const std::string later_stop =
+        ": the run stops there with exit 2 after the earlier drives' passes changed the board, while the plan "
+        "exits 1 and names none of the areas those passes change";
+    static const std::string wiped_flags =
+        "a walk sets a changed file record's attribute byte to exactly 0 or 32, wiping the sysop's other flags";
+    static const std::map<unsigned, std::string> seeds = {
+        {1, "a probe path that names a directory on drive 2" + later_stop},
+        {7, "an unknown disk in drive 5" + later_stop},
+        {12, "no drive line 2 (a gap in the drive numbers)" + later_stop},
+        {17, wiped_flags},
+        {22, wiped_flags + "; the plan calls records with bit 5 clear but other flags set offline"},
+        {28, "an empty drive 3 at the end of input" + later_stop},
+        {32, "an empty drive 3 at the end of input" + later_stop},
+        {34, "an empty drive 3 at the end of input" + later_stop},
+        {36, "an unknown disk in drive 3" + later_stop},
+        {37, "no CONFIG.RA: the run that stops on it leaves an empty CONFIG.RA behind"},
+        {38, "a probe path that names a directory on drive 6" + later_stop},
+        {40, "no drive line 6 (a gap in the drive numbers)" + later_stop},
+    };
     return seeds;
 }
 
@@ -609,7 +635,8 @@ TEST_P(RandomBoard, ThePlanWritesNothingAndTheRunChangesWhatItNames) {
     for (const Difference& d : check_board(b)) ADD_FAILURE() << d.kind << ": " << d.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomBoard, ::testing::Range(first_suite_seed, first_suite_seed + suite_seeds));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomBoard, ::testing::ValuesIn(suite_seeds()),
+                         [](const ::testing::TestParamInfo<unsigned>& seed) { return "seed" + std::to_string(seed.param); });
 
 unsigned from_environment(const char* name, unsigned otherwise) {
     const char* value = std::getenv(name);
