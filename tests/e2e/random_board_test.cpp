@@ -72,9 +72,9 @@ struct BoardPlan {
     int headers_beyond_areas = 0;  // FDB<n>.HDR files of areas FILES.RA does not list
     int partial_area = 0;          // bytes of one more, cut, area record at FILES.RA's end
     int partial_area_group = 0;
-    int drive_number_gap = 0;      // drive lines from this one on are numbered one higher
+    int drive_number_gap = 0;  // drive lines from this one on are numbered one higher
     bool config_missing = false;
-    std::optional<std::vector<int>> recorded;  // disks.vsw; none: no file
+    std::optional<std::vector<int>> recorded;   // disks.vsw; none: no file
     std::optional<std::string> odd_disk_state;  // disks.vsw as a sysop's editor may leave it
     bool unfinished_mark = false;
     bool fast = false;
@@ -92,7 +92,8 @@ public:
     explicit Dice(unsigned seed) : engine_(seed) {}
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
     bool chance(double p) { return std::bernoulli_distribution(p)(engine_); }
-    template <class T> const T& pick(const std::vector<T>& from) {
+    template <class T>
+    const T& pick(const std::vector<T>& from) {
         return from[static_cast<std::size_t>(between(0, static_cast<int>(from.size()) - 1))];
     }
     std::mt19937& engine() { return engine_; }
@@ -106,7 +107,8 @@ int first_entry_held(const BoardPlan& b, const DrivePlan& d) {
     if (d.kind != DriveKind::known) return 0;
     for (std::size_t e = 0; e < b.entries.size(); ++e)
         for (int held : d.entries_held)
-            if (b.entries[static_cast<std::size_t>(held - 1)].probe == b.entries[e].probe) return static_cast<int>(e) + 1;
+            if (b.entries[static_cast<std::size_t>(held - 1)].probe == b.entries[e].probe)
+                return static_cast<int>(e) + 1;
     return 0;
 }
 
@@ -134,13 +136,11 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
     for (int i = 1; i <= entries; ++i) {
         EntryPlan e;
         e.group_keyword = dice.chance(0.3);
-        e.group = i > 1 && dice.chance(0.25) ? b.entries[static_cast<std::size_t>(dice.between(0, i - 2))].group : 10 * i;
-        if (dice.chance(0.1))
-            e.probe = "README.TXT";  // a file several disks hold
-        else if (dice.chance(0.2))
-            e.probe = "CD" + std::to_string(i) + "\\INDEX.TXT";
-        else
-            e.probe = "D" + std::to_string(i) + ".ID";
+        e.group =
+            i > 1 && dice.chance(0.25) ? b.entries[static_cast<std::size_t>(dice.between(0, i - 2))].group : 10 * i;
+        if (dice.chance(0.1)) e.probe = "README.TXT";  // a file several disks hold
+        else if (dice.chance(0.2)) e.probe = "CD" + std::to_string(i) + "\\INDEX.TXT";
+        else e.probe = "D" + std::to_string(i) + ".ID";
         e.description = "DISK " + std::to_string(i);
         b.entries.push_back(e);
     }
@@ -169,7 +169,8 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
         d.directory_named_as = 0;
     }
     if (drives >= 2 && drives <= 8 && dice.chance(0.04)) b.drive_number_gap = dice.between(2, drives);
-    if (drives >= 2 && dice.chance(0.04)) b.drives.back() = b.drives[static_cast<std::size_t>(dice.between(0, drives - 2))];
+    if (drives >= 2 && dice.chance(0.04))
+        b.drives.back() = b.drives[static_cast<std::size_t>(dice.between(0, drives - 2))];
 
     const int areas = dice.between(3, 18);
     const bool first_header_missing = dice.chance(0.08);
@@ -201,8 +202,14 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
 
     const int state = dice.between(1, 20);
     if (state == 20) {
-        const std::vector<std::string> odd = {"", "\r\n", "garbage\r\n", " 2.5 ,  1.5 \r\n", "-1 3 7\r\n",
-                                              " 1 \r\n 2 \r\nunfinished\r\n", "1,2,3,4,5,6,7,8,9,10\r\n", "unfinished\r\n"};
+        const std::vector<std::string> odd = {"",
+                                              "\r\n",
+                                              "garbage\r\n",
+                                              " 2.5 ,  1.5 \r\n",
+                                              "-1 3 7\r\n",
+                                              " 1 \r\n 2 \r\nunfinished\r\n",
+                                              "1,2,3,4,5,6,7,8,9,10\r\n",
+                                              "unfinished\r\n"};
         b.odd_disk_state = dice.pick(odd);
     } else if (state > 5) {
         std::vector<int> recorded;
@@ -286,9 +293,10 @@ void lay_out(World& w, const BoardPlan& b) {
 
     std::vector<std::string> lines{"; CD drives"};
     for (std::size_t d = 0; d < b.drives.size(); ++d)
-        lines.push_back("DRIVEPATH" +
-                        std::to_string(d + 1 + (b.drive_number_gap != 0 && d + 1 >= static_cast<std::size_t>(b.drive_number_gap))) +
-                        " " + b.drives[d].letter + ":");
+        lines.push_back(
+            "DRIVEPATH" +
+            std::to_string(d + 1 + (b.drive_number_gap != 0 && d + 1 >= static_cast<std::size_t>(b.drive_number_gap))) +
+            " " + b.drives[d].letter + ":");
     lines.push_back("; disks");
     for (const EntryPlan& e : b.entries)
         lines.push_back((e.group_keyword ? "GROUP" : "AREA") + std::to_string(e.group) + " " + e.probe + "@" +
@@ -299,7 +307,10 @@ void lay_out(World& w, const BoardPlan& b) {
         const std::string root = std::string(1, d.letter) + ":\\";
         switch (d.kind) {
         case DriveKind::empty: w.map_drive(d.letter, w.root / ("no_disk_" + std::string(1, d.letter))); break;
-        case DriveKind::unknown: w.drive(d.letter); w.write(root + "OTHER\\NOTHING.TXT", "another disk\r\n"); break;
+        case DriveKind::unknown:
+            w.drive(d.letter);
+            w.write(root + "OTHER\\NOTHING.TXT", "another disk\r\n");
+            break;
         case DriveKind::known:
             w.drive(d.letter);
             for (int e : d.entries_held) w.write(root + b.entries[static_cast<std::size_t>(e - 1)].probe, "probe\r\n");
@@ -310,10 +321,8 @@ void lay_out(World& w, const BoardPlan& b) {
             break;
         }
     }
-    if (b.recorded)
-        w.write("C:\\VOLSWP\\disks.vsw", zones(*b.recorded) + (b.unfinished_mark ? "unfinished\r\n" : ""));
-    else if (b.odd_disk_state)
-        w.write("C:\\VOLSWP\\disks.vsw", *b.odd_disk_state);
+    if (b.recorded) w.write("C:\\VOLSWP\\disks.vsw", zones(*b.recorded) + (b.unfinished_mark ? "unfinished\r\n" : ""));
+    else if (b.odd_disk_state) w.write("C:\\VOLSWP\\disks.vsw", *b.odd_disk_state);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,7 +350,8 @@ struct PlanSays {
 PlanSays read_plan(const RunResult& r) {
     static const std::regex area_line(
         R"(area (\d+) .*, group -?\d+: drive (.): -> (.):, (.+) -> (.+), (\d+) file records change( \(its header file is missing: made empty\))?)");
-    static const std::regex total_line(R"(total: (\d+) areas and (\d+) file records would change; nothing was written)");
+    static const std::regex total_line(
+        R"(total: (\d+) areas and (\d+) file records would change; nothing was written)");
     static const std::regex stop_line(R"(a run would stop: (.*); nothing was written)");
     PlanSays plan;
     plan.exit_status = r.exit_code;
@@ -438,8 +448,7 @@ const std::string* file_in(const Tree& t, const std::string& key) {
 }
 
 // The run against the plan: which areas changed, how, and that nothing else did.
-void compare_run_with_plan(const PlanSays& plan, const Tree& before, const Tree& after,
-                           int run_exit, Findings& f) {
+void compare_run_with_plan(const PlanSays& plan, const Tree& before, const Tree& after, int run_exit, Findings& f) {
     if (!plan.total && !plan.stop) f.add("plan output", "the plan has neither a total line nor a stop line");
     for (const std::string& line : plan.unread_area_lines) f.add("plan output", "area line not read: " + line);
     if (plan.total) {
@@ -449,8 +458,8 @@ void compare_run_with_plan(const PlanSays& plan, const Tree& before, const Tree&
             f.add("plan total", "the total line disagrees with the area lines");
     }
     if (run_exit != plan.exit_status)
-        f.add("exit status", "the plan exits " + std::to_string(plan.exit_status) + ", the run " +
-                                 std::to_string(run_exit));
+        f.add("exit status",
+              "the plan exits " + std::to_string(plan.exit_status) + ", the run " + std::to_string(run_exit));
 
     std::set<std::string> checked{files_key};
     const std::string* files_before = file_in(before, files_key);
@@ -636,7 +645,9 @@ TEST_P(RandomBoard, ThePlanWritesNothingAndTheRunChangesWhatItNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomBoard, ::testing::ValuesIn(suite_seeds()),
-                         [](const ::testing::TestParamInfo<unsigned>& seed) { return "seed" + std::to_string(seed.param); });
+                         [](const ::testing::TestParamInfo<unsigned>& seed) {
+                             return "seed" + std::to_string(seed.param);
+                         });
 
 unsigned from_environment(const char* name, unsigned otherwise) {
     const char* value = std::getenv(name);
