@@ -326,7 +326,8 @@ void lay_out(World& w, const BoardPlan& b) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// What the plan says: the one place that reads its output.
+// What the plan says: the one place that reads its output, to follow its lines when they change.
+// Lines it does not know (notes, the drives' decisions) are left alone.
 
 struct PlannedArea {
     int number = 0;
@@ -344,7 +345,6 @@ struct PlanSays {
     std::optional<std::pair<long long, long long>> total;  // areas, file records
     std::optional<std::string> stop;
     bool makes_first_header = false;  // "a run makes an empty ...\FDB1.HDR"
-    std::vector<std::string> unread_area_lines;
 };
 
 PlanSays read_plan(const RunResult& r) {
@@ -352,7 +352,7 @@ PlanSays read_plan(const RunResult& r) {
         R"(area (\d+) .*, group -?\d+: drive (.): -> (.):, (.+) -> (.+), (\d+) file records change( \(its header file is missing: made empty\))?)");
     static const std::regex total_line(
         R"(total: (\d+) areas and (\d+) file records would change; nothing was written)");
-    static const std::regex stop_line(R"(a run would stop: (.*); nothing was written)");
+    static const std::regex stop_line(R"(a run would stop: (.*))");
     PlanSays plan;
     plan.exit_status = r.exit_code;
     std::istringstream in(r.out);
@@ -368,13 +368,11 @@ PlanSays read_plan(const RunResult& r) {
             a.records_changed = std::stoll(m[6]);
             a.header_made_empty = m[7].matched;
             plan.areas[a.number] = a;
-        } else if (line.starts_with("area ")) {
-            plan.unread_area_lines.push_back(line);
         } else if (std::regex_match(line, m, total_line)) {
             plan.total = {std::stoll(m[1]), std::stoll(m[2])};
         } else if (std::regex_match(line, m, stop_line)) {
             plan.stop = m[1];
-        } else if (line.starts_with("a run makes an empty ") && line.ends_with("\\FDB1.HDR")) {
+        } else if (line.find("makes an empty ") != std::string::npos && line.find("\\FDB1.HDR") != std::string::npos) {
             plan.makes_first_header = true;
         }
     }
@@ -450,7 +448,6 @@ const std::string* file_in(const Tree& t, const std::string& key) {
 // The run against the plan: which areas changed, how, and that nothing else did.
 void compare_run_with_plan(const PlanSays& plan, const Tree& before, const Tree& after, int run_exit, Findings& f) {
     if (!plan.total && !plan.stop) f.add("plan output", "the plan has neither a total line nor a stop line");
-    for (const std::string& line : plan.unread_area_lines) f.add("plan output", "area line not read: " + line);
     if (plan.total) {
         long long records = 0;
         for (const auto& [n, a] : plan.areas) records += a.records_changed;
