@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "board_support.h"
+#include "iso_authoring.h"
 #include "world.h"
 
 namespace e2e {
@@ -54,6 +56,7 @@ struct DrivePlan {
     DriveKind kind = DriveKind::known;
     std::vector<int> entries_held;  // entries (from 1) whose probe files the disk holds
     int directory_named_as = 0;     // an entry whose probe path names a directory on the disk
+    bool iso_image = false;         // the disk is a CD image, not a host directory
 };
 
 struct AreaPlan {
@@ -171,6 +174,10 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
     if (drives >= 2 && drives <= 8 && dice.chance(0.04)) b.drive_number_gap = dice.between(2, drives);
     if (drives >= 2 && dice.chance(0.04))
         b.drives.back() = b.drives[static_cast<std::size_t>(dice.between(0, drives - 2))];
+    // From a stream of its own, so that the rest of each seed's board stays as it was before
+    // images were made.
+    Dice media(seed ^ 0x5bd1e995U);
+    for (DrivePlan& d : b.drives) d.iso_image = d.kind == DriveKind::known && media.chance(0.1);
 
     const int areas = dice.between(3, 18);
     const bool first_header_missing = dice.chance(0.08);
@@ -233,6 +240,7 @@ BoardPlan random_board(unsigned seed, int max_pauses) {
         if (d.kind == DriveKind::empty) s << "empty";
         for (int e : d.entries_held) s << '#' << e;
         if (d.directory_named_as != 0) s << "dir#" << d.directory_named_as;
+        if (d.iso_image) s << "(iso)";
     }
     if (b.drive_number_gap != 0) s << ", no drive line " << b.drive_number_gap;
     if (b.partial_area != 0) s << ", FILES.RA ends in " << b.partial_area << " bytes of a record";
@@ -258,6 +266,31 @@ std::string zones(const std::vector<int>& disks) {
 }
 
 std::string header_path(int area) { return "C:\\RA\\FILES\\HDR\\FDB" + std::to_string(area) + ".HDR"; }
+
+// The drive's files on a CD image (ISO 9660, plain names) that the drive serves.
+void insert_image(World& w, const BoardPlan& b, const DrivePlan& d) {
+    const std::string letter(1, d.letter);
+    const fs::path tree = w.root / ("tree_" + letter);
+    auto host_path = [&](const std::string& probe) {
+        std::string relative = probe;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return tree / relative;
+    };
+    fs::create_directories(tree);
+    for (int e : d.entries_held) {
+        const fs::path file = host_path(b.entries[static_cast<std::size_t>(e - 1)].probe);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "probe\r\n";
+    }
+    if (d.directory_named_as != 0) {
+        const fs::path directory = host_path(b.entries[static_cast<std::size_t>(d.directory_named_as - 1)].probe);
+        if (!fs::exists(directory)) fs::create_directories(directory);
+    }
+    const fs::path image = w.root / ("cd_" + letter + ".iso");
+    const std::string failed = media::make_iso_image(tree, image, "CD_" + letter, media::IsoNames::plain);
+    if (!failed.empty()) ADD_FAILURE() << failed;
+    w.map_drive(d.letter, image);
+}
 
 void lay_out(World& w, const BoardPlan& b) {
     w.env["RA"] = "C:\\RA";
@@ -312,6 +345,10 @@ void lay_out(World& w, const BoardPlan& b) {
             w.write(root + "OTHER\\NOTHING.TXT", "another disk\r\n");
             break;
         case DriveKind::known:
+            if (d.iso_image) {
+                insert_image(w, b, d);
+                break;
+            }
             w.drive(d.letter);
             for (int e : d.entries_held) w.write(root + b.entries[static_cast<std::size_t>(e - 1)].probe, "probe\r\n");
             if (d.directory_named_as != 0) {
