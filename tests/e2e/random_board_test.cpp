@@ -644,35 +644,11 @@ std::vector<unsigned> suite_seeds() {
     return seeds;
 }
 
-// Seeds of the suite on which the program breaks a rule above today: each names the fault.
-const std::map<unsigned, std::string>& known_faults() {
-    static const std::string later_stop =
-        ": the run stops there with exit 2 after the earlier drives' passes changed the board, while the plan "
-        "exits 1 and names none of the areas those passes change";
-    static const std::string wiped_flags =
-        "a walk sets a changed file record's attribute byte to exactly 0 or 32, wiping the sysop's other flags";
-    static const std::map<unsigned, std::string> seeds = {
-        {1, "a probe path that names a directory on drive 2" + later_stop},
-        {7, "an unknown disk in drive 5" + later_stop},
-        {12, "no drive line 2 (a gap in the drive numbers)" + later_stop},
-        {17, wiped_flags},
-        {22, wiped_flags + "; the plan calls records with bit 5 clear but other flags set offline"},
-        {28, "an empty drive 3 at the end of input" + later_stop},
-        {32, "an empty drive 3 at the end of input" + later_stop},
-        {34, "an empty drive 3 at the end of input" + later_stop},
-        {36, "an unknown disk in drive 3" + later_stop},
-        {37, "no CONFIG.RA: the run that stops on it leaves an empty CONFIG.RA behind"},
-        {38, "a probe path that names a directory on drive 6" + later_stop},
-        {40, "no drive line 6 (a gap in the drive numbers)" + later_stop},
-    };
-    return seeds;
-}
 
 class RandomBoard : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomBoard, ThePlanWritesNothingAndTheRunChangesWhatItNames) {
     const unsigned seed = GetParam();
-    if (auto it = known_faults().find(seed); it != known_faults().end()) GTEST_SKIP() << it->second;
     const BoardPlan b = random_board(seed, suite_max_pauses);
     SCOPED_TRACE(b.summary);
     for (const Difference& d : check_board(b)) ADD_FAILURE() << d.kind << ": " << d.text;
