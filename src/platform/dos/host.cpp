@@ -158,6 +158,8 @@ ResolvedPath resolve(const Host& host, const DosPath& path) {
 
     const rules::Names wanted =
         apply_dots(path.rooted ? rules::Names{} : impl.current_directory_of(letter), path.names);
+    // As DOS takes a path too long for it: not there, whatever the drive holds.
+    if (!fits_dos_path(wanted)) throw os::DosError{os::error::path_not_found};
     ResolvedPath out{drive, {}, drives::EntryKind::directory, std::move(held)};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();
@@ -240,18 +242,18 @@ const std::string& Host::command_tail() const { return impl_->command_tail; }
 const std::vector<std::string>& Host::environment() const { return impl_->environment; }
 std::optional<std::string> Host::variable(std::string_view name) const { return lookup(impl_->environment, name); }
 
-void Host::message(std::string_view text) {
-    if (text.empty()) return;
-    if (impl_->held_messages) impl_->held_messages->append(text);
-    else os::write_standard_error(text);
+void Host::message(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (impl_->held_messages) impl_->held_messages->insert(impl_->held_messages->end(), lines.begin(), lines.end());
+    else os::write_standard_error(lines);
 }
 
 void Host::hold_messages() {
     if (!impl_->held_messages) impl_->held_messages.emplace();
 }
 
-std::string Host::release_messages() {
-    std::string held = impl_->held_messages.value_or(std::string());
+std::vector<std::string> Host::release_messages() {
+    std::vector<std::string> held = impl_->held_messages.value_or(std::vector<std::string>());
     impl_->held_messages.reset();
     return held;
 }

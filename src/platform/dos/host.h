@@ -45,10 +45,11 @@ public:
 
     // The messages of the built-in command interpreter go to standard error, except while
     // they are held (the screen is live on the terminal that standard error shares): then they
-    // are kept until released, and release gives them back in the order they came.
-    void message(std::string_view text);
+    // are kept until released, and release gives them back in the order they came. Lines
+    // without their ends, as the standard streams take them.
+    void message(const std::vector<std::string>& lines);
     void hold_messages();
-    std::string release_messages();
+    std::vector<std::string> release_messages();
 
     // Complete only in platform/dos/inside/host_impl.h, which the layers above platform/ cannot
     // include: for them this is a reference to nothing they can use.

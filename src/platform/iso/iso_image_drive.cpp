@@ -38,6 +38,8 @@ OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, st
     try {
         blocks = std::make_shared<const os::SectorFile>(os::SectorFile::open(path, layout));
     } catch (const os::DosError& e) {
+        // No descriptor left is the process's trouble, not the disk's: the drive is not made.
+        os::pass_on_process_trouble(e);
         if (e.reason.empty()) return {};
         return {nullptr, std::string(what) + " " + path + ": " + e.reason};
     }
@@ -79,12 +81,6 @@ public:
 private:
     std::shared_ptr<const DiskTree> disk_;
     Extent data_;
-};
-
-// A name followed from the root: its entry, nothing for the root itself.
-struct Located {
-    std::optional<Entry> entry;
-    bool directory() const { return !entry || entry->record.directory; }
 };
 
 class ImageDrive final : public drives::Drive {
@@ -183,17 +179,7 @@ private:
     // file.
     std::optional<Located> locate(const rules::Names& path) const {
         check_ready();
-        Located found;
-        DirectoryPair directory = disk_->root();
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            if (i > 0) {
-                if (!found.directory()) return std::nullopt;
-                directory = disk_->inside(*found.entry);
-            }
-            found.entry = disk_->find(directory, path[i]);
-            if (!found.entry) return std::nullopt;
-        }
-        return found;
+        return disk_->locate(path);
     }
 
     DirectoryPair directory_at(const rules::Names& directory) const {
