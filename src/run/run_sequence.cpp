@@ -299,7 +299,8 @@ int run_volswp(RunState& rs) {
     // A run that served no drive (the version screen) did nothing to say.
     const bool served = std::ranges::any_of(rs.done.of_drive, [](const model::DriveDone& d) { return d.served; });
     if (!stopped && served)
-        after.push_back(end_line(os::local_time_now(), rs.installation.control, rs.done, board::changed_counts(rs.changes)));
+        after.push_back(
+            end_line(os::local_time_now(), rs.installation.control, rs.done, board::changed_counts(rs.changes)));
     os::write_standard_error(after);
     if (!stopped) return exit_completed;
     return rs.marked_unfinished ? exit_board_changed : exit_board_untouched;

@@ -83,7 +83,7 @@ TEST(VisibleText, EachLineEndsOnceAndItsOwnLineFeedsAreShown) {
         {{""}, "\n"},
         {{"area 1 X\ntotal: 0 areas", "total: 1 areas"}, "area 1 X\\x0atotal: 0 areas\ntotal: 1 areas\n"},
         {{"volswp: stop\n", "end"}, "volswp: stop\nend\n"},  // its end given, not doubled
-        {{"name\n\n"}, "name\\x0a\n"},                     // a field's line feed before the end
+        {{"name\n\n"}, "name\\x0a\n"},                       // a field's line feed before the end
         {{"\n"}, "\n"},
         {{"CR\r\n"}, "CR\\x0d\n"},
     };

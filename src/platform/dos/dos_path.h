@@ -48,7 +48,8 @@ bool fits_8_3(std::string_view name);
 std::string full_dos_path(char drive, const rules::Names& names);
 
 // The longest full path DOS opens, its drive and its last name included: a longer one is not
-// there for DOS (path not found, 76), and is not looked up.
+// there for DOS (path not found, 76). The probe passes over such a path without a lookup; the
+// other operations take the host's longer paths as they come.
 inline constexpr std::size_t longest_dos_path = 80;
 // Whether the names from a drive's root make a full path DOS opens ("E:\" and the names with a
 // backslash between each two).

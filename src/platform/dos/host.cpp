@@ -145,6 +145,14 @@ drives::Drive* drive_of(const Host& host, const DosPath& path) {
     return impl.drive(path.drive.value_or(impl.current_drive));
 }
 
+bool within_dos_path_length(const Host& host, std::string_view dos_path) {
+    const std::optional<DosPath> path = try_parse_dos_path(dos_path);
+    if (!path) return true;
+    const Host::Impl& impl = host.impl();
+    const char letter = path->drive.value_or(impl.current_drive);
+    return fits_dos_path(apply_dots(path->rooted ? rules::Names{} : impl.current_directory_of(letter), path->names));
+}
+
 ResolvedPath resolve(const Host& host, std::string_view dos_path) { return resolve(host, parse_dos_path(dos_path)); }
 
 ResolvedPath resolve(const Host& host, const DosPath& path) {
@@ -158,8 +166,6 @@ ResolvedPath resolve(const Host& host, const DosPath& path) {
 
     const rules::Names wanted =
         apply_dots(path.rooted ? rules::Names{} : impl.current_directory_of(letter), path.names);
-    // As DOS takes a path too long for it: not there, whatever the drive holds.
-    if (!fits_dos_path(wanted)) throw os::DosError{os::error::path_not_found};
     ResolvedPath out{drive, {}, drives::EntryKind::directory, std::move(held)};
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool last = i + 1 == wanted.size();

@@ -62,4 +62,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Whether DOS could open the path at all: its full path (the current directory put before a
+// relative one, the dots taken away) is at most longest_dos_path characters (dos_path.h). A
+// text that is no path is left to the operation that refuses it.
+bool within_dos_path_length(const Host&, std::string_view dos_path);
+
 }  // namespace dos
