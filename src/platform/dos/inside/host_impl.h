@@ -44,7 +44,7 @@ struct Host::Impl {
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
     char current_drive = 'C';
     rules::Names current_directory;  // on the current drive: actual names from its root
-    std::optional<std::string> held_messages;
+    std::optional<std::vector<std::string>> held_messages;
 
     drives::Drive* drive(char letter) const;
     // Every other drive's current directory is its root.
