@@ -1,6 +1,9 @@
 #include "platform/dos/block_files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/inside/file_failures.h"
 
@@ -12,12 +15,44 @@ struct BlockFile::Impl {
     std::unique_ptr<drives::DriveFile> file;
     std::optional<char> drive;  // nothing for a name that is no path
     std::string name;           // as a failure names the file
+    Host* host = nullptr;       // which keeps the changed files until they are flushed
+    ChangedFile changed;        // where the file is, for its flush
+    bool changes = false;       // whether anything was written to it
+
+    // Each file once: the passes change FILES.RA over and over, and a header file in each
+    // pass that walks its area.
+    void note_changed() {
+        std::vector<ChangedFile>& files = host->impl().changed_files;
+        if (std::find(files.rbegin(), files.rend(), changed) == files.rend()) files.push_back(changed);
+    }
 };
+
+namespace {
+
+ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
+    return {drive.letter(), std::move(names), std::move(name)};
+}
+
+}  // namespace
 
 BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BlockFile::BlockFile(BlockFile&&) noexcept = default;
 BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
-BlockFile::~BlockFile() = default;
+
+// A file left without close() (a failure on the way out) is still flushed at the end, should
+// the run get there: the run's restart point can go on after a failure.
+BlockFile::~BlockFile() {
+    if (!impl_ || !impl_->changes) return;
+    try {
+        impl_->note_changed();
+    } catch (...) {
+        try {
+            impl_->host->impl().changed_file_lost = impl_->name;
+        } catch (...) {
+            impl_->host->impl().changed_file_lost.emplace();  // unnamed: no memory for the name
+        }
+    }
+}
 
 BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
     auto impl = std::make_unique<Impl>();
@@ -28,8 +63,10 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
         ResolvedPath where = resolve(host, path);
         auto file = where.drive->open(where.names, drives::OpenFor::update);
         impl->name = described(where.drive, where.drive->letter(), where.names);
+        impl->changed = where_it_is(*where.drive, where.names, impl->name);
         return file;
     });
+    impl->host = &host;
     return BlockFile(std::move(impl));
 }
 
@@ -57,7 +94,7 @@ struct BlockDirectory::Impl {
     // The file by its exact name, else by the one name that differs only in case, else (for
     // update) made with the name as given.
     std::unique_ptr<drives::DriveFile> open_file(const std::string& wanted, drives::OpenFor purpose,
-                                                 std::string& name) {
+                                                 BlockFile::Impl& opened) {
         std::string actual = wanted;
         std::unique_ptr<drives::DriveFile> file = directory->open_present(actual, purpose);
         if (!file) {
@@ -70,7 +107,8 @@ struct BlockDirectory::Impl {
         if (!file) file = directory->open(actual = wanted, purpose);
         rules::Names names = where.names;
         names.push_back(actual);
-        name = described(where.drive, where.drive->letter(), names);
+        opened.name = described(where.drive, where.drive->letter(), names);
+        opened.changed = where_it_is(*where.drive, std::move(names), opened.name);
         return file;
     }
 };
@@ -89,13 +127,14 @@ BlockFile BlockDirectory::open(std::string_view name, BlockFile::Access access) 
     const bool update = access == BlockFile::Access::update;
     auto file = std::make_unique<BlockFile::Impl>();
     file->drive = d.drive;
+    file->host = &d.host;
     file->file = on_drive(d.drive, doing(d.host, path, "opening", update ? " for update" : ""), [&] {
         const DosPath parsed = parse_dos_path(name);
         if (parsed.drive || parsed.rooted || parsed.names.size() != 1 || parsed.names[0] == "." ||
             parsed.names[0] == "..")
             throw os::DosError{os::error::bad_file_name};
         if (!d.directory) d.open_directory();
-        return d.open_file(parsed.names[0], update ? drives::OpenFor::update : drives::OpenFor::reading, file->name);
+        return d.open_file(parsed.names[0], update ? drives::OpenFor::update : drives::OpenFor::reading, *file);
     });
     return BlockFile(std::move(file));
 }
@@ -109,12 +148,55 @@ std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer
 }
 
 void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    impl_->changes = true;
     on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
 os::SetCount BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
-    return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
-                    [&] { return impl_->file->set_bytes(settings, before_change); });
+    Impl& f = *impl_;
+    try {
+        return on_drive(f.drive, doing_on(f.name, "writing"), [&] {
+            return f.file->set_bytes(settings, [&] {
+                before_change();
+                f.changes = true;
+            });
+        });
+    } catch (os::DosError& e) {
+        // The bytes are read before they are stored: a read that failed is named as one.
+        if (e.failed_read) e.context = "reading " + f.name;
+        throw;
+    }
+}
+
+void BlockFile::close() {
+    Impl& f = *impl_;
+    // A file nothing was written to has lost nothing, whatever its close says.
+    if (!f.changes) return f.file.reset();
+    on_drive(f.drive, doing_on(f.name, "flushing"), [&] {
+        f.file->start_flush();
+        f.file->close();
+    });
+    f.note_changed();
+    f.changes = false;
+}
+
+void flush_changed_files(Host& host) {
+    Host::Impl& h = host.impl();
+    if (h.changed_file_lost) throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
+    while (!h.changed_files.empty()) {
+        const ChangedFile& changed = h.changed_files.back();
+        on_drive(changed.letter, doing_on(changed.name, "flushing"), [&] {
+            drives::Drive* drive = h.drive(changed.letter);
+            if (drive == nullptr) return;
+            const std::shared_ptr<drives::Drive> now = drive->for_one_operation();
+            // A file gone meanwhile (another program removed it) holds nothing of this run.
+            if (now->kind(changed.names) != drives::EntryKind::file) return;
+            const auto file = now->open(changed.names, drives::OpenFor::reading);
+            file->flush();
+            file->close();
+        });
+        h.changed_files.pop_back();
+    }
 }
 
 }  // namespace dos
