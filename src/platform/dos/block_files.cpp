@@ -33,6 +33,13 @@ struct BlockFile::Impl {
 
 namespace {
 
+// The flush's fsyncs are issued from several threads at once, so that the file system joins
+// them in few commits of its journal: one after another, each waits for a commit and a cache
+// flush of the device of its own (twice the time of the whole board at 3x the benchmark's
+// size). The files are opened a batch at a time, so that the descriptors stay few.
+constexpr std::size_t flush_threads = 8;
+constexpr std::size_t flush_batch = 256;
+
 ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
     return {drive.letter(), std::move(names), std::move(name)};
 }
@@ -182,16 +189,12 @@ void BlockFile::close() {
     });
     f.note_changed();
     f.changes = false;
+    // Memory does not grow with the board: the changes of so many files are forced to the
+    // disk now, while the write-back of the later ones goes on.
+    if (f.host->impl().changed_files.size() >= flush_batch) flush_changed_files(*f.host);
 }
 
 namespace {
-
-// The flush's fsyncs are issued from several threads at once, so that the file system joins
-// them in few commits of its journal: one after another, each waits for a commit and a cache
-// flush of the device of its own (twice the time of the whole board at 3x the benchmark's
-// size). The files are opened a batch at a time, so that the descriptors stay few.
-constexpr std::size_t flush_threads = 8;
-constexpr std::size_t flush_batch = 256;
 
 // The files of one batch, already open (nothing where a file was gone): each flushed and
 // closed; what failed, for each.
@@ -236,10 +239,13 @@ void flush_changed_files(Host& host) {
             files.push_back(on_drive(it->letter, doing_on(it->name, "flushing"), [&]() -> std::unique_ptr<drives::DriveFile> {
                 drives::Drive* drive = h.drive(it->letter);
                 if (drive == nullptr) return nullptr;
-                const std::shared_ptr<drives::Drive> now = drive->for_one_operation();
-                // A file gone meanwhile (another program removed it) holds nothing of this run.
-                if (now->kind(it->names) != drives::EntryKind::file) return nullptr;
-                return now->open(it->names, drives::OpenFor::reading);
+                try {
+                    return drive->for_one_operation()->open(it->names, drives::OpenFor::reading);
+                } catch (const os::DosError& e) {
+                    // A file gone meanwhile (another program removed it) holds nothing of this run.
+                    if (e.number == os::error::file_not_found) return nullptr;
+                    throw;
+                }
             }));
         const std::vector<std::exception_ptr> failures = flush_together(files);
         for (std::size_t i = 0; i < n; ++i)
