@@ -24,12 +24,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         }
         if (stored && flush == Flush::fsync_each && fsync(fd) != 0) return fail(name);
         if (stored && (flush == Flush::fsync_end || flush == Flush::fdatasync_end || flush == Flush::threads_end ||
-                      flush == Flush::kept_end))
+                       flush == Flush::kept_end))
             sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (stored && flush == Flush::kept_end) {
             kept.push_back(fd);

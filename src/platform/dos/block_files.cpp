@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <thread>
-#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -236,22 +236,24 @@ void flush_changed_files(Host& host) {
         std::vector<std::unique_ptr<drives::DriveFile>> files;
         files.reserve(n);
         for (auto it = batch; it != h.changed_files.end(); ++it)
-            files.push_back(on_drive(it->letter, doing_on(it->name, "flushing"), [&]() -> std::unique_ptr<drives::DriveFile> {
-                drives::Drive* drive = h.drive(it->letter);
-                if (drive == nullptr) return nullptr;
-                try {
-                    return drive->for_one_operation()->open(it->names, drives::OpenFor::reading);
-                } catch (const os::DosError& e) {
-                    // A file gone meanwhile (another program removed it) holds nothing of this run.
-                    if (e.number == os::error::file_not_found) return nullptr;
-                    throw;
-                }
-            }));
+            files.push_back(
+                on_drive(it->letter, doing_on(it->name, "flushing"), [&]() -> std::unique_ptr<drives::DriveFile> {
+                    drives::Drive* drive = h.drive(it->letter);
+                    if (drive == nullptr) return nullptr;
+                    try {
+                        return drive->for_one_operation()->open(it->names, drives::OpenFor::reading);
+                    } catch (const os::DosError& e) {
+                        // A file gone meanwhile (another program removed it) holds nothing of this run.
+                        if (e.number == os::error::file_not_found) return nullptr;
+                        throw;
+                    }
+                }));
         const std::vector<std::exception_ptr> failures = flush_together(files);
         for (std::size_t i = 0; i < n; ++i)
             if (failures[i]) {
                 const ChangedFile& failed = *(batch + static_cast<std::ptrdiff_t>(i));
-                on_drive(failed.letter, doing_on(failed.name, "flushing"), [&] { std::rethrow_exception(failures[i]); });
+                on_drive(failed.letter, doing_on(failed.name, "flushing"),
+                         [&] { std::rethrow_exception(failures[i]); });
             }
         h.changed_files.erase(batch, h.changed_files.end());
     }
