@@ -4,12 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/inside/file_failures.h"
+#include "platform/os/threads.h"
 
 namespace dos {
 
@@ -212,15 +211,7 @@ std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drive
             }
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        try {
-            for (std::size_t t = 1; t < std::min(flush_threads, files.size()); ++t) threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: fewer do the work.
-        }
-        work();
-    }
+    os::run_together(std::min(flush_threads, files.size()), work);
     return failures;
 }
 
