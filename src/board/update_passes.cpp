@@ -84,7 +84,9 @@ os::SetCount set_header_file(dos::BlockDirectory& directory, const BeforeWriting
     const std::uint64_t records = board::header_record_count(file.size());
     if (records == 0) return {};
     const os::ByteSetting attributes = board::attribute_setting(records, online);
-    return file.set_bytes({&attributes, 1}, before_writing);
+    const os::SetCount done = file.set_bytes({&attributes, 1}, before_writing);
+    file.close();
+    return done;
 }
 
 // The drive letters of one block of FILES.RA that the walk gives, set together; `base` is the
@@ -178,6 +180,7 @@ void run_pass(Pass pass) {
             }
             letters.write_back();
         }
+        areas.close();
     }
     screen::record(pass.context.ui.display, screen::Event::pass);
 }

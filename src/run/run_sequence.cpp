@@ -11,6 +11,7 @@
 #include "model/recovery.h"
 #include "model/version.h"
 #include "outputs/closing_report.h"
+#include "platform/dos/block_files.h"
 #include "platform/dos/dos_files.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
@@ -171,6 +172,10 @@ void serve_drives(RunState& rs) {
     if (last == Update::full) outputs::totals_step(rs.ui, rs.fast_mode, rs.totals);
     // A run that changed nothing of the board makes the missing FDB1.HDR before its report.
     if (!rs.installation.header_file_to_make.empty()) make_first_header_file(rs);
+    // The disk-state file that the report writes says the board is as the run left it: the
+    // board's changes reach the disk first, so that a crash, a device error or a full disk
+    // before then leaves the mark of an unfinished run, which the next run repairs.
+    dos::flush_changed_files(rs.host);
     outputs::closing_report(rs.host, rs.ui, rs.installation, rs.previous_disk);
 }
 

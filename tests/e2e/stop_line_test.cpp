@@ -73,8 +73,7 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
              fault::load_shim(w);
              w.env["VOLSWP_SHIM_EIO"] = "/FDB1.HDR";
          },
-         "error 57 writing C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): device error: drive not ready or "
-         "the disk unreadable"},
+         "error 57 reading C:\\RA\\FILES\\HDR\\FDB1.HDR (<C>/RA/FILES/HDR/FDB1.HDR): Input/output error"},
         {"70: the header directory on an image", header_directory_on_image,
          "error 70 opening I:\\FILES\\HDR\\FDB1.HDR for update: the drive cannot be written"},
         {"61: the disk-state file on a full disk",

@@ -20,6 +20,14 @@
 //                                  (write, rename, unlink, create, map, fsync) and the host path
 //                                  it changes (a rename's the path it renames to, an fsync's the
 //                                  file or directory it forces to the disk);
+//   VOLSWP_SHIM_EIO_MAPPED=TEXT    a map of a file whose host path contains TEXT cannot be read
+//                                  (SIGBUS when touched), and from then on reads of the file fail
+//                                  with EIO, as a sector that goes bad between a look and a store;
+//   VOLSWP_SHIM_FSYNC_FAIL=E:TEXT  fsync and fdatasync of a file or directory whose host path ends
+//                                  in TEXT fail with errno E (EIO or ENOSPC), as a failed
+//                                  write-back is reported;
+//   VOLSWP_SHIM_CLOSE_FAIL=E:TEXT  the same for close of a regular file (its descriptor is closed);
+//   VOLSWP_SHIM_RENAME_FAIL=E:TEXT the same for a rename to a path that ends in TEXT (nothing renamed);
 //   VOLSWP_SHIM_PAUSE_OPEN=TEXT    the first open of a path that contains TEXT first makes the
 //                                  file VOLSWP_SHIM_PAUSE_DIR/paused, then waits (up to a minute)
 //                                  for the file VOLSWP_SHIM_PAUSE_DIR/go: the test acts on the
@@ -56,6 +64,14 @@ const char* eio_text = nullptr;
 const char* no_progress_text = nullptr;
 const char* journal_path = nullptr;
 const char* pause_open_text = nullptr;
+const char* eio_mapped_text = nullptr;
+bool mapped_unreadable = false;
+// An errno and the end of the paths it fails, from "EIO:/FDB1.HDR".
+struct Failure {
+    int error = 0;
+    const char* tail = nullptr;
+};
+Failure fsync_failure, close_failure, rename_failure;
 const char* pause_dir = nullptr;
 bool paused = false;
 bool configured = false;
@@ -81,6 +97,24 @@ void configure() {
     journal_path = getenv("VOLSWP_SHIM_JOURNAL");
     pause_open_text = getenv("VOLSWP_SHIM_PAUSE_OPEN");
     pause_dir = getenv("VOLSWP_SHIM_PAUSE_DIR");
+    eio_mapped_text = getenv("VOLSWP_SHIM_EIO_MAPPED");
+    auto failure = [](const char* name) {
+        Failure f;
+        const char* text = getenv(name);
+        if (!text) return f;
+        if (strncmp(text, "EIO:", 4) == 0) f = {EIO, text + 4};
+        else if (strncmp(text, "ENOSPC:", 7) == 0) f = {ENOSPC, text + 7};
+        return f;
+    };
+    fsync_failure = failure("VOLSWP_SHIM_FSYNC_FAIL");
+    close_failure = failure("VOLSWP_SHIM_CLOSE_FAIL");
+    rename_failure = failure("VOLSWP_SHIM_RENAME_FAIL");
+}
+
+bool ends_with(const char* path, const char* tail) {
+    if (!path || !tail || !*tail) return false;
+    const size_t n = strlen(path), m = strlen(tail);
+    return n >= m && strcmp(path + n - m, tail) == 0;
 }
 
 bool is_regular(int fd) {
@@ -199,7 +233,16 @@ bool before_write(int fd) {
 // True when a read of the file must fail with EIO.
 bool failing_read(int fd) {
     configure();
+    if (mapped_unreadable && is_regular(fd) && fd_path_contains(fd, eio_mapped_text)) return true;
     return eio_text && *eio_text && is_regular(fd) && fd_path_contains(fd, eio_text);
+}
+
+// The errno the operation on the descriptor must fail with, else 0.
+int failing_on(const Failure& f, int fd) {
+    configure();
+    if (f.error == 0) return 0;
+    char target[PATH_MAX + 1];
+    return fd_path(fd, target) && ends_with(target, f.tail) ? f.error : 0;
 }
 
 bool opens_for_change(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
@@ -271,27 +314,44 @@ ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
 int rename(const char* from, const char* to) {
     static auto real = next<int (*)(const char*, const char*)>("rename");
     count_operation();
-    journal("rename", AtPath(AT_FDCWD, to).text);
+    const AtPath target(AT_FDCWD, to);
+    journal("rename", target.text);
+    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail))
+        return errno = rename_failure.error, -1;
     return real(from, to);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     count_operation();
-    journal("rename", AtPath(to_dir, to).text);
+    const AtPath target(to_dir, to);
+    journal("rename", target.text);
+    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail))
+        return errno = rename_failure.error, -1;
     return real(from_dir, from, to_dir, to);
 }
 
 int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
     journal_fd("fsync", fd);
+    if (const int error = failing_on(fsync_failure, fd)) return errno = error, -1;
     return real(fd);
 }
 
 int fdatasync(int fd) {
     static auto real = next<int (*)(int)>("fdatasync");
     journal_fd("fsync", fd);
+    if (const int error = failing_on(fsync_failure, fd)) return errno = error, -1;
     return real(fd);
+}
+
+// The descriptor is closed all the same, as Linux does whatever close reports.
+int close(int fd) {
+    static auto real = next<int (*)(int)>("close");
+    const int error = is_regular(fd) ? failing_on(close_failure, fd) : 0;
+    const int result = real(fd);
+    if (error != 0) return errno = error, -1;
+    return result;
 }
 
 int unlink(const char* path) {
@@ -380,6 +440,8 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
     int mapped_fd = fd;
     if ((flags & MAP_ANONYMOUS) == 0 && is_regular(fd)) {
         if ((flags & MAP_SHARED) != 0 && (prot & PROT_WRITE) != 0) count_operation(), journal_fd("map", fd);
+        configure();
+        if (fd_path_contains(fd, eio_mapped_text)) mapped_unreadable = true;
         // An empty file in the file's place: every page of the map lies past its end.
         if (failing_read(fd)) mapped_fd = static_cast<int>(syscall(SYS_memfd_create, "unreadable", 0));
         if (mapped_fd < 0) return errno = EIO, MAP_FAILED;

@@ -105,6 +105,28 @@ public:
         return drives::DriveFile::set_bytes(settings, before_change);  // a file system without shared maps
     }
 
+    void start_flush() override {
+        // Only a head start for the flush that follows: a file system that cannot start one
+        // is flushed all the same.
+        if (::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ENOSYS &&
+            errno != EOPNOTSUPP && errno != ESPIPE)
+            os::throw_host_error(errno);
+    }
+
+    void flush() override {
+        while (::fsync(fd_.get()) != 0) {
+            if (errno == EINTR) continue;
+            // A file system that keeps nothing to force (a pipe, some special ones) has nothing lost.
+            if (errno == EINVAL || errno == EROFS) return;
+            os::throw_host_error(errno);
+        }
+    }
+
+    void close() override {
+        // Closed even when it fails; EINTR leaves it closed on Linux, and says nothing lost.
+        if (::close(fd_.release()) != 0 && errno != EINTR) os::throw_host_error(errno);
+    }
+
 private:
     os::Descriptor fd_;
     mutable std::optional<std::uint64_t> size_at_open_;

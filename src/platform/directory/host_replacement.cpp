@@ -103,10 +103,21 @@ public:
         // took a fifth of an unchanged run. Every other file survives a crash whole, old or new.
         const bool survives_a_crash = readers_ == drives::Readers::as_before;
         if (survives_a_crash && ::fsync(fd_.get()) != 0) os::throw_host_error(errno);
-        if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0)
-            os::throw_host_error(errno);
+        if (::renameat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), target_name_.c_str()) != 0) {
+            // Not left for the next replacement to take over: the run may end here.
+            const int error = errno;
+            ::unlinkat(dir_fd_.get(), name_.c_str(), 0);
+            committed_ = true;
+            os::throw_host_error(error);
+        }
         committed_ = true;
-        if (survives_a_crash) ::fsync(dir_fd_.get());  // the new name itself survives a crash
+        // The new name itself survives a crash. A directory that cannot be forced is a fault
+        // of the disk, as a file that cannot be; a file system that forces no directories
+        // (EINVAL) keeps its names by its own means.
+        if (survives_a_crash && ::fsync(dir_fd_.get()) != 0 && errno != EINVAL) {
+            os::DosError e{os::error::device_error, std::nullopt, errno};
+            throw e;
+        }
     }
 
 private:

@@ -1,8 +1,14 @@
 #include "platform/dos/block_files.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/inside/file_failures.h"
+#include "platform/os/threads.h"
 
 namespace dos {
 
@@ -12,11 +18,56 @@ struct BlockFile::Impl {
     std::unique_ptr<drives::DriveFile> file;
     std::optional<char> drive;  // nothing for a name that is no path
     std::string name;           // as a failure names the file
+    Host* host = nullptr;       // which keeps the changed files until they are flushed
+    ChangedFile changed;        // where the file is, for its flush
+    bool changes = false;       // whether anything was written to it
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // A file left without close() (a failure on the way out, a file moved over) is still
+    // flushed at the end, should the run get there: the run's restart point can go on after a
+    // failure.
+    ~Impl() {
+        if (!changes) return;
+        try {
+            note_changed();
+        } catch (...) {
+            try {
+                host->impl().changed_file_lost = name;
+            } catch (...) {
+                host->impl().changed_file_lost.emplace();  // unnamed: no memory for the name
+            }
+        }
+    }
+
+    // Each file once: the passes change FILES.RA over and over, and a header file in each
+    // pass that walks its area.
+    void note_changed() {
+        std::vector<ChangedFile>& files = host->impl().changed_files;
+        if (std::find(files.rbegin(), files.rend(), changed) == files.rend()) files.push_back(changed);
+    }
 };
+
+namespace {
+
+// The flush's fsyncs are issued from several threads at once, so that the file system joins
+// them in few commits of its journal: one after another, each waits for a commit and a cache
+// flush of the device of its own (on the benchmark's board at 3x, about twice the time). The
+// files are opened a batch at a time, so that the descriptors stay few.
+constexpr std::size_t flush_threads = 8;
+constexpr std::size_t flush_batch = 256;
+
+ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
+    return {drive.letter(), std::move(names), std::move(name)};
+}
+
+}  // namespace
 
 BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BlockFile::BlockFile(BlockFile&&) noexcept = default;
 BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
+
 BlockFile::~BlockFile() = default;
 
 BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
@@ -28,8 +79,10 @@ BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
         ResolvedPath where = resolve(host, path);
         auto file = where.drive->open(where.names, drives::OpenFor::update);
         impl->name = described(where.drive, where.drive->letter(), where.names);
+        impl->changed = where_it_is(*where.drive, where.names, impl->name);
         return file;
     });
+    impl->host = &host;
     return BlockFile(std::move(impl));
 }
 
@@ -57,7 +110,7 @@ struct BlockDirectory::Impl {
     // The file by its exact name, else by the one name that differs only in case, else (for
     // update) made with the name as given.
     std::unique_ptr<drives::DriveFile> open_file(const std::string& wanted, drives::OpenFor purpose,
-                                                 std::string& name) {
+                                                 BlockFile::Impl& opened) {
         std::string actual = wanted;
         std::unique_ptr<drives::DriveFile> file = directory->open_present(actual, purpose);
         if (!file) {
@@ -70,7 +123,8 @@ struct BlockDirectory::Impl {
         if (!file) file = directory->open(actual = wanted, purpose);
         rules::Names names = where.names;
         names.push_back(actual);
-        name = described(where.drive, where.drive->letter(), names);
+        opened.name = described(where.drive, where.drive->letter(), names);
+        opened.changed = where_it_is(*where.drive, std::move(names), opened.name);
         return file;
     }
 };
@@ -89,13 +143,14 @@ BlockFile BlockDirectory::open(std::string_view name, BlockFile::Access access) 
     const bool update = access == BlockFile::Access::update;
     auto file = std::make_unique<BlockFile::Impl>();
     file->drive = d.drive;
+    file->host = &d.host;
     file->file = on_drive(d.drive, doing(d.host, path, "opening", update ? " for update" : ""), [&] {
         const DosPath parsed = parse_dos_path(name);
         if (parsed.drive || parsed.rooted || parsed.names.size() != 1 || parsed.names[0] == "." ||
             parsed.names[0] == "..")
             throw os::DosError{os::error::bad_file_name};
         if (!d.directory) d.open_directory();
-        return d.open_file(parsed.names[0], update ? drives::OpenFor::update : drives::OpenFor::reading, file->name);
+        return d.open_file(parsed.names[0], update ? drives::OpenFor::update : drives::OpenFor::reading, *file);
     });
     return BlockFile(std::move(file));
 }
@@ -109,12 +164,96 @@ std::size_t BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> buffer
 }
 
 void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    impl_->changes = true;
     on_drive(impl_->drive, doing_on(impl_->name, "writing"), [&] { impl_->file->write(offset, bytes); });
 }
 
 os::SetCount BlockFile::set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change) {
-    return on_drive(impl_->drive, doing_on(impl_->name, "writing"),
-                    [&] { return impl_->file->set_bytes(settings, before_change); });
+    Impl& f = *impl_;
+    try {
+        return on_drive(f.drive, doing_on(f.name, "writing"), [&] {
+            return f.file->set_bytes(settings, [&] {
+                before_change();
+                f.changes = true;
+            });
+        });
+    } catch (os::DosError& e) {
+        // The bytes are read before they are stored: a read that failed is named as one.
+        if (e.failed_read) e.context = "reading " + f.name;
+        throw;
+    }
+}
+
+void BlockFile::close() {
+    Impl& f = *impl_;
+    // A file nothing was written to has lost nothing, whatever its close says.
+    if (!f.changes) return f.file.reset();
+    on_drive(f.drive, doing_on(f.name, "flushing"), [&] {
+        f.file->start_flush();
+        f.file->close();
+    });
+    f.note_changed();
+    f.changes = false;
+    // Memory does not grow with the board: the changes of so many files are forced to the
+    // disk now, while the write-back of the later ones goes on.
+    if (f.host->impl().changed_files.size() >= flush_batch) flush_changed_files(*f.host);
+}
+
+namespace {
+
+// The files of one batch, already open (nothing where a file was gone): each flushed and
+// closed; what failed, for each.
+std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drives::DriveFile>>& files) {
+    std::vector<std::exception_ptr> failures(files.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (!files[i]) continue;
+            try {
+                files[i]->flush();
+                files[i]->close();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    os::run_together(std::min(flush_threads, files.size()), work);
+    return failures;
+}
+
+}  // namespace
+
+void flush_changed_files(Host& host) {
+    Host::Impl& h = host.impl();
+    if (h.changed_file_lost)
+        throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
+    while (!h.changed_files.empty()) {
+        const std::size_t n = std::min(flush_batch, h.changed_files.size());
+        const auto batch = h.changed_files.end() - static_cast<std::ptrdiff_t>(n);
+        std::vector<std::unique_ptr<drives::DriveFile>> files;
+        files.reserve(n);
+        for (auto it = batch; it != h.changed_files.end(); ++it)
+            files.push_back(
+                on_drive(it->letter, doing_on(it->name, "flushing"), [&]() -> std::unique_ptr<drives::DriveFile> {
+                    drives::Drive* drive = h.drive(it->letter);
+                    if (drive == nullptr) return nullptr;
+                    try {
+                        return drive->for_one_operation()->open(it->names, drives::OpenFor::reading);
+                    } catch (const os::DosError& e) {
+                        // A file gone meanwhile (another program removed it) holds nothing of this run.
+                        if (e.number == os::error::file_not_found) return nullptr;
+                        throw;
+                    }
+                }));
+        const std::vector<std::exception_ptr> failures = flush_together(files);
+        for (std::size_t i = 0; i < n; ++i)
+            if (failures[i]) {
+                const ChangedFile& failed = *(batch + static_cast<std::ptrdiff_t>(i));
+                on_drive(failed.letter, doing_on(failed.name, "flushing"),
+                         [&] { std::rethrow_exception(failures[i]); });
+            }
+        h.changed_files.erase(batch, h.changed_files.end());
+    }
 }
 
 }  // namespace dos

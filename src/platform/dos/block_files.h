@@ -35,6 +35,12 @@ public:
     // the first change. Returns how many of the settings' bytes, from the first, lay within
     // the file, which never grows, and how many of them it changed (see DriveFile::set_bytes).
     os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
+    // Closes the file now. One that anything was written to starts writing its changes to the
+    // disk, and the host keeps where it is for flush_changed_files(); a failure of either (a
+    // write-back that failed already) throws, named "flushing". A changed file destroyed
+    // without close() is kept for the flush all the same. Afterwards the file can only be
+    // destroyed.
+    void close();
 
     struct Impl;
 
@@ -49,6 +55,12 @@ private:
 // so that each file costs a look at its own name only. A name that the directory holds in
 // another case is found as BlockFile::open finds it; a failure names the file as BlockFile::open
 // names it.
+// Forces every file changed through a BlockFile since the last call to the disk and checks
+// the result, and that of closing it: "flushing C:\RA\FILES.RA (/srv/bbs/RA/FILES.RA)" is how
+// a failure names the file (57 for an I/O error, 61 for no space). A file failed on stays kept
+// for the next call. Nothing when no file changed.
+void flush_changed_files(Host&);
+
 class BlockDirectory {
 public:
     // `directory` as a DOS path; "" and "C:" name a current directory.

@@ -10,6 +10,16 @@ namespace drives {
 
 namespace {
 
+// A read of the file on the way of its stores: a failure is named as a read.
+std::size_t read_for_stores(DriveFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    try {
+        return file.read(offset, buffer);
+    } catch (os::DosError& e) {
+        e.failed_read = true;
+        throw;
+    }
+}
+
 constexpr std::size_t setting_block_size = std::size_t{64} * 1024;
 
 // The bytes of one setting, read in blocks; each run of adjoining changed bytes is one write.
@@ -30,7 +40,7 @@ public:
         while (k < s_.count) {
             const std::uint64_t offset = s_.first + k * s_.stride;
             const std::uint64_t span = std::min<std::uint64_t>(setting_block_size, (s_.count - k - 1) * s_.stride + 1);
-            const std::size_t got = file_.read(offset, std::span<std::uint8_t>(block_.data(), span));
+            const std::size_t got = read_for_stores(file_, offset, std::span<std::uint8_t>(block_.data(), span));
             const std::uint64_t in_block = got == 0 ? 0 : std::min(s_.count - k, (got - 1) / s_.stride + 1);
             const std::uint64_t written = write_changes(offset, in_block);
             k += written;
@@ -50,7 +60,7 @@ private:
             announced_ = true;
             // The announcement may take a while (the run forces a file to the disk first), and
             // another program may change the bytes meanwhile: they are read afresh after it.
-            file_.read(offset, std::span<std::uint8_t>(block_.data(), (in_block - 1) * s_.stride + 1));
+            read_for_stores(file_, offset, std::span<std::uint8_t>(block_.data(), (in_block - 1) * s_.stride + 1));
         }
         const std::uint64_t size = file_.size();
         for (; j < in_block; ++j) {

@@ -66,6 +66,20 @@ public:
     // from the first, lay within the file (the file never grows), and how many it stored. This one reads and writes: a
     // write for each changed byte, fewer where changed bytes adjoin.
     virtual os::SetCount set_bytes(std::span<const os::ByteSetting> settings, const os::BeforeChange& before_change);
+
+    // Having the changes on the disk. A file changed in place is closed with start_flush() and
+    // close(), and later opened again (for reading is enough) and forced to the disk with
+    // flush() and close(): the run holds no descriptor per changed file, and the flush at its
+    // end finds most of the write-back done.
+    // Starts writing the file's changes to the disk, without waiting for it.
+    virtual void start_flush() {}
+    // Waits until every change of the file is on the disk, those made through other handles of
+    // it included. A write-back that failed (no space for a page, an I/O error) is reported
+    // here, to the first handle that asks, however long ago it failed.
+    virtual void flush() {}
+    // Closes the file now; the failure it reports (which may be a failed write-back) throws.
+    // The file can then only be destroyed. These ones: a drive whose files need no flush.
+    virtual void close() {}
 };
 
 // A file's new contents, written in pieces into a file beside it. commit() puts them in the

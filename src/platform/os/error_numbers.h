@@ -50,6 +50,9 @@ struct DosError {
     std::optional<std::string> context{};
     std::string where{};
     std::string reason{};
+    // The failed operation was a read made on the way of one that writes (a store reads each
+    // byte before it changes it): the stop line names it a read.
+    bool failed_read = false;
 };
 
 // Too many open files is the process's trouble, not the file's or the directory's: a caller

@@ -156,7 +156,11 @@ std::size_t read_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset
     while (done < buffer.size()) {
         const ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw DosError{error::device_error};
+        if (n < 0) {
+            DosError e{error::device_error, std::nullopt, errno};
+            e.failed_read = true;
+            throw e;
+        }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }

@@ -29,6 +29,17 @@ struct DriveOrigin {
     std::string source;  // "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...
 };
 
+// A file the run changed in place and closed before its changes were forced to the disk: its
+// path on its drive, and how a failure names it.
+struct ChangedFile {
+    char letter = 'C';
+    rules::Names names;
+    std::string name;
+    friend bool operator==(const ChangedFile& a, const ChangedFile& b) {
+        return a.letter == b.letter && a.names == b.names;
+    }
+};
+
 struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
@@ -45,6 +56,11 @@ struct Host::Impl {
     char current_drive = 'C';
     rules::Names current_directory;  // on the current drive: actual names from its root
     std::optional<std::vector<std::string>> held_messages;
+    // What flush_changed_files() forces to the disk, each file once, in the order of its
+    // first change; and a changed file that could not be put there (memory ran out): the
+    // flush fails on it rather than pass it over.
+    std::vector<ChangedFile> changed_files;
+    std::optional<std::string> changed_file_lost;
 
     drives::Drive* drive(char letter) const;
     // Every other drive's current directory is its root.
