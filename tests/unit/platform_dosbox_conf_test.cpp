@@ -434,6 +434,8 @@ TEST_F(DosboxConfFiles, TheEmulatorIsNamedOrRecognisedAndALineReadOtherwiseStops
     file("cd.iso", "not read here");
     file("plain.conf", "[autoexec]\nmount e .\n");
     file("iso.conf", "[autoexec]\nmount e .\nimgmount f cd.iso\n");
+    // No drive under any emulator, but 0.74 leaves the letter free for a later line.
+    file("hdd.conf", "[autoexec]\nimgmount d hd.img -t hdd -ro\n");
     file("staging.conf", "[dosbox]\nautomount = false\n[autoexec]\nimgmount f cd.iso -t iso -label X\n");
     file("x.conf", "[dos]\nlfn = true\n[autoexec]\n#DOSBOX-X: imgmount f cd.iso -t ISO\n");
     const std::string ask =
@@ -450,6 +452,10 @@ TEST_F(DosboxConfFiles, TheEmulatorIsNamedOrRecognisedAndALineReadOtherwiseStops
          "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
         {"iso.conf", std::nullopt, "",
          "iso.conf line 3: dosbox-staging and dosbox-x read this line otherwise than dosbox-0.74" + ask,
+         "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
+        {"hdd.conf", std::nullopt, "",
+         "hdd.conf line 2: dosbox-staging-0.82, dosbox-staging and dosbox-x read this line otherwise than "
+         "dosbox-0.74" + ask,
          "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
         {"iso.conf", names::Emulator::dosbox_x, "E=" + path(".") + "@2" + f + "@3", std::nullopt,
          "dosbox-x, named by VOLSWP_EMULATOR"},
