@@ -298,40 +298,63 @@ INSTANTIATE_TEST_SUITE_P(Faults, FuseWriteBack,
                          });
 
 // A run that changes nothing flushes nothing: with every write, fsync and directory fsync of the
-// board failing, a /FAST run after a clean one, with the same disks in the drives, ends as
-// usual and the file system sees none of them. (A full update with the same disks is no such
-// run: drive 1's pass takes drive 2's areas offline and drive 2's pass puts them back.)
-TEST(FuseWriteBack, AFastRunThatChangesNothingMeetsNoFaultBecauseItFlushesNothing) {
+// board failing, a run after a clean one with the same disks in the drives ends as usual and the
+// file system sees none of them, whether the run walks the board or trusts the disk state.
+// (With two drives a full update is no such run: drive 1's pass takes drive 2's areas offline
+// and drive 2's pass puts them back.)
+TEST(FuseWriteBack, ARunThatChangesNothingMeetsNoFaultBecauseItFlushesNothing) {
     if (const std::string why = why_no_fuse(); !why.empty()) GTEST_SKIP() << why;
-    World w;
-    lay_out_installation(w);
-    ASSERT_EQ(w.run().exit_code, 0);
-    const auto before = drive_files(w);
-    std::vector<std::string> faults = {"fsyncdir:RA/FILES/HDR:EIO"};
-    for (const auto& [key, bytes] : before) {
-        if (!is_board_file(key)) continue;
-        const std::string path = key.substr(std::string("drive_C/").size());
-        for (const char* op : {"write", "fsync"}) faults.push_back(std::string(op) + ":" + path + ":EIO");
-    }
-    const fs::path log = w.root / "fault_fs.log";
-    RunResult r;
-    {
-        FaultFileSystem disk(w.root / "drive_C", faults, log);
-        if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-        r = w.run(fast_run());
-    }
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
-    EXPECT_EQ(r.of("pause").size(), 2u) << r.events();
-    for (const std::string& line : log_lines(log)) {
-        EXPECT_EQ(line.find(" failed "), std::string::npos) << line;
-        EXPECT_FALSE(line.starts_with("write-back RA/") || line.starts_with("fsync RA/FILES")) << line;
-    }
-    const auto after = drive_files(w);
-    for (const auto& [key, bytes] : before)
-        if (is_board_file(key)) {
-            EXPECT_TRUE(after.at(key) == bytes) << key;
+    Board one_drive = mid_size_board();
+    one_drive.control_file = dos_lines({"; fault test board", "DRIVEPATH1 E:", "AREA10 DISK1\\ID.TXT@FIRST DISK",
+                                        "AREA20 DISK2\\ID.TXT@SECOND DISK", "AREA30 DISK3\\ID.TXT@THIRD DISK"});
+    const struct {
+        const char* what;
+        Board board;
+        std::vector<std::string> args;
+        std::size_t pauses;  // drives whose disk has not changed
+        bool walks;          // the run reads the board's files
+    } cases[] = {
+        {"a full update of one drive", one_drive, {}, 0, true},
+        {"a /FAST run of two drives", mid_size_board(), {"/FAST"}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        lay_out_installation(w, c.board);
+        ASSERT_EQ(w.run().exit_code, 0);
+        const auto before = drive_files(w);
+        std::vector<std::string> faults = {"fsyncdir:RA/FILES/HDR:EIO"};
+        for (const auto& [key, bytes] : before) {
+            if (!is_board_file(key)) continue;
+            const std::string path = key.substr(std::string("drive_C/").size());
+            for (const char* op : {"write", "fsync"}) faults.push_back(std::string(op) + ":" + path + ":EIO");
         }
+        const fs::path log = w.root / "fault_fs.log";
+        RunResult r;
+        {
+            FaultFileSystem disk(w.root / "drive_C", faults, log);
+            if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+            RunOptions o;
+            o.args = c.args;
+            r = w.run(o);
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
+        EXPECT_EQ(r.of("pause").size(), c.pauses) << r.events();
+        const std::vector<std::string> lines = log_lines(log);
+        // A file opened and closed again: the run walked the board.
+        const bool walked = std::find(lines.begin(), lines.end(), "flush RA/FILES/HDR/FDB10.HDR") != lines.end();
+        EXPECT_EQ(walked, c.walks);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find(" failed "), std::string::npos) << line;
+            EXPECT_FALSE(line.starts_with("write-back RA/") || line.starts_with("fsync RA/FILES")) << line;
+        }
+        const auto after = drive_files(w);
+        for (const auto& [key, bytes] : before)
+            if (is_board_file(key)) {
+                EXPECT_TRUE(after.at(key) == bytes) << key;
+            }
+    }
 }
 
 }  // namespace
