@@ -9,8 +9,10 @@
 // The ways of flushing, to choose volswp's by:
 //   fsync-each    fsync each changed file before closing it;
 //   fsync-end     start the write-back of each changed file when closing it
-//                 (sync_file_range), then reopen each and fsync it at the end (the default);
+//                 (sync_file_range), then reopen each and fsync it at the end;
 //   fdatasync-end the same with fdatasync, which leaves out the times of the file;
+//   threads-end   the same as fsync-end, the fsyncs shared out among 8 threads (the default,
+//                 and volswp's way);
 //   kept-end      the same as fsync-end, with each changed file's descriptor kept open until its fsync;
 //   syncfs        one syncfs of the file system at the end;
 //   none          no flush.
@@ -21,11 +23,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,7 +38,7 @@ constexpr std::size_t record_length = 194;
 constexpr std::size_t attribute_offset = 71;
 constexpr std::size_t block_records = (std::size_t{1} << 20) / record_length;  // about 1 MiB
 
-enum class Flush { fsync_each, fsync_end, fdatasync_end, kept_end, syncfs, none };
+enum class Flush { fsync_each, fsync_end, fdatasync_end, threads_end, kept_end, syncfs, none };
 
 int fail(const char* what) {
     std::perror(what);
@@ -44,13 +48,14 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Flush flush = Flush::fsync_end;
+    Flush flush = Flush::threads_end;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--flush") == 0) {
         const std::string way = argv[2];
         if (way == "fsync-each") flush = Flush::fsync_each;
         else if (way == "fsync-end") flush = Flush::fsync_end;
         else if (way == "fdatasync-end") flush = Flush::fdatasync_end;
+        else if (way == "threads-end") flush = Flush::threads_end;
         else if (way == "kept-end") flush = Flush::kept_end;
         else if (way == "syncfs") flush = Flush::syncfs;
         else if (way == "none") flush = Flush::none;
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
             at += static_cast<std::uint64_t>(got);
         }
         if (stored && flush == Flush::fsync_each && fsync(fd) != 0) return fail(name);
-        if (stored && (flush == Flush::fsync_end || flush == Flush::fdatasync_end || flush == Flush::kept_end))
+        if (stored && (flush == Flush::fsync_end || flush == Flush::fdatasync_end || flush == Flush::threads_end ||
+                       flush == Flush::kept_end))
             sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (stored && flush == Flush::kept_end) {
             kept.push_back(fd);
@@ -106,6 +112,20 @@ int main(int argc, char** argv) {
             if (fd < 0 || (flush == Flush::fsync_end ? fsync(fd) : fdatasync(fd)) != 0 || close(fd) != 0)
                 return fail(name);
         }
+    if (flush == Flush::threads_end) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (std::size_t i; (i = next++) < to_flush.size();) {
+                    const int fd = open(to_flush[i], O_RDONLY | O_CLOEXEC);
+                    if (fd < 0 || fsync(fd) != 0 || close(fd) != 0) failed = true;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        if (failed) return fail("fsync");
+    }
     for (const int fd : kept)
         if (fsync(fd) != 0 || close(fd) != 0) return fail("fsync");
     if (flush == Flush::syncfs && !to_flush.empty()) {

@@ -316,7 +316,8 @@ int rename(const char* from, const char* to) {
     count_operation();
     const AtPath target(AT_FDCWD, to);
     journal("rename", target.text);
-    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail)) return errno = rename_failure.error, -1;
+    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail))
+        return errno = rename_failure.error, -1;
     return real(from, to);
 }
 
@@ -325,7 +326,8 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     count_operation();
     const AtPath target(to_dir, to);
     journal("rename", target.text);
-    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail)) return errno = rename_failure.error, -1;
+    if (rename_failure.error != 0 && ends_with(target.text, rename_failure.tail))
+        return errno = rename_failure.error, -1;
     return real(from_dir, from, to_dir, to);
 }
 

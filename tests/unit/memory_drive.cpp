@@ -46,10 +46,26 @@ namespace {
 
 // A handle shares the bytes of its file, so it reads and writes them after the file has been
 // replaced or removed, as a host descriptor does.
+std::string joined(const rules::Names& path) {
+    std::string text;
+    for (const auto& name : path) text += (text.empty() ? "" : "/") + name;
+    return text;
+}
+
 class MemoryFile final : public drives::DriveFile {
 public:
-    MemoryFile(std::shared_ptr<std::string> bytes, drives::OpenFor purpose)
-        : bytes_(std::move(bytes)), purpose_(purpose) {}
+    MemoryFile(MemoryDrive& drive, const rules::Names& path, std::shared_ptr<std::string> bytes,
+               drives::OpenFor purpose)
+        : drive_(drive), path_(joined(path)), bytes_(std::move(bytes)), purpose_(purpose) {}
+
+    void flush() override {
+        if (const auto fault = drive_.fault_of(drive_.flush_faults, path_)) throw DosError{*fault};
+        drive_.note("flush " + path_);
+    }
+    void close() override {
+        if (const auto fault = wrote_ ? drive_.fault_of(drive_.close_faults, path_) : std::nullopt)
+            throw DosError{*fault};
+    }
 
     std::uint64_t size() const override { return bytes_->size(); }
 
@@ -65,6 +81,7 @@ public:
     void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
         if (purpose_ == drives::OpenFor::reading) throw DosError{error::internal_error};
         if (purpose_ == drives::OpenFor::append_or_create) offset = bytes_->size();  // as O_APPEND does
+        wrote_ = true;
         if (offset + bytes.size() > bytes_->size()) bytes_->resize(offset + bytes.size(), '\0');
         std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
     }
@@ -85,6 +102,7 @@ public:
                 announced = true;
                 if (position >= bytes_->size()) return done;
                 // The bits put into the byte as it is now, as an atomic store through a map does.
+                wrote_ = true;
                 auto& byte = (*bytes_)[position];
                 byte = static_cast<char>(os::with_setting(s, static_cast<std::uint8_t>(byte)));
                 ++done.changed;
@@ -93,8 +111,11 @@ public:
     }
 
 private:
+    MemoryDrive& drive_;
+    std::string path_;
     std::shared_ptr<std::string> bytes_;
     drives::OpenFor purpose_;
+    bool wrote_ = false;
 };
 
 }  // namespace
@@ -104,7 +125,10 @@ class MemoryReplacement final : public drives::DriveReplacement {
 public:
     MemoryReplacement(MemoryDrive& drive, rules::Names path) : drive_(drive), path_(std::move(path)) {}
     void write(std::string_view bytes) override { pending_ += bytes; }
-    void commit() override { drive_.put_file(path_, std::make_shared<std::string>(std::move(pending_))); }
+    void commit() override {
+        drive_.put_file(path_, std::make_shared<std::string>(std::move(pending_)));
+        drive_.note("replace " + joined(path_));
+    }
 
 private:
     MemoryDrive& drive_;
@@ -244,7 +268,7 @@ std::unique_ptr<drives::DriveFile> MemoryDrive::open(const rules::Names& path, d
     if (found.file_on_the_way) throw DosError{error::path_not_found};
     if (found.node) {
         if (found.node->is_directory()) throw DosError{error::path_file_access_error};
-        return std::make_unique<MemoryFile>(found.node->bytes, purpose);
+        return std::make_unique<MemoryFile>(*this, path, found.node->bytes, purpose);
     }
     // As the host's open(2) says: a missing name, whether the file or a directory on the way.
     const Lookup parent = look_up(parent_of(path));
@@ -252,7 +276,7 @@ std::unique_ptr<drives::DriveFile> MemoryDrive::open(const rules::Names& path, d
     auto& child = parent.node->children[path.back()];
     child = std::make_unique<Node>();
     child->bytes = std::make_shared<std::string>();
-    return std::make_unique<MemoryFile>(child->bytes, purpose);
+    return std::make_unique<MemoryFile>(*this, path, child->bytes, purpose);
 }
 
 void MemoryDrive::remove(const rules::Names& path) {
@@ -281,6 +305,38 @@ void MemoryDrive::put_file(const rules::Names& path, std::shared_ptr<std::string
     if (child && child->is_directory()) throw DosError{error::path_file_access_error};
     child = std::make_unique<Node>();
     child->bytes = std::move(bytes);
+}
+
+// --- the flush contract ---
+
+MemoryDrive& MemoryDrive::fail_flushes(std::string_view path, std::optional<os::ErrorNumber> number) {
+    if (number) flush_faults[std::string(path)] = *number;
+    else flush_faults.erase(std::string(path));
+    return *this;
+}
+
+MemoryDrive& MemoryDrive::fail_closes(std::string_view path, std::optional<os::ErrorNumber> number) {
+    if (number) close_faults[std::string(path)] = *number;
+    else close_faults.erase(std::string(path));
+    return *this;
+}
+
+std::optional<os::ErrorNumber> MemoryDrive::fault_of(const std::map<std::string, os::ErrorNumber>& faults,
+                                                     const std::string& path) const {
+    const std::lock_guard<std::mutex> hold(journal_lock_);
+    const auto it = faults.find(path);
+    if (it == faults.end()) return std::nullopt;
+    return it->second;
+}
+
+void MemoryDrive::note(std::string event) {
+    const std::lock_guard<std::mutex> hold(journal_lock_);
+    journal_.push_back(std::move(event));
+}
+
+std::vector<std::string> MemoryDrive::journal() const {
+    const std::lock_guard<std::mutex> hold(journal_lock_);
+    return journal_;
 }
 
 // --- the host ---

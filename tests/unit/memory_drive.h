@@ -3,12 +3,15 @@
 // the real host: no temporary directory to lay out and clean away, and a drive that can be
 // made not ready at will. It fails as the directory drive does: a missing file 53, a missing
 // directory or a file on the way 76, a directory opened as a file 75, every operation 57 while
-// it is not ready, and a handle used against the way it was opened 51.
+// it is not ready, and a handle used against the way it was opened 51. Its files keep the
+// flush contract of the drive interface: a flush or a close can be made to fail as a failed
+// write-back does, and a journal tells what reached the "disk" in which order.
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 
 #include "platform/dos/host.h"
 #include "platform/drives/drive.h"
+#include "platform/os/error_numbers.h"
 
 namespace platform_test {
 
@@ -32,6 +36,13 @@ public:
     MemoryDrive& cut(std::string_view path, std::size_t length);
     MemoryDrive& set_label(std::optional<std::string> label);
     MemoryDrive& set_ready(bool ready);
+    // A flush of the file at the path (every handle's), or a close of a handle that wrote to it,
+    // throws `number` (57 as an I/O error, 61 as no space) until called again with nothing.
+    MemoryDrive& fail_flushes(std::string_view path, std::optional<os::ErrorNumber> number);
+    MemoryDrive& fail_closes(std::string_view path, std::optional<os::ErrorNumber> number);
+    // "flush PATH" for each flush of a file, "replace PATH" for each replacement's commit, in
+    // the order they came.
+    std::vector<std::string> journal() const;
 
     // Looking at it. contents() is nothing when the path is no file; entries() are the names
     // in a directory in byte order.
@@ -71,6 +82,18 @@ private:
     std::unique_ptr<Node> root_;
     std::optional<std::string> label_;
     bool ready_ = true;
+
+public:
+    // For the drive's files: the fault a flush or a close of the path meets, and the journal.
+    std::optional<os::ErrorNumber> fault_of(const std::map<std::string, os::ErrorNumber>& faults,
+                                            const std::string& path) const;
+    void note(std::string event);
+    std::map<std::string, os::ErrorNumber> flush_faults;
+    std::map<std::string, os::ErrorNumber> close_faults;
+
+private:
+    mutable std::mutex journal_lock_;  // flushes come from several threads
+    std::vector<std::string> journal_;
 };
 
 // A host whose drives are memory drives at the given letters and nothing else; the current

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -380,6 +381,68 @@ TEST_F(FilesInMemory, BlockFileReadsAndWritesAtOffsets) {
     EXPECT_EQ(again.read(0, buffer), 5u);
     EXPECT_EQ(error_of([&] { dos::BlockFile::open(host(), "C:\\Data\\Sub", dos::BlockFile::Access::update); }),
               os::error::path_file_access_error);
+}
+
+// What a run changed in place reaches the disk at flush_changed_files, each file once, and
+// only what it changed; a flush or close that fails names the file as "flushing" and keeps it
+// for the next flush.
+TEST_F(FilesInMemory, ChangedBlockFilesAreFlushedOnceAndAFailureNamesTheFile) {
+    c.file("RA/FILES.RA", std::string(8, 'a')).file("RA/Files/FDB2.HDR", std::string(8, 'b'));
+    const os::ByteSetting to_x{.first = 1, .stride = 2, .count = 3, .value = 'x'};
+    auto change = [&](std::string_view path, const os::ByteSetting& setting) {
+        auto f = dos::BlockFile::open(host(), path, dos::BlockFile::Access::update);
+        EXPECT_GT(f.set_bytes({&setting, 1}, [] {}).changed, 0u);
+        f.close();
+    };
+    change("C:\\RA\\FILES.RA", to_x);
+    change("C:\\ra\\files.ra", {.first = 0, .value = 'x'});  // the same file again
+    {
+        // Destroyed without close, as on the way out of a failure: flushed all the same.
+        auto f = dos::BlockFile::open(host(), "C:\\RA\\FILES\\FDB2.HDR", dos::BlockFile::Access::update);
+        f.set_bytes({&to_x, 1}, [] {});
+    }
+    {
+        // Opened for update, nothing changed: nothing to flush.
+        auto f = dos::BlockFile::open(host(), "C:\\RA\\FILES\\FDB1.HDR", dos::BlockFile::Access::update);
+        const os::ByteSetting holds{.first = 0, .value = 'f'};
+        EXPECT_EQ(f.set_bytes({&holds, 1}, [] { ADD_FAILURE() << "no change announced"; }).changed, 0u);
+        f.close();
+    }
+    EXPECT_TRUE(c.journal().empty()) << "nothing is flushed before the call";
+    dos::flush_changed_files(host());
+    std::vector<std::string> flushed = c.journal();
+    std::sort(flushed.begin(), flushed.end());
+    EXPECT_EQ(flushed, (std::vector<std::string>{"flush RA/FILES.RA", "flush RA/Files/FDB2.HDR"}));
+    dos::flush_changed_files(host());
+    EXPECT_EQ(c.journal().size(), 2u) << "a second flush has nothing left";
+
+    // A flush that fails: the stop line names the file, and the next flush tries it again.
+    change("C:\\RA\\FILES.RA", {.first = 7, .value = 'z'});
+    c.fail_flushes("RA/FILES.RA", os::error::disk_full);
+    try {
+        dos::flush_changed_files(host());
+        ADD_FAILURE() << "the failed flush passed";
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::disk_full);
+        EXPECT_EQ(e.drive, 'C');
+        EXPECT_EQ(e.context, "flushing C:\\RA\\FILES.RA");
+    }
+    c.fail_flushes("RA/FILES.RA", std::nullopt);
+    dos::flush_changed_files(host());
+    EXPECT_EQ(c.journal().back(), "flush RA/FILES.RA");
+
+    // A close that reports a failed write-back stops there, named the same way.
+    c.fail_closes("RA/Files/FDB2.HDR", os::error::device_error);
+    auto f = dos::BlockFile::open(host(), "C:\\RA\\FILES\\FDB2.HDR", dos::BlockFile::Access::update);
+    const os::ByteSetting to_y{.first = 0, .value = 'y'};
+    f.set_bytes({&to_y, 1}, [] {});
+    try {
+        f.close();
+        ADD_FAILURE() << "the failed close passed";
+    } catch (const os::DosError& e) {
+        EXPECT_EQ(e.number, os::error::device_error);
+        EXPECT_EQ(e.context, "flushing C:\\RA\\FILES\\FDB2.HDR");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/dos/block_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,13 @@ struct BlockFile::Impl {
 };
 
 namespace {
+
+// The flush's fsyncs are issued from several threads at once, so that the file system joins
+// them in few commits of its journal: one after another, each waits for a commit and a cache
+// flush of the device of its own (twice the time of the whole board at 3x the benchmark's
+// size). The files are opened a batch at a time, so that the descriptors stay few.
+constexpr std::size_t flush_threads = 8;
+constexpr std::size_t flush_batch = 256;
 
 ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
     return {drive.letter(), std::move(names), std::move(name)};
@@ -178,24 +189,73 @@ void BlockFile::close() {
     });
     f.note_changed();
     f.changes = false;
+    // Memory does not grow with the board: the changes of so many files are forced to the
+    // disk now, while the write-back of the later ones goes on.
+    if (f.host->impl().changed_files.size() >= flush_batch) flush_changed_files(*f.host);
 }
+
+namespace {
+
+// The files of one batch, already open (nothing where a file was gone): each flushed and
+// closed; what failed, for each.
+std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drives::DriveFile>>& files) {
+    std::vector<std::exception_ptr> failures(files.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (!files[i]) continue;
+            try {
+                files[i]->flush();
+                files[i]->close();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        try {
+            for (std::size_t t = 1; t < std::min(flush_threads, files.size()); ++t) threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: fewer do the work.
+        }
+        work();
+    }
+    return failures;
+}
+
+}  // namespace
 
 void flush_changed_files(Host& host) {
     Host::Impl& h = host.impl();
-    if (h.changed_file_lost) throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
+    if (h.changed_file_lost)
+        throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
     while (!h.changed_files.empty()) {
-        const ChangedFile& changed = h.changed_files.back();
-        on_drive(changed.letter, doing_on(changed.name, "flushing"), [&] {
-            drives::Drive* drive = h.drive(changed.letter);
-            if (drive == nullptr) return;
-            const std::shared_ptr<drives::Drive> now = drive->for_one_operation();
-            // A file gone meanwhile (another program removed it) holds nothing of this run.
-            if (now->kind(changed.names) != drives::EntryKind::file) return;
-            const auto file = now->open(changed.names, drives::OpenFor::reading);
-            file->flush();
-            file->close();
-        });
-        h.changed_files.pop_back();
+        const std::size_t n = std::min(flush_batch, h.changed_files.size());
+        const auto batch = h.changed_files.end() - static_cast<std::ptrdiff_t>(n);
+        std::vector<std::unique_ptr<drives::DriveFile>> files;
+        files.reserve(n);
+        for (auto it = batch; it != h.changed_files.end(); ++it)
+            files.push_back(
+                on_drive(it->letter, doing_on(it->name, "flushing"), [&]() -> std::unique_ptr<drives::DriveFile> {
+                    drives::Drive* drive = h.drive(it->letter);
+                    if (drive == nullptr) return nullptr;
+                    try {
+                        return drive->for_one_operation()->open(it->names, drives::OpenFor::reading);
+                    } catch (const os::DosError& e) {
+                        // A file gone meanwhile (another program removed it) holds nothing of this run.
+                        if (e.number == os::error::file_not_found) return nullptr;
+                        throw;
+                    }
+                }));
+        const std::vector<std::exception_ptr> failures = flush_together(files);
+        for (std::size_t i = 0; i < n; ++i)
+            if (failures[i]) {
+                const ChangedFile& failed = *(batch + static_cast<std::ptrdiff_t>(i));
+                on_drive(failed.letter, doing_on(failed.name, "flushing"),
+                         [&] { std::rethrow_exception(failures[i]); });
+            }
+        h.changed_files.erase(batch, h.changed_files.end());
     }
 }
 
