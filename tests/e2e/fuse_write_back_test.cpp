@@ -4,8 +4,9 @@
 // changed through a shared map, so their pages reach the file system only at write-back: a run
 // that does not flush them and look at the result would end as if all were well. Each fault
 // ends the run with its stop line, exit status 2 and the unfinished mark, and the next /FAST
-// run leaves every file as one run without a fault does. The fault injector's tests of the same
-// errors (fault_disk_full_test.cpp, board_device_error_test.cpp) reach them without a kernel.
+// run leaves every file as one run without a fault does; each with and without the kernel's
+// cache of write() calls. The fault injector's tests of the same errors (fault_flush_test.cpp,
+// fault_disk_full_test.cpp, board_device_error_test.cpp) reach them without a kernel.
 
 #include <gtest/gtest.h>
 
