@@ -144,14 +144,18 @@ TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFin
 
 TEST(FaultFlush, ARunThatChangesNothingFlushesNoBoardFile) {
     World w;
-    lay_out_installation(w);
+    // One drive: a full update again walks every area and finds nothing to change.
+    Board b = mid_size_board();
+    b.control_file = dos_lines({"DRIVEPATH1 E:", "AREA10 DISK1\\ID.TXT@FIRST DISK", "AREA20 DISK2\\ID.TXT@SECOND DISK",
+                                "AREA30 DISK3\\ID.TXT@THIRD DISK"});
+    lay_out_installation(w, b);
     ASSERT_EQ(w.run().exit_code, 0);
     load_shim(w);
     const fs::path journal = w.root / "journal.txt";
     w.env["VOLSWP_SHIM_JOURNAL"] = journal.string();
-    // The same disks in the same drives: each drive's not-changed pause, and no pass.
-    const RunResult r = w.run({"/FAST"});
+    const RunResult r = w.run();
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("0 areas and 0 file records changed"), std::string::npos) << r.err;
     const std::vector<std::string> lines = journal_lines(journal);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {

@@ -4,12 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/inside/file_failures.h"
+#include "platform/os/threads.h"
 
 namespace dos {
 
@@ -23,6 +22,25 @@ struct BlockFile::Impl {
     ChangedFile changed;        // where the file is, for its flush
     bool changes = false;       // whether anything was written to it
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // A file left without close() (a failure on the way out, a file moved over) is still
+    // flushed at the end, should the run get there: the run's restart point can go on after a
+    // failure.
+    ~Impl() {
+        if (!changes) return;
+        try {
+            note_changed();
+        } catch (...) {
+            try {
+                host->impl().changed_file_lost = name;
+            } catch (...) {
+                host->impl().changed_file_lost.emplace();  // unnamed: no memory for the name
+            }
+        }
+    }
+
     // Each file once: the passes change FILES.RA over and over, and a header file in each
     // pass that walks its area.
     void note_changed() {
@@ -35,8 +53,8 @@ namespace {
 
 // The flush's fsyncs are issued from several threads at once, so that the file system joins
 // them in few commits of its journal: one after another, each waits for a commit and a cache
-// flush of the device of its own (twice the time of the whole board at 3x the benchmark's
-// size). The files are opened a batch at a time, so that the descriptors stay few.
+// flush of the device of its own (on the benchmark's board at 3x, about twice the time). The
+// files are opened a batch at a time, so that the descriptors stay few.
 constexpr std::size_t flush_threads = 8;
 constexpr std::size_t flush_batch = 256;
 
@@ -50,20 +68,7 @@ BlockFile::BlockFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BlockFile::BlockFile(BlockFile&&) noexcept = default;
 BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
 
-// A file left without close() (a failure on the way out) is still flushed at the end, should
-// the run get there: the run's restart point can go on after a failure.
-BlockFile::~BlockFile() {
-    if (!impl_ || !impl_->changes) return;
-    try {
-        impl_->note_changed();
-    } catch (...) {
-        try {
-            impl_->host->impl().changed_file_lost = impl_->name;
-        } catch (...) {
-            impl_->host->impl().changed_file_lost.emplace();  // unnamed: no memory for the name
-        }
-    }
-}
+BlockFile::~BlockFile() = default;
 
 BlockFile BlockFile::open(Host& host, std::string_view path, Access access) {
     auto impl = std::make_unique<Impl>();
@@ -212,15 +217,7 @@ std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drive
             }
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        try {
-            for (std::size_t t = 1; t < std::min(flush_threads, files.size()); ++t) threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: fewer do the work.
-        }
-        work();
-    }
+    os::run_together(std::min(flush_threads, files.size()), work);
     return failures;
 }
 
