@@ -1,6 +1,6 @@
 // The board's changes fail on their way to the disk, through the kernel: drive C is a FUSE file
 // system of the tests (tests/fuse) that passes everything through to the world's directory but
-// fails chosen writes, fsyncs, closes, renames and directory fsyncs. The board's files are
+// fails chosen reads, writes, fsyncs, closes, renames and directory fsyncs. The board's files are
 // changed through a shared map, so their pages reach the file system only at write-back: a run
 // that does not flush them and look at the result would end as if all were well. Each fault
 // ends the run with its stop line, exit status 2 and the unfinished mark, and the next /FAST
@@ -212,6 +212,9 @@ const std::vector<WriteBackFault>& write_back_faults() {
          "error 61 flushing C:\\RA\\FILES\\HDR\\FDB10.HDR (@/RA/FILES/HDR/FDB10.HDR): No space left on device"},
         {"HeaderCloseEIO", "flush:RA/FILES/HDR/FDB10.HDR:EIO", "flush RA/FILES/HDR/FDB10.HDR failed EIO",
          "error 57 flushing C:\\RA\\FILES\\HDR\\FDB10.HDR (@/RA/FILES/HDR/FDB10.HDR): Input/output error"},
+        // Drive 1's pass reads the file after changing the areas before it.
+        {"HeaderReadEIO", "read:RA/FILES/HDR/FDB10.HDR:EIO", "read RA/FILES/HDR/FDB10.HDR failed EIO",
+         "error 57 reading C:\\RA\\FILES\\HDR\\FDB10.HDR (@/RA/FILES/HDR/FDB10.HDR): Input/output error", true},
         // The first replacement of disks.vsw is the mark's, the second the closing report's.
         {"DiskStateWriteEIO", "write:VOLSWP/.disks.vsw.volswp-new:EIO:1",
          "write VOLSWP/.disks.vsw.volswp-new failed EIO",

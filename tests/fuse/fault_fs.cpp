@@ -1,6 +1,6 @@
 // A FUSE file system for the end-to-end tests that fails chosen operations on chosen files, so
 // that the program meets the errors a real disk gives, through the kernel: a failed write-back
-// of a shared map, a failed fsync of a file or a directory, a failed close or rename. It is
+// of a shared map, a failed fsync of a file or a directory, a failed close, rename or read. It is
 // built only in the test tree; the shipped program knows nothing of it.
 //
 //   volswp_fault_fs [--fault OP:PATH:ERROR[:PASSED]]... [--log FILE] [--ready-fd N]
@@ -17,7 +17,7 @@
 // --log appends a line for each operation that changes a file or forces it to the disk, in
 // order: "write RA/FILES.RA" (a write() of the program), "write-back RA/FILES.RA" (pages of the
 // page cache), "fsync", "fsyncdir", "flush", "rename" (the name renamed to), "create",
-// "unlink", each with " failed EIO" (or ENOSPC) where a fault met it.
+// "unlink", each with " failed EIO" (or ENOSPC) where a fault met it, and "read" where one did.
 // An open file is known by its name, renames included.
 // --writeback-cache: the kernel keeps the program's write() calls too in the page cache and
 // writes them back later, as it does for a shared map's pages in either case.
@@ -219,7 +219,10 @@ int fs_open(const char* path, fuse_file_info* fi) {
 }
 
 int fs_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
-    if (const int error = fault_for("read", name_of(path, fi))) return -error;
+    if (const int error = fault_for("read", name_of(path, fi))) {
+        log_operation("read", name_of(path, fi), error);
+        return -error;
+    }
     const ssize_t n = ::pread(open_of(fi).fd, buffer, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
 }
