@@ -5,7 +5,9 @@
 
 #include "model/recovery.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/host.h"
 #include "platform/dos/text_input.h"
+#include "platform/os/error_numbers.h"
 #include "rules/text_rules.h"
 #include "screen/boxes.h"
 
@@ -23,8 +25,13 @@ model::ErrorState probing(int drive) {
     return drive == 1 ? model::ErrorState::probing_drive_1 : model::ErrorState::probing_drive_2;
 }
 
-// Opens the probe name for input and closes it at once: only whether it opens counts.
-void open_probe_file(dos::Host& host, const std::string& probe_name) { dos::TextInput::open(host, probe_name); }
+// Opens the probe name for input and closes it at once: only whether it opens counts. A path
+// longer than DOS opens is not there for DOS, and is passed over as a missing file is, without
+// a look at the drive.
+void open_probe_file(dos::Host& host, const std::string& probe_name) {
+    if (!dos::within_dos_path_length(host, probe_name)) throw os::DosError{os::error::path_not_found};
+    dos::TextInput::open(host, probe_name);
+}
 
 void show_found_disk(model::Ui& ui, const model::ControlFile& control, int drive, int found_disk) {
     const std::string& description = model::description_of(control, found_disk);

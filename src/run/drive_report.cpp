@@ -25,14 +25,14 @@ std::string serial_text(std::uint32_t serial) {
 std::string drive_line(const dos::DriveStatus& s) {
     std::string line = std::string(1, s.letter) + ":  " + s.host_path + "  " + s.kind + "  " + s.state;
     if (s.ready()) line += "  label " + s.label.value_or("(none)") + "  serial " + serial_text(s.serial);
-    return line + "  from " + s.source + "\n";
+    return line + "  from " + s.source;
 }
 
 struct Report {
-    std::string text;
+    std::vector<std::string> lines;
     bool complete = true;
-    void line(const std::string& l) { text += l + "\n"; }
-    void warning(const std::string& l) { text += "warning: " + l + "\n"; }
+    void line(std::string l) { lines.push_back(std::move(l)); }
+    void warning(const std::string& l) { lines.push_back("warning: " + l); }
     void problem(const std::string& l) {
         warning(l);
         complete = false;
@@ -115,7 +115,7 @@ void note_orphan_areas(Report& r, dos::Host& host, const std::string& system, co
 int report_drives(dos::Host& host) {
     Report r;
     const std::vector<dos::DriveStatus> map = dos::drive_map(host);
-    for (const auto& s : map) r.text += drive_line(s);
+    for (const auto& s : map) r.line(drive_line(s));
     if (const auto problem = dos::configuration_problem(host))
         r.problem(*problem + ": a run stops on this, changing nothing; no drive is taken from VOLSWP_DOSBOX_CONF");
     if (const auto conflict = dos::mount_conflict(host))
@@ -131,7 +131,7 @@ int report_drives(dos::Host& host) {
     note_orphan_areas(r, host, system, home);
     // A name that only looks like a drive variable is worth a word, but a run may not need it.
     for (const std::string& w : dos::drive_variable_warnings(host)) r.warning(w);
-    os::write_standard_output(r.text);
+    os::write_standard_output(r.lines);
     return r.complete ? 0 : 1;
 }
 

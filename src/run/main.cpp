@@ -19,8 +19,8 @@ int main(int argc, char** argv, char** envp) {
         return run::exit_board_untouched;
     }
     switch (request.which) {
-    case run::Switch::help: os::write_standard_output(run::usage_text()); return 0;
-    case run::Switch::version: os::write_standard_output(run::version_line(VOLSWP_BUILD_VERSION)); return 0;
+    case run::Switch::help: os::write_standard_output(os::lines_of(run::usage_text())); return 0;
+    case run::Switch::version: os::write_standard_output({run::version_line(VOLSWP_BUILD_VERSION)}); return 0;
     case run::Switch::drives: return run::report_drives(host);
     case run::Switch::plan: return run::report_plan(host, false);
     case run::Switch::plan_fast: return run::report_plan(host, true);

@@ -132,8 +132,8 @@ void apply(dos::Host& host, const std::string& prefix, const board::Walk& walk, 
 }
 
 struct Plan {
-    std::string text;
-    void line(const std::string& l) { text += l + "\n"; }
+    std::vector<std::string> lines;
+    void line(std::string l) { lines.push_back(std::move(l)); }
 };
 
 std::string decision_text(Update update, int previous, int found, bool offline_pass, int drive) {
@@ -217,7 +217,7 @@ int plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
     if (const auto refused = write_stop(host, board, areas)) {
         plan.line("a run would stop: " + os::describe_stop(refused->error) +
                   (refused->exit_status == exit_board_changed ? " (after changing the board)" : ""));
-        os::write_standard_error("volswp: " + os::describe_stop(refused->error) + "\n");
+        os::write_standard_error({"volswp: " + os::describe_stop(refused->error)});
         return refused->exit_status;
     }
     return exit_completed;
@@ -391,9 +391,9 @@ int report_plan(dos::Host& host, bool fast_mode) {
         stop = os::describe_stop(e);
     }
     if (!stop.empty()) plan.line("a run would stop: " + stop + "; nothing was written");
-    os::write_standard_output(plan.text);
+    os::write_standard_output(plan.lines);
     if (stop.empty()) return status;
-    os::write_standard_error("volswp: " + stop + "\n");
+    os::write_standard_error({"volswp: " + stop});
     return stop_status;
 }
 

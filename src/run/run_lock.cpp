@@ -66,7 +66,7 @@ void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view
         if (held.lock.same_directory(directory->lock)) return;
     if (!locks.wait_seconds) {
         const LockWait wait = lock_wait(host);
-        if (wait.complaint) os::write_standard_error(*wait.complaint);
+        if (wait.complaint) os::write_standard_error({*wait.complaint});
         locks.wait_seconds = wait.seconds;
     }
     const long limit = *locks.wait_seconds;
@@ -87,10 +87,10 @@ void take_turn(dos::Host& host, model::Ui& ui, RunLocks& locks, std::string_view
     const double deadline = os::monotonic_seconds() + static_cast<double>(limit);
     for (dos::DirectoryLock& next : in_order) {
         const auto say_once = [&](const std::string& text) {
-            if (locks.waits_said.insert(next.name).second) os::write_standard_error(text);
+            if (locks.waits_said.insert(next.name).second) os::write_standard_error({text});
         };
         if (!wait_for_turn(next, std::max(0.0, deadline - os::monotonic_seconds()), say_once)) {
-            os::write_standard_error(gave_up_text(next.name, limit));
+            os::write_standard_error({gave_up_text(next.name, limit)});
             model::message_box(ui, locked_text(next.name));
         }
         locks.held.push_back(std::move(next));

@@ -76,7 +76,7 @@ void set_up(RunState& rs, RunLocks& locks) {
             board.header_file_to_make = setup::first_header_file(found.header_file_prefix);
         board.disk_state_path = model::disk_state_path(board.home_directory);
         const setup::PreviousDisks disks = setup::load_previous_disks(rs.host, board, rs.fast_mode);
-        if (disks.untrusted) rs.host.message("volswp: " + *disks.untrusted + "\n");
+        if (disks.untrusted) rs.host.message({"volswp: " + *disks.untrusted});
         rs.previous_disk = setup::known_disks(disks.previous, board.control);
         rs.recorded_disk = disks.recorded;
         setup::check_templates(rs.host, board.home_directory);
@@ -190,7 +190,7 @@ void run(RunState& rs, RunLocks& locks) {
     const std::string tail = command_line(rs.host.command_tail());
     if (tail == "/V") return show_version_screen(rs.ui);
     rs.fast_mode = tail == "/FAST";
-    if (const auto word = unknown_word_line(rs.host.command_tail())) rs.host.message(*word);
+    if (const auto word = unknown_word_line(rs.host.command_tail())) rs.host.message({*word});
     // A drive map the emulator's configuration does not give for sure is never used: the run
     // stops before its first command, with the file and line on the screen and standard error.
     setup::draw_any_stop(rs.ui, setup::drive_map_stop(rs.host));
@@ -297,14 +297,15 @@ int run_volswp(RunState& rs) {
     }
     screen::finish(rs.ui.display);
     // In a batch log the line follows the plain picture, after the interpreter's messages.
-    std::string after = rs.host.release_messages();
+    std::vector<std::string> after = rs.host.release_messages();
     if (const std::string& found = rs.installation.control_file_by_search; !found.empty())
-        after += "volswp: " + setup::found_by_search_line(found) + "\n";
-    if (!stop_line.empty()) after += "volswp: " + stop_line + "\n";
+        after.push_back("volswp: " + setup::found_by_search_line(found));
+    if (!stop_line.empty()) after.push_back("volswp: " + stop_line);
     // A run that served no drive (the version screen) did nothing to say.
     const bool served = std::ranges::any_of(rs.done.of_drive, [](const model::DriveDone& d) { return d.served; });
     if (!stopped && served)
-        after += end_line(os::local_time_now(), rs.installation.control, rs.done, board::changed_counts(rs.changes));
+        after.push_back(
+            end_line(os::local_time_now(), rs.installation.control, rs.done, board::changed_counts(rs.changes)));
     os::write_standard_error(after);
     if (!stopped) return exit_completed;
     return rs.marked_unfinished ? exit_board_changed : exit_board_untouched;

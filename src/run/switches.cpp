@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/version.h"
+#include "platform/os/standard_streams.h"
 #include "run/run_sequence.h"
 
 namespace run {
@@ -59,7 +60,11 @@ Request host_switch(std::string_view tail) {
     return request;
 }
 
-std::string slip_text(const std::string& slip) { return "volswp: " + slip + "; nothing was run\n" + usage_lines; }
+std::vector<std::string> slip_text(const std::string& slip) {
+    std::vector<std::string> lines = {"volswp: " + slip + "; nothing was run"};
+    for (std::string& line : os::lines_of(usage_lines)) lines.push_back(std::move(line));
+    return lines;
+}
 
 std::string usage_text() {
     return std::string(usage_lines) +

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace run {
 
@@ -23,7 +24,7 @@ struct Request {
 Request host_switch(std::string_view tail);
 
 // For standard error when the tail is a slip: the slip, then the usage lines.
-std::string slip_text(const std::string& slip);
+std::vector<std::string> slip_text(const std::string& slip);
 
 std::string usage_text();
 // "volswp 1.6a - Feb 16 1995 (build v1.6-3-g1a2b3c4)".

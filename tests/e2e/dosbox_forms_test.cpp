@@ -183,6 +183,7 @@ TEST_F(DosboxForms, MountLinesOfDirectories) {
         {'W', "@z:\\mount.com w ROOT/dirs/one > nul"},
         {'X', "mount x ROOT/dirs/./one/"},
         {'Y', "mount -u y"},
+        {'B', "mount b ROOT/dirs/one -u"},
     });
 }
 

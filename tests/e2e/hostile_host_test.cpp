@@ -17,6 +17,7 @@
 
 #include "board_support.h"
 #include "fault_board.h"
+#include "raw_iso.h"
 
 namespace e2e {
 namespace {
@@ -399,6 +400,44 @@ TEST(TooFewDescriptors, ALookAtADirectoryThatRunsShortIsError67) {
         if (r.snapshots.empty()) continue;
         EXPECT_TRUE(shows_fatal_error(r, 67)) << r.last().picture();
         EXPECT_EQ(last_line(r.err).rfind(c.stop, 0), 0u) << r.err;
+        EXPECT_TRUE(w.files() == before);
+    }
+}
+
+// No descriptor left to open a CD image, a CUE sheet or its BIN is the process's trouble, not
+// an empty drive: the look at every drive meets it before any change, and the run ends on 67.
+TEST(TooFewDescriptors, OpeningACdImageThatRunsShortIsError67) {
+    const struct {
+        const char* what;
+        const char* drive;  // the file E: names
+        const char* fails;  // the file whose open fails
+    } cases[] = {
+        {"an ISO image", "e.iso", "e.iso"},
+        {"a CUE sheet", "e.cue", "e.cue"},
+        {"the BIN of a CUE sheet", "e.cue", "e.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        lay_out_installation(w);
+        // DISK1 is the root again: DISK1\ID.TXT opens.
+        raw_iso::write(w.root / "e.bin", "DISK_ONE", {{"DISK1", "", true}, {"ID.TXT;1", "disk one\r\n"}});
+        fs::copy_file(w.root / "e.bin", w.root / "e.iso");
+        std::ofstream(w.root / "e.cue")
+            << "FILE \"e.bin\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n";
+        fs::remove_all(w.drive('E'));
+        w.map_drive('E', w.root / c.drive);
+        const RunResult plan = w.run({"--plan"});
+        EXPECT_NE(plan.out.find("drive 1 E: (" + (w.root / c.drive).string() + ", from VOLSWP_DRIVE_E): disk entry 1"),
+                  std::string::npos)
+            << plan.out << plan.err;
+        load_shim(w);
+        w.env["VOLSWP_SHIM_EMFILE"] = c.fails;
+        const auto before = w.files();
+        const RunResult r = run_briefly(w);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(shows_fatal_error(r, 67)) << (r.snapshots.empty() ? "" : r.last().picture());
+        EXPECT_EQ(last_line(r.err).rfind("volswp: error 67 ", 0), 0u) << r.err;
         EXPECT_TRUE(w.files() == before);
     }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <tuple>
 
 #include "outputs_fixture.h"
 #include "raw_iso.h"
@@ -108,6 +110,75 @@ TEST(HostileOutput, OnATerminalTheSequenceNeverReachesIt) {
     EXPECT_NE(run.output.find("dosbox\\x1b]0;OWNED\\x07.conf line 2: mount: a quote is never closed"),
               std::string::npos)
         << run.output;
+}
+
+// The lines of a text, each without its end.
+std::vector<std::string> lines_in(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A line that only a line feed from outside could have begun.
+std::string forged_line(const std::string& text) {
+    for (const std::string& line : lines_in(text))
+        if (line.starts_with("X ") || line.starts_with("area 9") || line.starts_with("total: 9")) return line;
+    return "";
+}
+
+// Fields with line feeds (an area name, a disk's description with a CR, as a control file's
+// line cannot hold a line feed, a label variable, a drive's host path) against the same
+// fields with blanks: every report has the same lines, the line feeds shown where the
+// blanks are, and no line of them is forged.
+TEST(HostileOutput, ALineFeedFromOutsideMakesNoLineOfItsOwn) {
+    struct Outcome {
+        RunResult plan, drives, end, run;
+    };
+    const auto run_with = [](const std::string& feed, const std::string& cr) {
+        World w;
+        Board b = outputs::small_board({{10, "ONE\\ID.TXT", "GAMES" + cr + "1"}, outputs::utils, outputs::cdrom});
+        b.areas[0].name = "Games" + feed + "area 9 X" + feed + "total: 9";
+        lay_out(w, b);
+        insert_disk(w, 'E', outputs::games);
+        insert_disk(w, 'F', outputs::utils);
+        w.env["VOLSWP_LABEL_F"] = "F" + feed + "X F";
+        // G: an empty directory whose host path holds the line feed.
+        const fs::path g = w.root / ("g" + feed + "X G");
+        fs::create_directories(g);
+        w.map_drive('G', g);
+        Outcome o{w.run({"--plan"}), w.run({"--drives"}), {}, {}};
+        o.end = run_to_end(w);
+        // The run stops at drive E:, a directory of that name holding none of the disks.
+        fs::remove_all(w.drive('E'));
+        w.map_drive('E', g);
+        o.run = w.run();
+        return o;
+    };
+    const Outcome plain = run_with(" ", " ");
+    const Outcome fed = run_with("\n", "\r");
+    for (const auto& [what, with_blanks, with_feeds] :
+         {std::tuple{"--plan", plain.plan.out, fed.plan.out}, std::tuple{"--drives", plain.drives.out, fed.drives.out},
+          std::tuple{"the stop line", plain.run.err, fed.run.err}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(lines_in(with_feeds).size(), lines_in(with_blanks).size()) << with_feeds;
+        EXPECT_EQ(forged_line(with_feeds), "") << with_feeds;
+        EXPECT_EQ(first_control(with_feeds), "") << with_feeds;
+        EXPECT_NE(with_feeds.find("\\x0a"), std::string::npos) << with_feeds;
+    }
+    EXPECT_NE(fed.plan.out.find("area 1 Games\\x0aarea 9 X\\x0atotal: 9, group 10"), std::string::npos) << fed.plan.out;
+    EXPECT_NE(fed.plan.out.find("entry 1 (line 4) GAMES\\x0d1;"), std::string::npos) << fed.plan.out;
+    EXPECT_NE(fed.drives.out.find("label F\\x0aX F  serial"), std::string::npos) << fed.drives.out;
+    EXPECT_NE(fed.drives.out.find("/g\\x0aX G  directory  ready"), std::string::npos) << fed.drives.out;
+    EXPECT_EQ(fed.plan.exit_code, plain.plan.exit_code);
+    // The end line names the disk by its description, the CR shown.
+    EXPECT_EQ(fed.end.exit_code, 0) << fed.end.err;
+    ASSERT_EQ(lines_in(fed.end.err).size(), 1u) << fed.end.err;
+    EXPECT_NE(fed.end.err.find(" E: GAMES\\x0d1 full update;"), std::string::npos) << fed.end.err;
+    EXPECT_EQ(first_control(fed.end.err), "") << fed.end.err;
+    EXPECT_EQ(fed.run.exit_code, 1);
+    ASSERT_EQ(lines_in(fed.run.err).size(), 1u) << fed.run.err;
+    EXPECT_NE(fed.run.err.find("/g\\x0aX G, from VOLSWP_DRIVE_E)"), std::string::npos) << fed.run.err;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "board_support.h"
 #include "iso_authoring.h"
+#include "raw_iso.h"
 #include "world.h"
 
 namespace e2e {
@@ -72,6 +73,32 @@ RunOptions one_key() {
     RunOptions o;
     o.keys = {"x"};
     return o;
+}
+
+// A directory A that is the image's root again: A\A\...\A\P.TXT opens at any depth, but DOS
+// opens no path longer than 80 characters, "E:\" and the name included. The probe passes over
+// the longer ones as over missing files, without looking them up: the thousand steps take no
+// longer than one.
+TEST(IsoImageDrives, AProbePathLongerThanDosOpensIsNotFound) {
+    const auto steps = [](int n) {
+        std::string path;
+        for (int i = 0; i < n; ++i) path += "A\\";
+        return path + "P.TXT";
+    };
+    World w;
+    Board b;
+    b.areas = {{1, "Thousand"}, {2, "Eighty-four"}, {3, "Eighty"}};
+    b.control_file =
+        control_for({{1, steps(1000), "THOUSAND"}, {2, steps(38), "EIGHTY-FOUR"}, {3, steps(36), "EIGHTY"}}, 1);
+    lay_out(w, b);
+    raw_iso::write(w.root / "deep.iso", "DEEP", {{"A", "", true}, {"P.TXT;1", "probe\r\n"}});
+    w.map_drive('E', w.root / "deep.iso");
+    ASSERT_EQ(("E:\\" + steps(36)).size(), 80u);
+    const RunResult r = w.run({"--plan"});
+    ASSERT_FALSE(r.hung);
+    EXPECT_NE(r.out.find(": disk entry 3 (line 5) EIGHTY; previous disk none; full update"), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST(IsoImageDrives, EachDriveRecognisesTheDiskInItsImage) {

@@ -644,7 +644,6 @@ std::vector<unsigned> suite_seeds() {
     return seeds;
 }
 
-
 class RandomBoard : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomBoard, ThePlanWritesNothingAndTheRunChangesWhatItNames) {

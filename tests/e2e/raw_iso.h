@@ -15,8 +15,9 @@ namespace e2e::raw_iso {
 inline constexpr std::uint32_t block = 2048;
 
 struct File {
-    std::string name;   // as the record holds it ("LAST.TXT;1")
-    std::string bytes;  // the file's contents
+    std::string name;         // as the record holds it ("LAST.TXT;1")
+    std::string bytes;        // the file's contents
+    bool root_again = false;  // a directory record that is the root itself, no file
 };
 
 inline void put32(std::string& b, std::size_t at, std::uint32_t v) {
@@ -76,6 +77,10 @@ inline void write(const std::filesystem::path& image, const std::string& volume_
     add(record(std::string(1, '\1'), root_block, directory_bytes, true));
     std::string data;
     for (const File& f : files) {
+        if (f.root_again) {
+            add(record(f.name, root_block, directory_bytes, true));
+            continue;
+        }
         add(record(f.name, f.bytes.empty() ? 0 : data_block, static_cast<std::uint32_t>(f.bytes.size()), false));
         if (f.bytes.empty()) continue;
         std::string padded = f.bytes;

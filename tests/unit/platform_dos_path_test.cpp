@@ -131,6 +131,21 @@ TEST(DosPathListingName, EightThreeAndShortForms) {
     EXPECT_EQ(dos::full_dos_path('C', {"srv", "Ra"}), "C:\\SRV\\RA");
 }
 
+// "E:\" and the names with their backslashes: 80 characters in all is the most DOS opens.
+TEST(DosPathLength, EightyCharactersDriveAndNameIncluded) {
+    const auto path_of = [](std::size_t names, std::size_t last) {
+        rules::Names out(names, "A");
+        out.emplace_back(last, 'P');
+        return out;
+    };
+    EXPECT_TRUE(dos::fits_dos_path({}));
+    EXPECT_TRUE(dos::fits_dos_path(path_of(0, 77)));   // E:\ and 77
+    EXPECT_FALSE(dos::fits_dos_path(path_of(0, 78)));  // 81
+    EXPECT_TRUE(dos::fits_dos_path(path_of(36, 5)));   // 3 + 36 * 2 + 5 = 80
+    EXPECT_FALSE(dos::fits_dos_path(path_of(36, 6)));
+    EXPECT_FALSE(dos::fits_dos_path(path_of(1000, 5)));
+}
+
 TEST(CommandTextParse, SplitsAtTheLastGreaterThan) {
     const struct {
         const char* text;

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace iso;
+using namespace std::string_literals;
 using Bytes = std::string;
 
 void put32(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -333,6 +334,39 @@ TEST(Iso9660Tree, ADirectoryOfDirectoriesLeadingBackToItIsPairedWithoutReadingTh
     EXPECT_LT(disk.reads, 40'000u);
 }
 
+// A directory "A" that is its own parent, with a file beside it: A\A\...\A\P.TXT is there at
+// any depth. DOS follows a path one name longer at each step, each time from the root; the
+// disk is read for each new name only, so the blocks read grow with the depth, not its square.
+TEST(Iso9660Tree, APathFollowedOneNameLongerAtEachStepIsReadOnceForEachName) {
+    TestDisk disk;
+    disk.descriptors();
+    disk.put(20, dots(20) + record("A", 20, 2048, true) + record("P.TXT;1", 40, 5, false));
+    disk.put(40, "hello");
+    const DiskTree tree = disk.tree();
+    for (const std::size_t depth : {100u, 1000u}) {
+        SCOPED_TRACE(depth);
+        disk.reads = 0;
+        std::vector<std::string> path;
+        for (std::size_t i = 0; i < depth; ++i) {
+            path.emplace_back(i % 2 ? "a" : "A");  // the name as written, in either case
+            const auto located = tree.locate(path);
+            ASSERT_TRUE(located && located->directory());
+        }
+        path.emplace_back("P.TXT");
+        const auto file = tree.locate(path);
+        ASSERT_TRUE(file && file->entry);
+        EXPECT_EQ(file->entry->record.data, Extent({40, 5}));
+        EXPECT_LE(disk.reads, depth + 1);  // the root's one block for each name
+    }
+    // Another path, or a shorter one, is followed afresh from where it leaves the last.
+    EXPECT_FALSE(tree.locate({"A", "P.TXT", "A"}));
+    EXPECT_FALSE(tree.locate({"A", "B"}));
+    const auto back = tree.locate({"A", "P.TXT"});
+    ASSERT_TRUE(back && back->entry);
+    EXPECT_FALSE(back->directory());
+    EXPECT_TRUE(tree.locate({}) && !tree.locate({})->entry);
+}
+
 TEST(Iso9660Label, TheJolietIdentifierUnlessItIsBlankOrBeginsThePrimaryOne) {
     const auto descriptor = [](const Bytes& id) {
         Bytes d(2048, '\0');
@@ -394,6 +428,10 @@ TEST(CueSheet, TheFirstTrackItsFileModeAndSectors) {
         {"a bad time", "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:60:00\n", std::nullopt},
         {"a quote never closed", "FILE \"a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", std::nullopt},
         {"no sheet at all", std::string(3000, '\0'), std::nullopt},
+        // The host would open the name cut at the NUL: "a.bin".
+        {"a NUL in a quoted name",
+         std::string("FILE \"a.bin\0.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"s), std::nullopt},
+        {"a NUL in a name", "FILE a.bin\0x BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"s, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

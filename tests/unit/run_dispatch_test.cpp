@@ -126,10 +126,9 @@ TEST(Switches, RequestsAnywhereAndSlipsRunNothing) {
         EXPECT_EQ(r.slip, c.slip) << c.tail;
     }
     EXPECT_EQ(run::slip_text("--fsat is no switch of volswp"),
-              "volswp: --fsat is no switch of volswp; nothing was run\n"
-              "Usage: volswp [/FAST | /V]\n"
-              "       volswp --plan [/FAST]\n"
-              "       volswp --drives | --help | -h | /? | --version\n");
+              (std::vector<std::string>{"volswp: --fsat is no switch of volswp; nothing was run",
+                                        "Usage: volswp [/FAST | /V]", "       volswp --plan [/FAST]",
+                                        "       volswp --drives | --help | -h | /? | --version"}));
 }
 
 TEST(FatalError, TextWithTheSignPosition) {

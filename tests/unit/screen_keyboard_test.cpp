@@ -1,8 +1,10 @@
 // Where one key from a terminal ends: a whole escape sequence or UTF-8 character is one key.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/os/standard_streams.h"
 #include "platform/os/terminal_text.h"
 
 namespace {
@@ -49,8 +51,9 @@ TEST(VisibleText, ControlsAndBytesThatAreNoUtf8AreShownAsHex) {
     const struct {
         std::string text, shown;
     } cases[] = {
-        {"C:\\RA\\FILES.RA line 3\n", "C:\\RA\\FILES.RA line 3\n"},
-        {"DOS line\r\nCR alone\rover\n", "DOS line\\x0d\nCR alone\\x0dover\n"},
+        {"C:\\RA\\FILES.RA line 3", "C:\\RA\\FILES.RA line 3"},
+        {"area 1 A\ntotal: 9\n", "area 1 A\\x0atotal: 9\\x0a"},  // a line feed makes no line
+        {"DOS line\r\nCR alone\rover", "DOS line\\x0d\\x0aCR alone\\x0dover"},
         {"\x1b]0;OWNED\x07\x1b[2J", "\\x1b]0;OWNED\\x07\\x1b[2J"},
         {std::string("\0\t\r\x7f", 4), "\\x00\\x09\\x0d\\x7f"},
         {"A\x9b"
@@ -67,6 +70,27 @@ TEST(VisibleText, ControlsAndBytesThatAreNoUtf8AreShownAsHex) {
         {"end \xc3", "end \\xc3"},
     };
     for (const auto& c : cases) EXPECT_EQ(os::visible_text(c.text), c.shown) << c.text;
+}
+
+// Only the end of each line the program writes is a raw line feed: a field from outside that
+// holds one, even at its very end, cannot make a line of its own.
+TEST(VisibleText, EachLineEndsOnceAndItsOwnLineFeedsAreShown) {
+    const struct {
+        std::vector<std::string> lines;
+        std::string written;
+    } cases[] = {
+        {{}, ""},
+        {{""}, "\n"},
+        {{"area 1 X\ntotal: 0 areas", "total: 1 areas"}, "area 1 X\\x0atotal: 0 areas\ntotal: 1 areas\n"},
+        {{"volswp: stop\n", "end"}, "volswp: stop\nend\n"},  // its end given, not doubled
+        {{"name\n\n"}, "name\\x0a\n"},                       // a field's line feed before the end
+        {{"\n"}, "\n"},
+        {{"CR\r\n"}, "CR\\x0d\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::visible_lines(c.lines), c.written) << testing::PrintToString(c.lines);
+    EXPECT_EQ(os::lines_of("Usage: a\n       b\n"), (std::vector<std::string>{"Usage: a", "       b"}));
+    EXPECT_EQ(os::lines_of("a\n\nlast"), (std::vector<std::string>{"a", "", "last"}));
+    EXPECT_TRUE(os::lines_of("").empty());
 }
 
 }  // namespace

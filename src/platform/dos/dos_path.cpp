@@ -163,6 +163,13 @@ std::string dir_listing_name(std::string_view name, int short_form_number) {
     return padded(base + number, base_length_8_3) + " " + padded(extension, extension_length_8_3);
 }
 
+bool fits_dos_path(const rules::Names& names) {
+    std::size_t length = 3;  // "E:\"
+    for (std::size_t i = 0; i < names.size() && length <= longest_dos_path; ++i)
+        length += names[i].size() + (i > 0 ? 1 : 0);
+    return length <= longest_dos_path;
+}
+
 std::string full_dos_path(char drive, const rules::Names& names) {
     std::string out{rules::upper(drive), ':'};
     if (names.empty()) return out + "\\";

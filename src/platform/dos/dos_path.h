@@ -2,6 +2,7 @@
 // DOS paths as text: "E:\SHARE\INDEX.TXT", "x.lax", "\RA\FILES", "C:RA/FILES". The rules here
 // are pure (no file system); host.cpp walks the parsed names on a drive.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,5 +46,13 @@ bool fits_8_3(std::string_view name);
 
 // "C:\" for the root, "C:\SRV\RA" below it: the letter and the names upper case.
 std::string full_dos_path(char drive, const rules::Names& names);
+
+// The longest full path DOS opens, its drive and its last name included: a longer one is not
+// there for DOS (path not found, 76). The probe passes over such a path without a lookup; the
+// other operations take the host's longer paths as they come.
+inline constexpr std::size_t longest_dos_path = 80;
+// Whether the names from a drive's root make a full path DOS opens ("E:\" and the names with a
+// backslash between each two).
+bool fits_dos_path(const rules::Names& names);
 
 }  // namespace dos

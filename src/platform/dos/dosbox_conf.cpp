@@ -98,6 +98,7 @@ bool takes_value(const std::string& command, const std::string& option) {
 
 struct Arguments {
     bool unmount = false;
+    std::string unmount_letter;  // the word right after -u
     std::optional<std::string> type, file_system, label;
     std::vector<std::string> positional;
     std::optional<std::string> stray_switch;  // imgmount: a switch it does not know, the first
@@ -114,8 +115,12 @@ Arguments sort_arguments(const std::string& command, const std::vector<std::stri
             continue;
         }
         const std::string option = rules::lower_case(word);
+        // The emulator unmounts only the drive whose letter follows -u; a -u that ends the line
+        // is passed over, and the line mounts as it would without it.
         if (option == "-u") {
+            if (i + 1 == words.size()) continue;
             a.unmount = true;
+            a.unmount_letter = words[++i];
             continue;
         }
         if (!takes_value(command, option)) {
@@ -179,9 +184,8 @@ void refuse(ConfReading& r, char letter, const ConfPlace& place, const std::stri
 }
 
 void read_unmount(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& command) {
-    if (a.positional.empty()) return fail(r, place, command + " -u: no drive letter");
-    const std::optional<char> letter = drive_letter(a.positional.front());
-    if (!letter) return fail(r, place, no_letter(command + " -u", a.positional.front()));
+    const std::optional<char> letter = drive_letter(a.unmount_letter);
+    if (!letter) return fail(r, place, no_letter(command + " -u", a.unmount_letter));
     r.commands.push_back({ConfCommand::Action::unmount, *letter, {}, std::nullopt, {}, place});
 }
 

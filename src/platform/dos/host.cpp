@@ -145,6 +145,14 @@ drives::Drive* drive_of(const Host& host, const DosPath& path) {
     return impl.drive(path.drive.value_or(impl.current_drive));
 }
 
+bool within_dos_path_length(const Host& host, std::string_view dos_path) {
+    const std::optional<DosPath> path = try_parse_dos_path(dos_path);
+    if (!path) return true;
+    const Host::Impl& impl = host.impl();
+    const char letter = path->drive.value_or(impl.current_drive);
+    return fits_dos_path(apply_dots(path->rooted ? rules::Names{} : impl.current_directory_of(letter), path->names));
+}
+
 ResolvedPath resolve(const Host& host, std::string_view dos_path) { return resolve(host, parse_dos_path(dos_path)); }
 
 ResolvedPath resolve(const Host& host, const DosPath& path) {
@@ -240,18 +248,18 @@ const std::string& Host::command_tail() const { return impl_->command_tail; }
 const std::vector<std::string>& Host::environment() const { return impl_->environment; }
 std::optional<std::string> Host::variable(std::string_view name) const { return lookup(impl_->environment, name); }
 
-void Host::message(std::string_view text) {
-    if (text.empty()) return;
-    if (impl_->held_messages) impl_->held_messages->append(text);
-    else os::write_standard_error(text);
+void Host::message(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (impl_->held_messages) impl_->held_messages->insert(impl_->held_messages->end(), lines.begin(), lines.end());
+    else os::write_standard_error(lines);
 }
 
 void Host::hold_messages() {
     if (!impl_->held_messages) impl_->held_messages.emplace();
 }
 
-std::string Host::release_messages() {
-    std::string held = impl_->held_messages.value_or(std::string());
+std::vector<std::string> Host::release_messages() {
+    std::vector<std::string> held = impl_->held_messages.value_or(std::vector<std::string>());
     impl_->held_messages.reset();
     return held;
 }

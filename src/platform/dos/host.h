@@ -45,10 +45,11 @@ public:
 
     // The messages of the built-in command interpreter go to standard error, except while
     // they are held (the screen is live on the terminal that standard error shares): then they
-    // are kept until released, and release gives them back in the order they came.
-    void message(std::string_view text);
+    // are kept until released, and release gives them back in the order they came. Lines
+    // without their ends, as the standard streams take them.
+    void message(const std::vector<std::string>& lines);
     void hold_messages();
-    std::string release_messages();
+    std::vector<std::string> release_messages();
 
     // Complete only in platform/dos/inside/host_impl.h, which the layers above platform/ cannot
     // include: for them this is a reference to nothing they can use.
@@ -60,5 +61,10 @@ private:
     explicit Host(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether DOS could open the path at all: its full path (the current directory put before a
+// relative one, the dots taken away) is at most longest_dos_path characters (dos_path.h). A
+// text that is no path is left to the operation that refuses it.
+bool within_dos_path_length(const Host&, std::string_view dos_path);
 
 }  // namespace dos

@@ -89,8 +89,13 @@ PathTarget target_of(const std::string& path) {
             now.kind = PathTarget::Kind::cue_bin;
             now.file = FileState::of(st);
             now.sheet = std::move(*sheet);
-            if (const auto image = iso::cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
-                now.bin = FileState::of(st);
+            try {
+                if (const auto image = iso::cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
+                    now.bin = FileState::of(st);
+            } catch (const os::DosError&) {
+                // No descriptor left to read the sheet: the drive made now meets it, and the BIN
+                // is looked for again once the sheet can be read.
+            }
         }
     } else if (S_ISBLK(st.st_mode)) {
         now.kind = PathTarget::Kind::device;

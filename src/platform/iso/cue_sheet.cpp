@@ -78,7 +78,8 @@ std::optional<std::pair<std::string, bool>> file_of(std::string_view rest) {
         name = rest.substr(0, blank);
         type = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(blank));
     }
-    if (name.empty()) return std::nullopt;
+    // A NUL ends a host path early: the sheet would name another file than it spells.
+    if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
     return std::pair{std::string(name), type.empty() || rules::upper_case(type) == "BINARY"};
 }
 
@@ -118,7 +119,8 @@ std::optional<std::string> read_sheet(const std::string& path) {
     os::Descriptor fd;
     try {
         fd = os::open_regular_file(path, O_RDONLY, os::MissingFile::fails, 0);
-    } catch (const os::DosError&) {
+    } catch (const os::DosError& e) {
+        os::pass_on_process_trouble(e);
         return std::nullopt;
     }
     std::string text(largest_sheet + 1, '\0');

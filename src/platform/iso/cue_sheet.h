@@ -21,7 +21,8 @@ struct CueTrack {
 };
 
 // The first track of a sheet; nothing when the sheet gives no track in a file or no INDEX 01
-// for it, or a line of it cannot be read. Keywords in any case; a FILE name quoted or not.
+// for it, or a line of it cannot be read (a FILE name with a NUL in it among them). Keywords
+// in any case; a FILE name quoted or not.
 std::optional<CueTrack> first_track(std::string_view sheet);
 
 // The CUE sheet a drive variable's path stands for, links followed: the file itself when its
@@ -36,7 +37,8 @@ struct CueImage {
 };
 
 // Where the first track's blocks are; nothing when the sheet cannot be read, is larger than a
-// sheet can be, or its first track is not a MODE1 data track in a binary file. The FILE name
+// sheet can be, or its first track is not a MODE1 data track in a binary file. A sheet that
+// cannot be opened for want of a descriptor throws DosError 67. The FILE name
 // is taken from the sheet's directory (as written, else its last part there). `cue_path` as
 // cue_sheet_of gives it.
 std::optional<CueImage> cue_image(const std::string& cue_path);

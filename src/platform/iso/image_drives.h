@@ -10,7 +10,8 @@
 namespace iso {
 
 // The image's file tree, read-only. A file that is no readable image is a drive that is not
-// ready. The label is the volume identifier, else the given one.
+// ready; one that cannot be opened for want of a descriptor is a drive whose every operation
+// throws DosError 67. The label is the volume identifier, else the given one.
 std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::string& image_path,
                                                     std::optional<std::string> label);
 // The same for the first track of a CUE sheet's BIN (see cue_sheet.h). A sheet that cannot be

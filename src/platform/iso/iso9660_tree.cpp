@@ -134,6 +134,26 @@ DirectoryPair DiskTree::inside(const Entry& entry) const {
     return own;
 }
 
+std::optional<Located> DiskTree::locate(const std::vector<std::string>& path) const {
+    std::size_t kept = 0;
+    while (kept < last_path_.size() && kept < path.size() && last_path_[kept].name == path[kept]) ++kept;
+    last_path_.resize(kept);
+    for (std::size_t i = kept; i < path.size(); ++i) {
+        DirectoryPair directory = root();
+        if (i > 0) {
+            Step& parent = last_path_[i - 1];
+            if (!parent.entry.record.directory) return std::nullopt;
+            if (!parent.inside) parent.inside = inside(parent.entry);
+            directory = *parent.inside;
+        }
+        std::optional<Entry> found = find(directory, path[i]);
+        if (!found) return std::nullopt;
+        last_path_.push_back({path[i], std::move(*found), std::nullopt});
+    }
+    if (path.empty()) return Located{};
+    return Located{last_path_[path.size() - 1].entry};
+}
+
 void DiskTree::for_each(const DirectoryPair& directory, const std::function<void(const Record&)>& visit) const {
     const bool primary = directory.primary.has_value();
     const std::optional<Extent> listed = primary ? directory.primary : directory.joliet;

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct Entry {
     DirectoryPair parent;
 };
 
+// A path followed from the root: its last entry, nothing for the root itself.
+struct Located {
+    std::optional<Entry> entry;
+    bool directory() const { return !entry || entry->record.directory; }
+};
+
 class DiskTree {
 public:
     DiskTree(ReadBlocks read, Volume volume) : read_(std::move(read)), volume_(std::move(volume)) {}
@@ -50,6 +57,11 @@ public:
     std::optional<Entry> find(const DirectoryPair& directory, const std::string& wanted) const;
     // The directory an entry that is one stands for, in both trees where it can be paired.
     DirectoryPair inside(const Entry& directory) const;
+    // Follows the names from the root with find and inside; nothing when a name is missing or
+    // one on the way is a file. A DOS path is followed one name longer at each step, so the
+    // names of the last path followed are kept and the part of it that a path begins with is
+    // not looked up again: a path costs its own steps, not the square of its depth.
+    std::optional<Located> locate(const std::vector<std::string>& path) const;
     // The entries as DOS lists them, in the order the directory keeps them: the primary
     // tree's, or the Joliet tree's for a directory that has no counterpart there. Throws
     // DosError 57 when the directory cannot be read.
@@ -68,8 +80,16 @@ private:
     std::vector<std::uint32_t> signature(Extent directory, Tree tree, std::uint64_t& blocks_left) const;
     const Pairs& pairs_below(Extent primary, Extent joliet) const;
 
+    // One name of the last path followed: its entry and, once asked for, the directory it is.
+    struct Step {
+        std::string name;
+        Entry entry;
+        std::optional<DirectoryPair> inside;
+    };
+
     ReadBlocks read_;
     Volume volume_;
+    mutable std::vector<Step> last_path_;
     // Pairings already made, by the primary and Joliet blocks of their parent. Pairing reads
     // every subdirectory once, and each DOS operation follows its path from the root afresh.
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, Pairs> pairings_;

@@ -27,10 +27,13 @@ constexpr std::uint64_t image_identity_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t joliet_only_bit = std::uint64_t{1} << 32;
 
 // An open image, closed when the last drive or file that reads it lets go; or why there is
-// none beyond its being no readable ISO 9660 disk (a FIFO or a device where the file should be).
+// none beyond its being no readable ISO 9660 disk (a FIFO or a device where the file should be);
+// or the process's trouble that kept it from being opened (no descriptor left), which every
+// operation on the drive meets.
 struct OpenedDisk {
     std::shared_ptr<const DiskTree> tree;
     std::string not_ready_reason;
+    std::optional<os::DosError> trouble;
 };
 
 OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, std::string_view what) {
@@ -38,15 +41,16 @@ OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, st
     try {
         blocks = std::make_shared<const os::SectorFile>(os::SectorFile::open(path, layout));
     } catch (const os::DosError& e) {
+        if (e.number == os::error::too_many_files) return {nullptr, {}, e};
         if (e.reason.empty()) return {};
-        return {nullptr, std::string(what) + " " + path + ": " + e.reason};
+        return {nullptr, std::string(what) + " " + path + ": " + e.reason, std::nullopt};
     }
     ReadBlocks read = [blocks](std::uint64_t first, std::size_t count, std::uint8_t* into) {
         return blocks->read(first, count, into);
     };
     auto volume = read_volume(read);
     if (!volume) return {};
-    return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}};
+    return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}, std::nullopt};
 }
 
 class ImageFile final : public drives::DriveFile {
@@ -81,17 +85,11 @@ private:
     Extent data_;
 };
 
-// A name followed from the root: its entry, nothing for the root itself.
-struct Located {
-    std::optional<Entry> entry;
-    bool directory() const { return !entry || entry->record.directory; }
-};
-
 class ImageDrive final : public drives::Drive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
         : drives::Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
-          given_label_(std::move(label)) {
+          trouble_(std::move(disk.trouble)), given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
@@ -103,6 +101,7 @@ public:
     // A file that is no readable image is a drive with no readable disk.
     void check_ready() const override {
         if (disk_) return;
+        if (trouble_) throw *trouble_;
         os::DosError e{os::error::device_error};
         e.reason = not_ready_reason_;
         throw e;
@@ -183,17 +182,7 @@ private:
     // file.
     std::optional<Located> locate(const rules::Names& path) const {
         check_ready();
-        Located found;
-        DirectoryPair directory = disk_->root();
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            if (i > 0) {
-                if (!found.directory()) return std::nullopt;
-                directory = disk_->inside(*found.entry);
-            }
-            found.entry = disk_->find(directory, path[i]);
-            if (!found.entry) return std::nullopt;
-        }
-        return found;
+        return disk_->locate(path);
     }
 
     DirectoryPair directory_at(const rules::Names& directory) const {
@@ -204,6 +193,7 @@ private:
 
     std::shared_ptr<const DiskTree> disk_;
     std::string not_ready_reason_;
+    std::optional<os::DosError> trouble_;
     std::optional<std::string> given_label_;
     std::uint64_t identity_ = image_identity_bit;
 };
@@ -218,7 +208,12 @@ std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::stri
 
 std::unique_ptr<drives::Drive> make_cue_bin_drive(char letter, const std::string& cue_path,
                                                   std::optional<std::string> label) {
-    const auto image = cue_image(cue_path);
+    std::optional<CueImage> image;
+    try {
+        image = cue_image(cue_path);
+    } catch (const os::DosError& e) {
+        return std::make_unique<ImageDrive>(letter, cue_path, OpenedDisk{nullptr, {}, e}, std::move(label));
+    }
     OpenedDisk disk = image ? open_disk(image->bin, image->layout, "BIN file") : OpenedDisk{};
     return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }

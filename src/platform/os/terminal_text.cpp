@@ -68,7 +68,7 @@ std::string visible_text(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = utf8_character_length(text.substr(i));
         const bool shown = n > 1 ? !(at(i) == 0xC2 && at(i + 1) < 0xA0)  // C1 controls as UTF-8
-                                 : n == 1 && (text[i] == '\n' || (at(i) >= 0x20 && at(i) < 0x7F));
+                                 : n == 1 && at(i) >= 0x20 && at(i) < 0x7F;
         if (shown) {
             out.append(text.substr(i, n));
             i += n;

@@ -12,10 +12,11 @@ namespace os {
 // end inside a key that may still be arriving; an empty text gives 0 as well.
 std::size_t terminal_key_length(std::string_view bytes);
 
-// Text as a terminal shows it and obeys nothing in it: line feeds, printable ASCII and whole
-// UTF-8 characters stay; every other byte (the C0 and C1 controls and DEL, also as UTF-8, and
-// bytes that are no UTF-8) is shown as \xHH. Whatever a label, a path or a command's message
-// holds from outside, the line stays what it looks like.
+// A line as a terminal shows it and obeys nothing in it: printable ASCII and whole UTF-8
+// characters stay; every other byte (the C0 controls, line feeds among them, the C1 controls
+// and DEL, also as UTF-8, and bytes that are no UTF-8) is shown as \xHH. Whatever a label, a
+// path or a command's message holds from outside, the line stays one line and what it looks
+// like.
 std::string visible_text(std::string_view text);
 
 }  // namespace os

@@ -20,12 +20,18 @@ namespace shell {
 
 namespace {
 
-void to_standard_error(dos::Host& host, std::string_view text) { host.message(text); }
+// A command's message is DOS text whose line ends are its own.
+void to_standard_error(dos::Host& host, std::string_view text) { host.message(os::lines_of(text)); }
 
-// A command writes DOS text; on the host's standard output its lines end as the host's do.
+// A command writes DOS text, its lines ended by CR LF; on the host's standard output they end
+// as the host's do, and a line feed alone is a byte of the line.
 void to_standard_output(std::string_view text) {
-    std::string lines(text);
-    for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find("\r\n");
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+    }
     os::write_standard_output(lines);
 }
 

@@ -55,7 +55,7 @@ struct Host::Impl {
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
     char current_drive = 'C';
     rules::Names current_directory;  // on the current drive: actual names from its root
-    std::optional<std::string> held_messages;
+    std::optional<std::vector<std::string>> held_messages;
     // What flush_changed_files() forces to the disk, each file once, in the order of its
     // first change; and a changed file that could not be put there (memory ran out): the
     // flush fails on it rather than pass it over.
