@@ -15,6 +15,8 @@ inline constexpr std::chrono::seconds runs_together{1200};
 inline constexpr std::chrono::seconds emulator_run{300};
 // A picture still to arrive on a terminal.
 inline constexpr std::chrono::seconds picture{120};
+// A file system of the tests to be mounted, or to end once unmounted.
+inline constexpr std::chrono::seconds file_system{120};
 
 // The text of a failure at a guard, so that nobody takes it for a missed speed target.
 inline constexpr const char* message = "hang: killed at the hang guard (a hang, not a speed target)";
