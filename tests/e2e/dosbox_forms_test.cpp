@@ -107,7 +107,8 @@ protected:
         const std::map<char, std::set<std::string>> emulator = emulator_drives(forms, conf);
 
         const dos::Host host =
-            dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string()},
+            dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string(),
+                                   "VOLSWP_EMULATOR=dosbox-0.74"},
                                   (root / "conf").string());
         ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
         const std::vector<std::string> notes = dos::configuration_notes(host);

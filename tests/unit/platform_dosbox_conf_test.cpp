@@ -186,6 +186,148 @@ TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
               "dosbox.conf line 2: mount C: \"~/bbs\": ~ stands for the home directory, and HOME is not set");
 }
 
+// The map each emulator's rules give the lines, or "!" and the fault that stops the reading.
+std::string map_under(names::Emulator e, const std::vector<std::string>& lines) {
+    dos::ConfContext c = context;
+    c.emulator = e;
+    c.last_directory = "/last";
+    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    if (r.error) return "!" + *r.error;
+    return map_text(dos::apply_conf_commands(r.commands, e));
+}
+
+TEST(DosboxConf, EachEmulatorReadsTheLineFormsByItsOwnRules) {
+    const struct {
+        const char* form;
+        std::vector<std::string> lines;  // after "[autoexec]", which is line 1
+        const char* dosbox_074;
+        const char* staging_082;
+        const char* staging;
+        const char* dosbox_x;
+    } cases[] = {
+        {"the -t value in capitals",
+         {"imgmount e /x.iso -t ISO", "mount f /f -t Cdrom", "imgmount g /y.iso -fs Iso"},
+         "",
+         "",
+         "",
+         "E=/x.iso@2 F=/f@3 G=/y.iso@4"},
+        {"imgmount of a CD image without -t",
+         {"imgmount e /a.iso", "imgmount f /b.CUE", "imgmount g /c.bin", "imgmount h /d.chd", "imgmount i /e.img"},
+         "",
+         "",
+         "E=/a.iso@2 F=/b.CUE@3 G=/c.bin@4",
+         "E=/a.iso@2 F=/b.CUE@3 G=/c.bin@4 H=/d.chd@5"},
+        {"imgmount's switches",
+         {"imgmount e /a.iso -t iso -ro", "imgmount f /b.iso -t iso -ide", "imgmount g /c.iso -t iso -label X",
+          "imgmount h /d.iso -t iso -chs 1,2,3"},
+         "",
+         "E=/a.iso@2 F=/b.iso@3",
+         "E=/a.iso@2 F=/b.iso@3 G=/c.iso@4 H=/d.iso@5",
+         "E=/a.iso@2 F=/b.iso@3 G=/c.iso@4 H=/d.iso@5"},
+        {"DOSBox-X ends the images at a switch it does not know",
+         {"imgmount e /a.iso -unknown /b.iso -t iso"},
+         "",
+         "",
+         "",
+         "E=/a.iso@2"},
+        {"mount's switches: -ro, -pr and -nl",
+         {"mount c /c", "mount e /e -ro", "mount c /d -nl", "mount f cds -pr"},
+         "C=/c@2 E=/e@3 F=/conf/cds@5",
+         "C=/c@2 E=/e@3 F=/last/cds@5",
+         "C=/c@2 E=/e@3 F=/last/cds@5",
+         "C=/c@2 D=/d@4 E=/e@3 F=/conf/cds@5"},
+        {"imgmount -pr from the last file's directory",
+         {"imgmount e f.iso -t iso -pr"},
+         "",
+         "",
+         "E=/last/f.iso@2",
+         "E=/conf/f.iso@2"},
+        {"unmount after the letter, and DOSBox-X's remount",
+         {"mount e /e", "mount f /f", "mount f /g -u", "imgmount -u e /e.iso -t iso"},
+         "F=/f@3",
+         "F=/f@3",
+         "F=/f@3",
+         "E=/e.iso@5 F=/g@4"},
+        {"the letter and -u alone",
+         {"mount e /e", "mount e -u"},
+         "!dosbox.conf line 3: mount E: no directory",
+         "",
+         "",
+         ""},
+        {"CD drives: 7, or 15 under DOSBox-X",
+         {"imgmount d /d.iso -t iso", "imgmount e /e.iso -t iso", "imgmount f /f.iso -t iso",
+          "imgmount g /g.iso -t iso", "imgmount h /h.iso -t iso", "imgmount i /i.iso -t iso",
+          "imgmount j /j.iso -t iso", "imgmount k /k.iso -t iso", "imgmount l /l.iso -t iso"},
+         "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8",
+         "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8",
+         "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8",
+         "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8 K=/k.iso@9 L=/l.iso@10"},
+        {"a directory as a CD with mount -t iso",
+         {"mount e /cd -t iso"},
+         "",
+         "E=/cd@2",
+         "E=/cd@2",
+         ""},
+        {"a #DOSBOX-X: comment line is a command to DOSBox-X",
+         {"#DOSBOX-X: mount e /e", "#dosbox-x:mount f /f"},
+         "",
+         "",
+         "",
+         "E=/e@2 F=/f@3"},
+        {"labels: DOSBox-X keeps them as written",
+         {"mount e /e -label Board", "mount f /f -t cdrom -label Disk"},
+         "E=/e[BOARD]@2 F=/f[Disk]@3",
+         "E=/e[BOARD]@2 F=/f[Disk]@3",
+         "E=/e[BOARD]@2 F=/f[Disk]@3",
+         "E=/e[Board]@2 F=/f[Disk]@3"},
+    };
+    using names::Emulator;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::vector<std::string> lines{"[autoexec]"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(map_under(Emulator::dosbox_074, lines), c.dosbox_074);
+        EXPECT_EQ(map_under(Emulator::dosbox_staging_082, lines), c.staging_082);
+        EXPECT_EQ(map_under(Emulator::dosbox_staging, lines), c.staging);
+        EXPECT_EQ(map_under(Emulator::dosbox_x, lines), c.dosbox_x);
+    }
+}
+
+TEST(DosboxConf, TheKeysOfOneEmulatorRecogniseIt) {
+    const struct {
+        std::vector<std::string> lines;
+        std::optional<names::Emulator> emulator;
+        const char* by;
+    } cases[] = {
+        {{"[dosbox]", "automount = true"}, names::Emulator::dosbox_staging, "dosbox.conf line 2: automount"},
+        {{"[dosbox]", "  Autoexec_Section=overwrite"}, names::Emulator::dosbox_staging,
+         "dosbox.conf line 2: autoexec_section"},
+        {{"[dos]", "ver = 7.1", "lfn = true"}, names::Emulator::dosbox_x, "dosbox.conf line 3: lfn"},
+        {{"[dosbox]", "working directory option = autoprompt"}, names::Emulator::dosbox_x,
+         "dosbox.conf line 2: working directory option"},
+        {{"[PC98]"}, names::Emulator::dosbox_x, "dosbox.conf line 1: [pc98]"},
+        {{"[ttf]", "font="}, names::Emulator::dosbox_x, "dosbox.conf line 1: [ttf]"},
+        {{"[4dos]"}, names::Emulator::dosbox_x, "dosbox.conf line 1: [4dos]"},
+        {{"[dos]", "ver = 7.1"}, std::nullopt, ""},
+        {{"[autoexec]", "lfn = true", "automount=x"}, std::nullopt, ""},
+        {{"[dosbox]", "# automount = true", "automountx = true"}, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        dos::Recognition r;
+        dos::recognise_conf_lines(r, "dosbox.conf", c.lines);
+        EXPECT_EQ(r.emulator, c.emulator);
+        EXPECT_EQ(r.by, c.by);
+        EXPECT_EQ(r.problem, std::nullopt);
+    }
+    dos::Recognition both;
+    dos::recognise_conf_lines(both, "a.conf", {"[dosbox]", "automount=true"});
+    dos::recognise_conf_lines(both, "b.conf", {"[dos]", "lfn=true"});
+    EXPECT_EQ(both.problem,
+              "b.conf line 2: lfn is dosbox-x's, but a.conf line 2: automount is dosbox-staging's; set "
+              "VOLSWP_EMULATOR to the board's emulator (dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x)");
+}
+
 class DosboxConfFiles : public platform_test::TempTree {
 protected:
     std::string path(const std::string& relative) const { return (root / relative).string(); }
@@ -282,6 +424,104 @@ TEST_F(DosboxConfFiles, AVariableWinsForItsLetterAndCIsTheHostRootOnlyWhenNothin
     const dos::Host faulty = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=nothing.conf"}, root.string());
     EXPECT_EQ(dos::configuration_problem(faulty), "nothing.conf: cannot be read: No such file or directory");
     EXPECT_EQ(dos::configuration_problem(dos::Host::from_parts({conf}, root.string())), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosboxConfFiles, TheEmulatorIsNamedOrRecognisedAndALineReadOtherwiseStops) {
+    file("cd.iso", "not read here");
+    file("plain.conf", "[autoexec]\nmount e .\n");
+    file("iso.conf", "[autoexec]\nmount e .\nimgmount f cd.iso\n");
+    file("staging.conf", "[dosbox]\nautomount = false\n[autoexec]\nimgmount f cd.iso -t iso -label X\n");
+    file("x.conf", "[dos]\nlfn = true\n[autoexec]\n#DOSBOX-X: imgmount f cd.iso -t ISO\n");
+    const std::string ask =
+        "; set VOLSWP_EMULATOR to the board's emulator (dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x)";
+    const std::string f = " F=" + path("cd.iso");
+    const struct {
+        const char* files;
+        std::optional<names::Emulator> named;
+        std::string map;
+        std::optional<std::string> problem;
+        std::string rules;
+    } cases[] = {
+        {"plain.conf", std::nullopt, "E=" + path(".") + "@2", std::nullopt,
+         "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
+        {"iso.conf", std::nullopt, "",
+         "iso.conf line 3: dosbox-staging and dosbox-x read this line otherwise than dosbox-0.74" + ask,
+         "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
+        {"iso.conf", names::Emulator::dosbox_x, "E=" + path(".") + "@2" + f + "@3", std::nullopt,
+         "dosbox-x, named by VOLSWP_EMULATOR"},
+        {"iso.conf", names::Emulator::dosbox_074, "E=" + path(".") + "@2", std::nullopt,
+         "dosbox-0.74, named by VOLSWP_EMULATOR"},
+        {"staging.conf", std::nullopt, "",
+         "staging.conf line 4: dosbox-staging-0.82 reads this line otherwise than dosbox-staging" + ask,
+         "dosbox-staging, recognised by staging.conf line 2: automount"},
+        {"staging.conf", names::Emulator::dosbox_staging, f.substr(1) + "@4", std::nullopt,
+         "dosbox-staging, named by VOLSWP_EMULATOR"},
+        {"x.conf", std::nullopt, f.substr(1) + "@4", std::nullopt, "dosbox-x, recognised by x.conf line 2: lfn"},
+        {"x.conf:staging.conf", std::nullopt, "",
+         "staging.conf line 2: automount is dosbox-staging's, but x.conf line 2: lfn is dosbox-x's" + ask, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        const dos::ConfDrives drives =
+            dos::read_dosbox_configuration(c.files, root.string(), std::string("/home/sysop"), c.named);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.problem, c.problem);
+        EXPECT_EQ(drives.rules, c.rules);
+    }
+    const dos::Host unknown =
+        dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=plain.conf", "VOLSWP_EMULATOR=dosbox-staging-0.83"}, root.string());
+    EXPECT_EQ(dos::configuration_problem(unknown),
+              "VOLSWP_EMULATOR=dosbox-staging-0.83 names no emulator volswp knows (dosbox-0.74, dosbox-staging, "
+              "dosbox-staging-0.82, dosbox-x)");
+    const dos::Host named =
+        dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=iso.conf", "VOLSWP_EMULATOR=dosbox-x"}, root.string());
+    EXPECT_EQ(dos::configuration_problem(named), std::nullopt);
+    EXPECT_EQ(dos::configuration_rules(named), "dosbox-x, named by VOLSWP_EMULATOR");
+}
+
+TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
+    dir("cds/one");
+    file("cds/disk.iso", "an image");
+    file("cds/files.zip", "an archive");
+    file("first.conf", "[autoexec]\nmount c cds\n");
+    file("forms.conf",
+         "[autoexec]\nmount e cds/disk.iso -t cdrom\nimgmount f cds/one -t iso\nmount g cds/files.zip\n");
+    file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
+    const std::string cds = path("cds");
+    const struct {
+        const char* files;
+        names::Emulator emulator;
+        std::string map;
+        std::optional<std::string> problem;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"forms.conf", names::Emulator::dosbox_074, "", "forms.conf line 2: mount E: " + cds + "/disk.iso is not a directory",
+         {}},
+        {"forms.conf", names::Emulator::dosbox_staging, "E=" + cds + "/disk.iso@2 F=" + cds + "/one@3", std::nullopt,
+         {"forms.conf line 4: mount G: " + cds +
+          "/files.zip is a file, which the emulator mounts as a hard-disk image: not a drive"}},
+        {"forms.conf", names::Emulator::dosbox_x, "", std::nullopt,
+         {"forms.conf line 2: mount E: " + cds +
+              "/disk.iso is a file, which the emulator mounts as an archive: not a drive volswp reads",
+          "forms.conf line 3: imgmount F: " + cds +
+              "/one is a directory, which only mount mounts: the emulator refuses it; no drive",
+          "forms.conf line 4: mount G: " + cds +
+              "/files.zip is a file, which the emulator mounts as an archive: not a drive volswp reads"}},
+        {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, "D=" + cds + "@4", std::nullopt, {}},
+        {"first.conf:overwrite.conf", names::Emulator::dosbox_x, "C=" + cds + "@2 D=" + cds + "@4", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.files) + " " + std::string(dos::emulator_name(c.emulator)));
+        const dos::ConfDrives drives =
+            dos::read_dosbox_configuration(c.files, root.string(), std::string("/home/sysop"), c.emulator);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.problem, c.problem);
+        EXPECT_EQ(drives.notes, c.notes);
+    }
 }
 
 }  // namespace

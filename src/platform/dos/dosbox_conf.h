@@ -12,7 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names/emulator_kind.h"
+
 namespace dos {
+
+// The names VOLSWP_EMULATOR takes: "dosbox-0.74", "dosbox-staging-0.82", "dosbox-staging"
+// (0.83 and later), "dosbox-x".
+std::string_view emulator_name(names::Emulator);
+std::optional<names::Emulator> emulator_named(std::string_view);
+// "dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x", for a message.
+std::string accepted_emulator_names();
 
 // Where a line is, for messages: "dosbox.conf line 3".
 struct ConfPlace {
@@ -22,11 +31,17 @@ struct ConfPlace {
 std::string place_text(const ConfPlace&);
 
 // What a line is read against: the file's name for messages, the directory a relative path is
-// taken from, and the home directory "~" stands for (none when HOME is not set).
+// taken from, the home directory "~" stands for (none when HOME is not set), and the emulator
+// whose rules read it. With -pr dosbox-staging takes a relative path from the last
+// configuration file's directory (the file's own when that is not known). The [autoexec]
+// lines of a file are passed over where the emulator keeps only another file's.
 struct ConfContext {
     std::string file;
     std::string directory;
     std::optional<std::string> home;
+    names::Emulator emulator = names::Emulator::dosbox_074;
+    std::string last_directory = {};
+    bool autoexec_passed_over = false;
 };
 
 // One understood mount or imgmount line.
@@ -46,6 +61,12 @@ struct ConfCommand {
     std::string note;  // what --drives says of the line, when it says anything
     ConfPlace place;
     bool cd = false;  // a CD drive, whose letter the emulator's CD driver must take in a row
+    // DOSBox-X's mount -nl: the next free letter from this one on when this one is taken.
+    bool next_free = false;
+    // dosbox-staging's mount of a file: the file is mounted as an image of this kind.
+    std::string image_if_file = {};
+    // dosbox-staging's imgmount of a directory as a CD image: a CD drive of the directory.
+    bool directory_as_cd = false;
     // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
     std::string if_cd_image = {};
 };
@@ -82,6 +103,8 @@ struct ConfDrives {
     std::array<bool, 26> named{};                     // some line mounts or unmounts the letter
     std::vector<std::string> notes;                   // lines that are no drive, and why
     std::optional<std::string> problem;               // a stop: the configuration is not used
+    // Whose rules read the lines and why, for --drives: "dosbox-0.74 (the default: ...)".
+    std::string rules;
 };
 
 // At most this many notes are kept; past them one more says how many lines were left out.
@@ -89,13 +112,17 @@ inline constexpr std::size_t most_conf_notes = 100;
 
 // Runs the commands one at a time, as the emulator runs the joined [autoexec] lines of its
 // configuration files: a letter that is mounted keeps its mount until it is unmounted, Z: is
-// the emulator's own, and the CD drives, at most 7, take letters in a row (a new one just
-// before the first or just after the last; only the first or the last can be unmounted).
+// the emulator's own, and the CD drives, at most 7 (15 under DOSBox-X), take letters in a row
+// (a new one just before the first or just after the last; only the first or the last can be
+// unmounted).
 class ConfMapper {
 public:
-    ConfMapper();
+    explicit ConfMapper(names::Emulator = names::Emulator::dosbox_074);
     void apply(const ConfCommand&);
     ConfDrives finish() &&;
+    // The same drives, letters taken and CD drives as the other's; notes and the case of labels
+    // (which DOSBox-X keeps as written) apart.
+    bool same_map(const ConfMapper&) const;
 
 private:
     enum class Holder { none, emulator, drive, unreadable };
@@ -105,12 +132,14 @@ private:
         ConfPlace place;
     };
     void note(std::string);
+    int most_cd_drives_;
     std::array<Mounted, 26> mounted_;
     char first_cd_ = 0, last_cd_ = 0;  // 0 while there is none
     std::size_t notes_left_out_ = 0;
     ConfDrives out_;
 };
 
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>&);
+ConfDrives apply_conf_commands(const std::vector<ConfCommand>&,
+                               names::Emulator = names::Emulator::dosbox_074);
 
 }  // namespace dos

@@ -35,11 +35,27 @@ bool looked_at(ConfReading& r, const std::string& at, const std::string& path, c
     return false;
 }
 
-void check_directory(ConfReading& r, const ConfCommand& c) {
+void check_image(ConfReading& r, ConfCommand& c);
+
+// dosbox-staging mounts a file as an image, DOSBox-X as an archive drive; 0.74 refuses it.
+void check_directory(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
     struct stat st {};
-    if (looked_at(r, at, c.host_path, "directory", false, st) && !S_ISDIR(st.st_mode))
+    if (!looked_at(r, at, c.host_path, "directory", false, st) || S_ISDIR(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode) || c.image_if_file.empty()) {
         r.error = at + c.host_path + " is not a directory";
+        return;
+    }
+    const std::string name = std::string("mount ") + c.letter + ": " + c.host_path;
+    if (c.image_if_file == "cd") {
+        c.action = ConfCommand::Action::mount_image;
+        return check_image(r, c);
+    }
+    c.action = ConfCommand::Action::occupy;
+    c.cd = false;
+    c.note = name + (c.image_if_file == "disk" ? " is a file, which the emulator mounts as a hard-disk image: not a drive"
+                                                : " is a file, which the emulator mounts as an archive: not a drive "
+                                                  "volswp reads");
 }
 
 // Likewise an image that is not there. A link is taken as it stands: what it leads to is
@@ -50,6 +66,11 @@ void check_image(ConfReading& r, ConfCommand& c) {
     struct stat st {};
     if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
         S_ISDIR(st.st_mode)) {
+        // dosbox-staging mounts a directory given as a CD image as a CD drive.
+        if (c.directory_as_cd) {
+            c.action = ConfCommand::Action::mount_directory;
+            return;
+        }
         c.action = ConfCommand::Action::refused;
         c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
                  " is a directory, which only mount mounts: the emulator refuses it; no drive";
@@ -92,69 +113,244 @@ void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
     r.commands.clear();
 }
 
-void cannot_read(ConfReading& r, bool inside, int error_number) {
-    const std::string where = inside ? place_text({r.context.file, r.line + 1}) : r.context.file;
-    r.error = where + ": cannot be read: " + std::strerror(error_number);
+std::string cannot_read(const std::string& file, int line, bool inside, int error_number) {
+    const std::string where = inside ? place_text({file, line + 1}) : file;
+    return where + ": cannot be read: " + std::strerror(error_number);
 }
 
-// In blocks, holding at most one line of at most longest_conf_line bytes besides the block.
-void read_file(ConfReading& r, ConfMapper& map, const std::string& host_path) {
+// The file's lines (without their line ends) to `take` while it returns true, in blocks,
+// holding at most one line of at most longest_conf_line bytes besides the block. A fault that
+// ends the reading is returned, with the file's name and the line.
+template <class Take>
+std::optional<std::string> for_each_line(const std::string& file, const std::string& host_path, Take&& take) {
     // Not held up by a pipe that nobody writes, and nothing but a file is taken for one.
     const os::Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.is_open()) return cannot_read(r, false, errno);
+    if (!fd.is_open()) return cannot_read(file, 0, false, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return cannot_read(r, false, errno);
-    if (S_ISDIR(st.st_mode)) return cannot_read(r, false, EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-        r.error = r.context.file + ": cannot be read: not a regular file";
-        return;
-    }
+    if (::fstat(fd.get(), &st) != 0) return cannot_read(file, 0, false, errno);
+    if (S_ISDIR(st.st_mode)) return cannot_read(file, 0, false, EISDIR);
+    if (!S_ISREG(st.st_mode)) return file + ": cannot be read: not a regular file";
     std::string block(block_size, '\0');
     std::string line;
+    int lines = 0;
+    const auto too_long = [&] {
+        return place_text({file, lines + 1}) + ": the line is longer than " + std::to_string(longest_conf_line) +
+               " bytes, too long for a configuration";
+    };
     for (;;) {
         const ssize_t got = ::read(fd.get(), block.data(), block.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return cannot_read(r, r.line > 0 || !line.empty(), errno);
+        if (got < 0) return cannot_read(file, lines, lines > 0 || !line.empty(), errno);
         if (got == 0) break;
         std::string_view rest(block.data(), static_cast<std::size_t>(got));
-        while (!rest.empty() && !r.error) {
+        while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
             const std::string_view piece = rest.substr(0, end);
-            if (line.size() + piece.size() > longest_conf_line) return refuse_long_conf_line(r);
+            if (line.size() + piece.size() > longest_conf_line) return too_long();
             line.append(piece);
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
-            take_line(r, map, line);
+            ++lines;
+            if (!take(std::string_view(line))) return std::nullopt;
             line.clear();
         }
-        if (r.error) return;
     }
-    if (!line.empty()) take_line(r, map, line);
+    if (!line.empty()) take(std::string_view(line));
+    return std::nullopt;
+}
+
+std::string parent_of_named(const std::string& named, const std::string& working_directory) {
+    const bool relative = named.front() != '/' && !working_directory.empty();
+    return parent_directory((relative ? working_directory + "/" : std::string()) + named);
+}
+
+std::string host_path_of_file(const std::string& named, const std::string& working_directory) {
+    const bool relative = named.front() != '/' && !working_directory.empty();
+    return (relative ? working_directory + "/" : std::string()) + named;
+}
+
+std::vector<std::string> file_names(std::string_view files) {
+    std::vector<std::string> out;
+    while (!files.empty()) {
+        const std::size_t colon = files.find(':');
+        std::string named(files.substr(0, colon));
+        files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
+        if (!named.empty()) out.push_back(std::move(named));
+    }
+    return out;
+}
+
+// What the emulators' settings say of the files, besides whose keys they hold.
+struct Scan {
+    Recognition recognition;
+    bool overwrite = false;              // dosbox-staging's autoexec_section = overwrite
+    std::size_t last_autoexec = 0;       // the last file with an [autoexec] section
+    std::vector<bool> has_autoexec;
+};
+
+struct ScanState {
+    std::string section;
+    int line = 0;
+};
+
+std::string lower_trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void take_recognition(Recognition& into, names::Emulator e, const std::string& by) {
+    if (into.problem) return;
+    if (!into.emulator) {
+        into.emulator = e;
+        into.by = by;
+    } else if (*into.emulator != e) {
+        into.problem = by + " is " + std::string(emulator_name(e)) + "'s, but " + into.by + " is " +
+                       std::string(emulator_name(*into.emulator)) + "'s; set VOLSWP_EMULATOR to the board's emulator (" +
+                       accepted_emulator_names() + ")";
+    }
+}
+
+// Returns the key of a `key = value` line outside [autoexec] (lower case), else nothing.
+void scan_line(Recognition& into, ScanState& s, const std::string& file, std::string_view raw, bool* overwrite,
+               bool* has_autoexec) {
+    ++s.line;
+    const std::string line = lower_trimmed(raw);
+    if (line.empty() || line.front() == '#' || line.front() == '%') return;
+    const std::string at = place_text({file, s.line});
+    if (line.front() == '[') {
+        const std::size_t end = line.find(']');
+        if (end == std::string::npos) return;
+        s.section = lower_trimmed(std::string_view(line).substr(1, end - 1));
+        if (s.section == "autoexec" && has_autoexec) *has_autoexec = true;
+        if (s.section == "pc98" || s.section == "ttf" || s.section == "4dos")
+            take_recognition(into, names::Emulator::dosbox_x, at + ": [" + s.section + "]");
+        return;
+    }
+    if (s.section == "autoexec") return;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return;
+    const std::string key = lower_trimmed(std::string_view(line).substr(0, equals));
+    if (key == "autoexec_section" || key == "automount")
+        take_recognition(into, names::Emulator::dosbox_staging, at + ": " + key);
+    else if (key == "working directory option" || key == "lfn")
+        take_recognition(into, names::Emulator::dosbox_x, at + ": " + key);
+    if (key == "autoexec_section" && overwrite)
+        *overwrite = lower_trimmed(std::string_view(line).substr(equals + 1)) == "overwrite";
+}
+
+Scan scan_files(const std::vector<std::string>& named, const std::string& working_directory) {
+    Scan scan;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        ScanState state;
+        bool has = false;
+        // A file that cannot be read is the reading's problem, not the scan's.
+        (void)for_each_line(named[i], host_path_of_file(named[i], working_directory), [&](std::string_view line) {
+            scan_line(scan.recognition, state, named[i], line, &scan.overwrite, &has);
+            return true;
+        });
+        scan.has_autoexec.push_back(has);
+        if (has) scan.last_autoexec = i;
+    }
+    return scan;
+}
+
+// The reading under one emulator's rules.
+struct Reader {
+    names::Emulator emulator;
+    ConfMapper map;
+    std::optional<std::string> error;
+};
+
+std::string names_of(const std::vector<names::Emulator>& list) {
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += i + 1 == list.size() ? " and " : ", ";
+        out += emulator_name(list[i]);
+    }
+    return out;
 }
 
 }  // namespace
 
+void recognise_conf_lines(Recognition& into, const std::string& file, const std::vector<std::string>& lines) {
+    ScanState state;
+    for (const std::string& line : lines) scan_line(into, state, file, line, nullptr, nullptr);
+}
+
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
-                                     const std::optional<std::string>& home) {
-    ConfMapper map;
-    while (!files.empty()) {
-        const std::size_t colon = files.find(':');
-        const std::string named(files.substr(0, colon));
-        files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
-        if (named.empty()) continue;
-        const bool relative = named.front() != '/' && !working_directory.empty();
-        std::string host_path = relative ? working_directory + "/" : std::string();
-        host_path += named;
-        ConfReading r;
-        r.context = {named, parent_directory(host_path), home};
-        read_file(r, map, host_path);
-        if (r.error) {
+                                     const std::optional<std::string>& home, std::optional<names::Emulator> named) {
+    using names::Emulator;
+    const std::vector<std::string> list = file_names(files);
+    const Scan scan = scan_files(list, working_directory);
+    // The first reader's map is the result; the others are the emulators the board may be under
+    // as well, whose reading must agree.
+    std::vector<Emulator> emulators;
+    std::string rules;
+    if (named) {
+        emulators = {*named};
+        rules = std::string(emulator_name(*named)) + ", named by VOLSWP_EMULATOR";
+    } else if (scan.recognition.problem) {
+        ConfDrives refused;
+        refused.problem = scan.recognition.problem;
+        return refused;
+    } else if (scan.recognition.emulator) {
+        const Emulator e = *scan.recognition.emulator;
+        emulators = {e};
+        if (e == Emulator::dosbox_staging) emulators.push_back(Emulator::dosbox_staging_082);
+        rules = std::string(emulator_name(e)) + ", recognised by " + scan.recognition.by;
+    } else {
+        emulators = {Emulator::dosbox_074, Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x};
+        rules = "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files";
+    }
+    std::vector<Reader> readers;
+    for (const Emulator e : emulators) readers.push_back({e, ConfMapper(e), std::nullopt});
+    std::optional<std::string> differs;
+    const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
+    for (std::size_t f = 0; f < list.size(); ++f) {
+        const std::string host_path = host_path_of_file(list[f], working_directory);
+        std::vector<ConfReading> readings(readers.size());
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            const Emulator e = readers[i].emulator;
+            const bool staging = e == Emulator::dosbox_staging || e == Emulator::dosbox_staging_082;
+            readings[i].context = {list[f], parent_directory(host_path), home, e, last_directory,
+                                   staging && scan.overwrite && f != scan.last_autoexec};
+        }
+        const std::optional<std::string> fault = for_each_line(list[f], host_path, [&](std::string_view line) {
+            for (std::size_t i = 0; i < readers.size(); ++i) {
+                if (readers[i].error) continue;
+                take_line(readings[i], readers[i].map, line);
+                readers[i].error = readings[i].error;
+            }
+            if (readers.front().error) return false;
+            if (!differs) {
+                std::vector<Emulator> other;
+                for (std::size_t i = 1; i < readers.size(); ++i)
+                    if (readers[i].error.has_value() || !readers[i].map.same_map(readers.front().map))
+                        other.push_back(readers[i].emulator);
+                if (!other.empty())
+                    differs = place_text({list[f], readings.front().line}) + ": " + names_of(other) +
+                              (other.size() == 1 ? " reads" : " read") + " this line otherwise than " +
+                              std::string(emulator_name(readers.front().emulator)) +
+                              "; set VOLSWP_EMULATOR to the board's emulator (" + accepted_emulator_names() + ")";
+            }
+            return true;
+        });
+        std::optional<std::string> problem = readers.front().error ? readers.front().error : fault;
+        if (!problem && f + 1 == list.size()) problem = differs;
+        if (problem) {
             ConfDrives refused;
-            refused.problem = std::move(r.error);
+            refused.problem = std::move(problem);
+            refused.rules = rules;
             return refused;
         }
     }
-    return std::move(map).finish();
+    ConfDrives out = std::move(readers.front().map).finish();
+    out.rules = rules;
+    return out;
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dosbox_conf.h"
 
@@ -14,7 +15,22 @@ namespace dos {
 // over longest_conf_line is refused, never read whole) against the directory it is in; a file
 // named by a relative path is found from the working directory. A mounted directory or image
 // must exist. The first fault is the problem, and then no drive is taken from the files.
+//
+// The lines are read by the rules of the emulator VOLSWP_EMULATOR names (`named`), else of the
+// one whose own keys the files hold, else of dosbox 0.74; then a line that another emulator
+// would map otherwise is a problem, since the board may be under that one.
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
-                                     const std::optional<std::string>& home);
+                                     const std::optional<std::string>& home,
+                                     std::optional<names::Emulator> named = std::nullopt);
+
+// The emulator whose own keys or sections the files hold, with what showed it ("dosbox.conf
+// line 4: autoexec_section"); a problem when they hold both emulators' keys.
+struct Recognition {
+    std::optional<names::Emulator> emulator;
+    std::string by;
+    std::optional<std::string> problem;
+};
+// One file's lines, for tests; `into` gathers several files' in order.
+void recognise_conf_lines(Recognition& into, const std::string& file, const std::vector<std::string>& lines);
 
 }  // namespace dos

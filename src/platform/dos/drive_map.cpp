@@ -139,6 +139,8 @@ std::optional<std::string> configuration_problem(const Host& host) { return host
 
 std::vector<std::string> configuration_notes(const Host& host) { return host.impl().configuration_notes; }
 
+std::string configuration_rules(const Host& host) { return host.impl().configuration_rules; }
+
 std::vector<std::string> drive_variable_warnings(const Host& host) {
     std::vector<std::string> warnings;
     for (const std::string& entry : host.environment()) {

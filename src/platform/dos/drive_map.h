@@ -52,6 +52,9 @@ std::optional<std::string> mount_conflict(const Host&);
 // Their lines that give no drive, each with its place and why ("dosbox.conf line 4: imgmount
 // D: a hard-disk image is not a drive").
 std::vector<std::string> configuration_notes(const Host&);
+// The emulator whose rules read them and why ("dosbox-x, named by VOLSWP_EMULATOR"); empty
+// without configuration files.
+std::string configuration_rules(const Host&);
 
 // Environment variables that look like drive or label variables and are not, each with what is
 // wrong with it.

@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view drive_variable = "VOLSWP_DRIVE_";
 constexpr std::string_view label_variable = "VOLSWP_LABEL_";
 constexpr std::string_view conf_variable = "VOLSWP_DOSBOX_CONF";
+constexpr std::string_view emulator_variable = "VOLSWP_EMULATOR";
 constexpr const char* default_c_drive = "/";
 
 std::optional<std::string> lookup(const std::vector<std::string>& environment, std::string_view name) {
@@ -209,10 +210,15 @@ Host Host::from_process(int argc, char** argv, char** envp) {
 Host Host::from_parts(std::vector<std::string> environment, std::string working_directory, std::string command_tail) {
     auto impl = std::make_unique<Impl>();
     ConfDrives conf;
-    if (auto files = lookup(environment, conf_variable); files && !files->empty()) {
+    const std::optional<std::string> emulator = lookup(environment, emulator_variable);
+    const std::optional<names::Emulator> named = emulator ? emulator_named(*emulator) : std::nullopt;
+    if (emulator && !named) {
+        conf.problem = std::string(emulator_variable) + "=" + *emulator + " names no emulator volswp knows (" +
+                       accepted_emulator_names() + ")";
+    } else if (auto files = lookup(environment, conf_variable); files && !files->empty()) {
         auto home = lookup(environment, "HOME");
         if (home && home->empty()) home.reset();
-        conf = read_dosbox_configuration(*files, working_directory, home);
+        conf = read_dosbox_configuration(*files, working_directory, home, named);
     }
     for (int i = 0; i < drive_letters; ++i) {
         const auto slot = static_cast<std::size_t>(i);
@@ -226,6 +232,7 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     }
     impl->configuration_problem = std::move(conf.problem);
     impl->configuration_notes = std::move(conf.notes);
+    impl->configuration_rules = std::move(conf.rules);
     impl->environment = std::move(environment);
     impl->working_directory = std::move(working_directory);
     impl->command_tail = std::move(command_tail);

@@ -39,6 +39,7 @@ struct Host::Impl {
     // are no drive.
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
+    std::string configuration_rules;  // whose rules read them, and why
     // What the configuration's lines mount at each letter, whether or not a drive variable
     // names the letter too.
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
