@@ -178,10 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Emulators, DosboxListing,
                          ::testing::Values(names::Emulator::dosbox_074, names::Emulator::dosbox_staging_082,
                                            names::Emulator::dosbox_x),
                          [](const ::testing::TestParamInfo<names::Emulator>& info) {
-                             return std::string(info.param == names::Emulator::dosbox_074 ? "dosbox_074"
-                                                : info.param == names::Emulator::dosbox_staging_082
-                                                    ? "dosbox_staging_082"
-                                                    : "dosbox_x");
+                             return std::string(names::emulator_test_name(info.param));
                          });
 
 namespace long_names {

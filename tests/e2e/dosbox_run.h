@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +21,22 @@
 
 #include "hang_guard.h"
 #include "platform/names/emulator_kind.h"
+
+namespace names {
+
+// How a test's name and its failures name the emulator it runs under.
+inline const char* emulator_test_name(Emulator e) {
+    switch (e) {
+    case Emulator::dosbox_074: return "dosbox_074";
+    case Emulator::dosbox_staging_082: return "dosbox_staging_082";
+    case Emulator::dosbox_staging: return "dosbox_staging";
+    case Emulator::dosbox_x: return "dosbox_x";
+    }
+    return "?";
+}
+inline void PrintTo(Emulator e, std::ostream* out) { *out << emulator_test_name(e); }
+
+}  // namespace names
 
 namespace dosbox_run {
 

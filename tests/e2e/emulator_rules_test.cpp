@@ -95,6 +95,8 @@ TEST_P(EmulatorRules, EachLineFormGivesADriveWhereTheEmulatorMountsIt) {
         // 0.82 takes neither a directory as a CD image nor an image on a mount line (later ones do).
         {"imgmount e ROOT/dirs/one -t iso", {false, false, false}},
         {"mount e ROOT/dirs/one -u", {true, true, true}},
+        // "mount L -u" unmounts under DOSBox-X only (0.82 keeps the drive).
+        {"mount e ROOT/dirs/one\nmount e -u", {true, true, false}},
         {"mount e ROOT/dirs/one -t cdrom", {true, true, true}},
         {"mount e ROOT/dirs/one -ro", {true, true, true}},
         {"mount e ROOT/a.iso", {false, false, false}},
