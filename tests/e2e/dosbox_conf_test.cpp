@@ -304,6 +304,10 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
         {"a file that is missing", good, "ROOT/good.conf:ROOT/missing.conf",
          "ROOT/missing.conf: cannot be read: No such file or directory"},
         {"a directory for a file", good, "ROOT/drive_E", "ROOT/drive_E: cannot be read: Is a directory"},
+        {"a line the other emulators read otherwise, and no VOLSWP_EMULATOR", good + "mount f ROOT/drive_F -t iso\n",
+         "ROOT/dosbox.conf",
+         "ROOT/dosbox.conf line 4: dosbox-staging-0.82 and dosbox-staging read this line otherwise than dosbox-0.74; "
+         "set VOLSWP_EMULATOR to the board's emulator (dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,6 +430,67 @@ TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) 
         EXPECT_EQ(report.out.find("\nE:  "), std::string::npos);
         EXPECT_LT(report.peak_memory_kib, most_kib) << "peak resident memory in KiB";
         RecordProperty("peak_kib_" + std::to_string(bytes), std::to_string(report.peak_memory_kib));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A configuration in each emulator's own form: the run and the plan are those of the equivalent
+// drive variables, and the drive report says whose rules read the lines and why.
+TEST(DosboxConfiguration, AConfigurationInEachEmulatorsFormGivesThatEmulatorsMap) {
+    const struct {
+        const char* form;
+        std::string text;  // of ROOT/dosbox.conf
+        std::map<std::string, std::string> also;
+        std::string rules;
+    } cases[] = {
+        {"dosbox-staging's: a directory as a CD with -t iso, -ro and `L -u`",
+         "[dosbox]\nautomount = false\n[autoexec]\nmount c ROOT/drive_C -ro\nmount g ROOT/drive_E\nmount g -u\n"
+         "mount e ROOT/drive_E -t iso\nmount f ROOT/drive_F -t iso -ro\n",
+         {},
+         "emulator rules: dosbox-staging, recognised by ROOT/dosbox.conf line 2: automount\n"},
+        {"DOSBox-X's: #DOSBOX-X: lines, -t in capitals and the remount of -u",
+         "[dos]\nlfn = false\n[autoexec]\nmount c ROOT/drive_C\n#DOSBOX-X: mount e ROOT/drive_E -t CDROM\n"
+         "mount f ROOT/drive_E -t cdrom\nmount f ROOT/drive_F -t cdrom -u\n",
+         {},
+         "emulator rules: dosbox-x, recognised by ROOT/dosbox.conf line 2: lfn\n"},
+        {"DOSBox-X's lines without its keys, and VOLSWP_EMULATOR naming it",
+         "[autoexec]\nmount c ROOT/drive_C\nmount e ROOT/drive_E -t CDROM\nmount f ROOT/drive_F -nl -t cdrom\n",
+         {{"VOLSWP_EMULATOR", "dosbox-x"}},
+         "emulator rules: dosbox-x, named by VOLSWP_EMULATOR\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        World by_configuration;
+        World by_variables;
+        outputs::lay_out_small_board(by_configuration);
+        outputs::lay_out_small_board(by_variables);
+        write_host_file(by_configuration.root / "dosbox.conf", rooted(by_configuration, c.text));
+        by_configuration.drive_variables = false;
+        by_configuration.env["VOLSWP_DOSBOX_CONF"] = (by_configuration.root / "dosbox.conf").string();
+        for (const auto& [name, value] : c.also) by_configuration.env[name] = value;
+        by_variables.drive_variables = false;
+        for (const auto& [name, value] : three_drives) by_variables.env[name] = rooted(by_variables, value);
+
+        const RunResult report = by_configuration.run({"--drives"});
+        EXPECT_EQ(report.exit_code, 0) << report.out;
+        EXPECT_NE(report.out.find(rooted(by_configuration, c.rules)), std::string::npos) << report.out;
+        const RunResult plan = by_configuration.run({"--plan"});
+        const RunResult plan_by_variables = by_variables.run({"--plan"});
+        EXPECT_EQ(plan.exit_code, 0) << plan.err;
+        EXPECT_EQ(without_drive_origins(plan.out), without_drive_origins(plan_by_variables.out));
+        const RunResult run = by_configuration.run();
+        const RunResult run_by_variables = by_variables.run();
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.exit_code, run_by_variables.exit_code);
+        expect_same_screens(run, run_by_variables);
+        std::map<std::string, std::string> files = by_configuration.files();
+        files.erase("dosbox.conf");
+        expect_same_files(files, by_variables.files());
     }
 }
 

@@ -262,12 +262,7 @@ TEST(DosboxConf, EachEmulatorReadsTheLineFormsByItsOwnRules) {
          "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8",
          "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8",
          "D=/d.iso@2 E=/e.iso@3 F=/f.iso@4 G=/g.iso@5 H=/h.iso@6 I=/i.iso@7 J=/j.iso@8 K=/k.iso@9 L=/l.iso@10"},
-        {"a directory as a CD with mount -t iso",
-         {"mount e /cd -t iso"},
-         "",
-         "E=/cd@2",
-         "E=/cd@2",
-         ""},
+        {"a directory as a CD with mount -t iso", {"mount e /cd -t iso"}, "", "E=/cd@2", "E=/cd@2", ""},
         {"a #DOSBOX-X: comment line is a command to DOSBox-X",
          {"#DOSBOX-X: mount e /e", "#dosbox-x:mount f /f"},
          "",
@@ -300,10 +295,12 @@ TEST(DosboxConf, TheKeysOfOneEmulatorRecogniseIt) {
         const char* by;
     } cases[] = {
         {{"[dosbox]", "automount = true"}, names::Emulator::dosbox_staging, "dosbox.conf line 2: automount"},
-        {{"[dosbox]", "  Autoexec_Section=overwrite"}, names::Emulator::dosbox_staging,
+        {{"[dosbox]", "  Autoexec_Section=overwrite"},
+         names::Emulator::dosbox_staging,
          "dosbox.conf line 2: autoexec_section"},
         {{"[dos]", "ver = 7.1", "lfn = true"}, names::Emulator::dosbox_x, "dosbox.conf line 3: lfn"},
-        {{"[dosbox]", "working directory option = autoprompt"}, names::Emulator::dosbox_x,
+        {{"[dosbox]", "working directory option = autoprompt"},
+         names::Emulator::dosbox_x,
          "dosbox.conf line 2: working directory option"},
         {{"[PC98]"}, names::Emulator::dosbox_x, "dosbox.conf line 1: [pc98]"},
         {{"[ttf]", "font="}, names::Emulator::dosbox_x, "dosbox.conf line 1: [ttf]"},
@@ -434,6 +431,8 @@ TEST_F(DosboxConfFiles, TheEmulatorIsNamedOrRecognisedAndALineReadOtherwiseStops
     file("cd.iso", "not read here");
     file("plain.conf", "[autoexec]\nmount e .\n");
     file("iso.conf", "[autoexec]\nmount e .\nimgmount f cd.iso\n");
+    // No drive under any emulator, but 0.74 leaves the letter free for a later line.
+    file("hdd.conf", "[autoexec]\nimgmount d hd.img -t hdd -ro\n");
     file("staging.conf", "[dosbox]\nautomount = false\n[autoexec]\nimgmount f cd.iso -t iso -label X\n");
     file("x.conf", "[dos]\nlfn = true\n[autoexec]\n#DOSBOX-X: imgmount f cd.iso -t ISO\n");
     const std::string ask =
@@ -450,6 +449,11 @@ TEST_F(DosboxConfFiles, TheEmulatorIsNamedOrRecognisedAndALineReadOtherwiseStops
          "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
         {"iso.conf", std::nullopt, "",
          "iso.conf line 3: dosbox-staging and dosbox-x read this line otherwise than dosbox-0.74" + ask,
+         "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
+        {"hdd.conf", std::nullopt, "",
+         "hdd.conf line 2: dosbox-staging-0.82, dosbox-staging and dosbox-x read this line otherwise than "
+         "dosbox-0.74" +
+             ask,
          "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"},
         {"iso.conf", names::Emulator::dosbox_x, "E=" + path(".") + "@2" + f + "@3", std::nullopt,
          "dosbox-x, named by VOLSWP_EMULATOR"},
@@ -488,8 +492,7 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     file("cds/disk.iso", "an image");
     file("cds/files.zip", "an archive");
     file("first.conf", "[autoexec]\nmount c cds\n");
-    file("forms.conf",
-         "[autoexec]\nmount e cds/disk.iso -t cdrom\nimgmount f cds/one -t iso\nmount g cds/files.zip\n");
+    file("forms.conf", "[autoexec]\nmount e cds/disk.iso -t cdrom\nimgmount f cds/one -t iso\nmount g cds/files.zip\n");
     file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
     const std::string cds = path("cds");
     const struct {
@@ -499,12 +502,21 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
         std::optional<std::string> problem;
         std::vector<std::string> notes;
     } cases[] = {
-        {"forms.conf", names::Emulator::dosbox_074, "", "forms.conf line 2: mount E: " + cds + "/disk.iso is not a directory",
+        {"forms.conf",
+         names::Emulator::dosbox_074,
+         "",
+         "forms.conf line 2: mount E: " + cds + "/disk.iso is not a directory",
          {}},
-        {"forms.conf", names::Emulator::dosbox_staging, "E=" + cds + "/disk.iso@2 F=" + cds + "/one@3", std::nullopt,
+        {"forms.conf",
+         names::Emulator::dosbox_staging,
+         "E=" + cds + "/disk.iso@2 F=" + cds + "/one@3",
+         std::nullopt,
          {"forms.conf line 4: mount G: " + cds +
           "/files.zip is a file, which the emulator mounts as a hard-disk image: not a drive"}},
-        {"forms.conf", names::Emulator::dosbox_x, "", std::nullopt,
+        {"forms.conf",
+         names::Emulator::dosbox_x,
+         "",
+         std::nullopt,
          {"forms.conf line 2: mount E: " + cds +
               "/disk.iso is a file, which the emulator mounts as an archive: not a drive volswp reads",
           "forms.conf line 3: imgmount F: " + cds +

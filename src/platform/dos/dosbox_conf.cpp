@@ -126,13 +126,13 @@ bool imgmount_flag(Emulator e, const std::string& option) {
 
 struct Arguments {
     bool unmount = false;
-    std::string unmount_letter;  // the word right after -u; under DOSBox-X the first word
-    bool remount = false;        // DOSBox-X: unmount the letter, then mount what the line names
-    bool next_free = false;      // DOSBox-X's -nl
+    std::string unmount_letter;   // the word right after -u; under DOSBox-X the first word
+    bool remount = false;         // DOSBox-X: unmount the letter, then mount what the line names
+    bool next_free = false;       // DOSBox-X's -nl
     bool from_last_file = false;  // dosbox-staging's -pr
     std::optional<std::string> type, file_system, label;
     std::vector<std::string> positional;
-    std::optional<std::string> stray_switch;  // imgmount: a switch it does not know, the first
+    std::optional<std::string> stray_switch;     // imgmount: a switch it does not know, the first
     std::size_t images_end = std::string::npos;  // DOSBox-X: the positional words before it
 };
 
@@ -281,8 +281,7 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (type != "dir" && type != "floppy" && !cd)
         return refuse(r, *letter, place,
                       name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy" +
-                          (staging(e) ? ", iso" : "") +
-                          (e == Emulator::dosbox_x ? ")" : ", in small letters)"));
+                          (staging(e) ? ", iso" : "") + (e == Emulator::dosbox_x ? ")" : ", in small letters)"));
     if (a.positional.size() < 2) return fail(r, place, name + " no directory");
     HostPath path = host_path_of(r.context, a.positional[1], a.from_last_file);
     if (path.fault) return fail(r, place, name + " " + *path.fault);
@@ -290,7 +289,7 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
     if (a.positional.size() > 2)
         note = name + " the emulator passes over the words after the directory (a path with blanks goes in quotes)";
     ConfCommand c{ConfCommand::Action::mount_directory, *letter, std::move(path.path),
-                  emulator_label(a.label, cd, e),     note,    place};
+                  emulator_label(a.label, cd, e),       note,    place};
     c.cd = cd;
     c.next_free = a.next_free;
     // dosbox-staging mounts a file as an image of the kind; DOSBox-X as an archive (a ZIP).
@@ -301,8 +300,7 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
 
 // A hard-disk or floppy image: the emulator mounts it, at a letter or at a disk number (0 to
 // 3) for booting, and volswp cannot read it.
-void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& type,
-                     Emulator e) {
+void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& type, Emulator e) {
     const std::string& at = a.positional.front();
     const std::string kind = type == "hdd" ? " a hard-disk image is not a drive" : " a floppy image is not a drive";
     if (const std::optional<char> letter = drive_letter(at)) {
@@ -355,11 +353,9 @@ void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
     const std::string file_system = a.file_system.value_or("fat");
     const std::string small = e == Emulator::dosbox_x ? ")" : ", in small letters)";
     if (type != "iso" && type != "cdrom" && type != "hdd" && type != "floppy")
-        return refuse(r, at, place,
-                      name + " \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy" + small);
+        return refuse(r, at, place, name + " \"-t " + type + "\" is no kind of image (iso, cdrom, hdd, floppy" + small);
     if (file_system != "fat" && file_system != "iso" && file_system != "none")
-        return refuse(r, at, place,
-                      name + " \"-fs " + file_system + "\" is no file system (fat, iso, none" + small);
+        return refuse(r, at, place, name + " \"-fs " + file_system + "\" is no file system (fat, iso, none" + small);
     if (a.stray_switch)
         return refuse(r, at, place,
                       name + " imgmount knows no switch " + *a.stray_switch +
@@ -487,7 +483,8 @@ void ConfMapper::apply(const ConfCommand& given) {
     if (c.next_free && mounted_[static_cast<std::size_t>(c.letter - 'A')].holder != Holder::none) {
         char free = c.letter;
         while (free <= 'Z' && mounted_[static_cast<std::size_t>(free - 'A')].holder != Holder::none) ++free;
-        if (free > 'Z') return note(at + c.letter + ": -nl finds no free letter after it; the emulator refuses this mount");
+        if (free > 'Z')
+            return note(at + c.letter + ": -nl finds no free letter after it; the emulator refuses this mount");
         c.letter = free;
     }
     const auto i = static_cast<std::size_t>(c.letter - 'A');

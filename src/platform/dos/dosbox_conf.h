@@ -139,7 +139,6 @@ private:
     ConfDrives out_;
 };
 
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>&,
-                               names::Emulator = names::Emulator::dosbox_074);
+ConfDrives apply_conf_commands(const std::vector<ConfCommand>&, names::Emulator = names::Emulator::dosbox_074);
 
 }  // namespace dos

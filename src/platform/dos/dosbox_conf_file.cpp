@@ -53,9 +53,10 @@ void check_directory(ConfReading& r, ConfCommand& c) {
     }
     c.action = ConfCommand::Action::occupy;
     c.cd = false;
-    c.note = name + (c.image_if_file == "disk" ? " is a file, which the emulator mounts as a hard-disk image: not a drive"
-                                                : " is a file, which the emulator mounts as an archive: not a drive "
-                                                  "volswp reads");
+    c.note =
+        name + (c.image_if_file == "disk" ? " is a file, which the emulator mounts as a hard-disk image: not a drive"
+                                          : " is a file, which the emulator mounts as an archive: not a drive "
+                                            "volswp reads");
 }
 
 // Likewise an image that is not there. A link is taken as it stands: what it leads to is
@@ -183,8 +184,8 @@ std::vector<std::string> file_names(std::string_view files) {
 // What the emulators' settings say of the files, besides whose keys they hold.
 struct Scan {
     Recognition recognition;
-    bool overwrite = false;              // dosbox-staging's autoexec_section = overwrite
-    std::size_t last_autoexec = 0;       // the last file with an [autoexec] section
+    bool overwrite = false;         // dosbox-staging's autoexec_section = overwrite
+    std::size_t last_autoexec = 0;  // the last file with an [autoexec] section
     std::vector<bool> has_autoexec;
 };
 
@@ -194,7 +195,8 @@ struct ScanState {
 };
 
 std::string lower_trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     std::string out(text);
     for (char& c : out)
@@ -209,12 +211,13 @@ void take_recognition(Recognition& into, names::Emulator e, const std::string& b
         into.by = by;
     } else if (*into.emulator != e) {
         into.problem = by + " is " + std::string(emulator_name(e)) + "'s, but " + into.by + " is " +
-                       std::string(emulator_name(*into.emulator)) + "'s; set VOLSWP_EMULATOR to the board's emulator (" +
-                       accepted_emulator_names() + ")";
+                       std::string(emulator_name(*into.emulator)) +
+                       "'s; set VOLSWP_EMULATOR to the board's emulator (" + accepted_emulator_names() + ")";
     }
 }
 
-// Returns the key of a `key = value` line outside [autoexec] (lower case), else nothing.
+// A line of the scan: a section, or a `key = value` line outside [autoexec] (any case) that
+// recognises an emulator or sets how staging joins the files' [autoexec] sections.
 void scan_line(Recognition& into, ScanState& s, const std::string& file, std::string_view raw, bool* overwrite,
                bool* has_autoexec) {
     ++s.line;
@@ -281,75 +284,92 @@ void recognise_conf_lines(Recognition& into, const std::string& file, const std:
     for (const std::string& line : lines) scan_line(into, state, file, line, nullptr, nullptr);
 }
 
+namespace {
+
+// The emulators whose readings are made, the first one's being the result, and why it is that one.
+struct Readings {
+    std::vector<names::Emulator> emulators;
+    std::string rules;
+};
+
+Readings readings_for(const Scan& scan, std::optional<names::Emulator> named) {
+    using names::Emulator;
+    if (named) return {{*named}, std::string(emulator_name(*named)) + ", named by VOLSWP_EMULATOR"};
+    if (const std::optional<Emulator> e = scan.recognition.emulator) {
+        Readings out{{*e}, std::string(emulator_name(*e)) + ", recognised by " + scan.recognition.by};
+        if (*e == Emulator::dosbox_staging) out.emulators.push_back(Emulator::dosbox_staging_082);
+        return out;
+    }
+    return {{Emulator::dosbox_074, Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x},
+            "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"};
+}
+
+// The other readings whose map differs from the first one's after the line at `place`, as the
+// stop that asks for the emulator.
+std::optional<std::string> differing(const std::vector<Reader>& readers, const ConfPlace& place) {
+    std::vector<names::Emulator> other;
+    for (std::size_t i = 1; i < readers.size(); ++i)
+        if (readers[i].error.has_value() || !readers[i].map.same_map(readers.front().map))
+            other.push_back(readers[i].emulator);
+    if (other.empty()) return std::nullopt;
+    return place_text(place) + ": " + names_of(other) + (other.size() == 1 ? " reads" : " read") +
+           " this line otherwise than " + std::string(emulator_name(readers.front().emulator)) +
+           "; set VOLSWP_EMULATOR to the board's emulator (" + accepted_emulator_names() + ")";
+}
+
+// One file's lines under each reading; the first fault of the first reading, else of the
+// file, is returned.
+std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& scan, const ConfContext& file,
+                                     std::size_t index, const std::string& host_path,
+                                     std::optional<std::string>& differs) {
+    std::vector<ConfReading> readings(readers.size());
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        const names::Emulator e = readers[i].emulator;
+        const bool staging = e == names::Emulator::dosbox_staging || e == names::Emulator::dosbox_staging_082;
+        readings[i].context = file;
+        readings[i].context.emulator = e;
+        readings[i].context.autoexec_passed_over = staging && scan.overwrite && index != scan.last_autoexec;
+    }
+    const std::optional<std::string> fault = for_each_line(file.file, host_path, [&](std::string_view line) {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            if (readers[i].error) continue;
+            take_line(readings[i], readers[i].map, line);
+            readers[i].error = readings[i].error;
+        }
+        if (readers.front().error) return false;
+        if (!differs) differs = differing(readers, {file.file, readings.front().line});
+        return true;
+    });
+    return readers.front().error ? readers.front().error : fault;
+}
+
+}  // namespace
+
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
                                      const std::optional<std::string>& home, std::optional<names::Emulator> named) {
-    using names::Emulator;
     const std::vector<std::string> list = file_names(files);
     const Scan scan = scan_files(list, working_directory);
-    // The first reader's map is the result; the others are the emulators the board may be under
-    // as well, whose reading must agree.
-    std::vector<Emulator> emulators;
-    std::string rules;
-    if (named) {
-        emulators = {*named};
-        rules = std::string(emulator_name(*named)) + ", named by VOLSWP_EMULATOR";
-    } else if (scan.recognition.problem) {
-        ConfDrives refused;
+    ConfDrives refused;
+    if (!named && scan.recognition.problem) {
         refused.problem = scan.recognition.problem;
         return refused;
-    } else if (scan.recognition.emulator) {
-        const Emulator e = *scan.recognition.emulator;
-        emulators = {e};
-        if (e == Emulator::dosbox_staging) emulators.push_back(Emulator::dosbox_staging_082);
-        rules = std::string(emulator_name(e)) + ", recognised by " + scan.recognition.by;
-    } else {
-        emulators = {Emulator::dosbox_074, Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x};
-        rules = "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files";
     }
+    const Readings chosen = readings_for(scan, named);
+    refused.rules = chosen.rules;
     std::vector<Reader> readers;
-    for (const Emulator e : emulators) readers.push_back({e, ConfMapper(e), std::nullopt});
+    readers.reserve(chosen.emulators.size());
+    for (const names::Emulator e : chosen.emulators) readers.push_back({e, ConfMapper(e), std::nullopt});
     std::optional<std::string> differs;
     const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
-        std::vector<ConfReading> readings(readers.size());
-        for (std::size_t i = 0; i < readers.size(); ++i) {
-            const Emulator e = readers[i].emulator;
-            const bool staging = e == Emulator::dosbox_staging || e == Emulator::dosbox_staging_082;
-            readings[i].context = {list[f], parent_directory(host_path), home, e, last_directory,
-                                   staging && scan.overwrite && f != scan.last_autoexec};
-        }
-        const std::optional<std::string> fault = for_each_line(list[f], host_path, [&](std::string_view line) {
-            for (std::size_t i = 0; i < readers.size(); ++i) {
-                if (readers[i].error) continue;
-                take_line(readings[i], readers[i].map, line);
-                readers[i].error = readings[i].error;
-            }
-            if (readers.front().error) return false;
-            if (!differs) {
-                std::vector<Emulator> other;
-                for (std::size_t i = 1; i < readers.size(); ++i)
-                    if (readers[i].error.has_value() || !readers[i].map.same_map(readers.front().map))
-                        other.push_back(readers[i].emulator);
-                if (!other.empty())
-                    differs = place_text({list[f], readings.front().line}) + ": " + names_of(other) +
-                              (other.size() == 1 ? " reads" : " read") + " this line otherwise than " +
-                              std::string(emulator_name(readers.front().emulator)) +
-                              "; set VOLSWP_EMULATOR to the board's emulator (" + accepted_emulator_names() + ")";
-            }
-            return true;
-        });
-        std::optional<std::string> problem = readers.front().error ? readers.front().error : fault;
-        if (!problem && f + 1 == list.size()) problem = differs;
-        if (problem) {
-            ConfDrives refused;
-            refused.problem = std::move(problem);
-            refused.rules = rules;
-            return refused;
-        }
+        const ConfContext file{list[f], parent_directory(host_path), home, names::Emulator::dosbox_074, last_directory};
+        refused.problem = read_file(readers, scan, file, f, host_path, differs);
+        if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
+        if (refused.problem) return refused;
     }
     ConfDrives out = std::move(readers.front().map).finish();
-    out.rules = rules;
+    out.rules = chosen.rules;
     return out;
 }
 
