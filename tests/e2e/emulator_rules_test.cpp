@@ -1,10 +1,12 @@
 // What each emulator of the DOSBox family makes of a mount line, judged by the emulator itself:
 // a table of line forms with, for dosbox 0.74, dosbox-staging 0.82 and DOSBox-X, whether the
-// line gives a drive, checked against what each one's DIR lists. These are the facts volswp's
-// rules for each emulator rest on. One emulator run takes every form of a table: each form
-// mounts E:, the batch lists E: into a file on C:, unmounts it and lists it again (so that a
-// form never sees the drive of the one before).
+// line gives a drive, checked against what each one's DIR lists, and the names each shows for
+// the same host names. These are the facts volswp's rules for each emulator rest on. One emulator run takes every form
+// of a table: each form mounts E:, the batch lists E: into a file on C:, unmounts it and lists it again (so that a form
+// never sees the drive of the one before).
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,43 @@ TEST_P(EmulatorRules, CdDrivesUpToTheEmulatorsLimit) {
         std::vector<std::string> names;
         EXPECT_EQ(listed(std::string(1, letters[i]) + ".TXT", names), i < limit)
             << emulator.name << ", CD drive " << i + 1 << " at " << letters[i] << ":";
+    }
+}
+
+// Host names in one directory, each file of its own size, and the name each emulator's DIR shows
+// for it ("" where it shows none).
+TEST_P(EmulatorRules, HostNamesAsEachEmulatorShowsThem) {
+    const struct {
+        std::string host;
+        std::string shown[3];
+    } names[] = {
+        {"NOTES.TXT", {"NOTES.TXT", "NOTES.TXT", "NOTES.TXT"}},
+        {"lower.txt", {"LOWER.TXT", "LOWER.TXT", "LOWER.TXT"}},
+        {"Collection Index.txt", {"COLLEC~1.TXT", "COLLEC~1.TXT", "COLLEC~1.TXT"}},
+        {"longfilename.text", {"LONGFI~1.TEX", "LONGFI~1.TEX", "LONGFI~1.TEX"}},
+        {"archive.tar.gz", {"ARCHIV~1.GZ", "ARCHIV~1.GZ", "ARCHIV~1.GZ"}},
+        {"a.b.c", {"A.B.C", "A.B.C", "A~1.C"}},
+        {"x+y.txt", {"X+Y.TXT", "X+Y.TXT", "X_Y~1.TXT"}},
+        {"p=q.txt", {"P=Q.TXT", "P=Q.TXT", "P_Q~1.TXT"}},
+        {".profile", {"PROFIL~1", "", "PROFIL~1"}},
+        {"trail.", {"TRAIL", "TRAIL", "TRAIL"}},
+    };
+    std::size_t size = 1;
+    for (const auto& n : names) write_file(root / "names" / n.host, std::string(size++, 'x'));
+    ASSERT_NO_FATAL_FAILURE(run("mount d " + (root / "names").string() + "\nc:\ndir d:\\ > C:\\D.TXT\n"));
+    const std::string listing = read_file(root / "c/D.TXT");
+    std::map<std::uint64_t, std::string> by_size;
+    for (const std::string& entry : parse_dir_output(listing)) {
+        const std::size_t space = entry.rfind(' ');
+        by_size[std::stoull(entry.substr(space + 1))] = entry.substr(0, space);
+    }
+    ASSERT_FALSE(by_size.empty()) << listing;
+    size = 1;
+    for (const auto& n : names) {
+        const auto shown = by_size.find(size++);
+        EXPECT_EQ(shown == by_size.end() ? "" : shown->second, n.shown[GetParam().column])
+            << emulator.name << ", the host's " << n.host << ":\n"
+            << listing;
     }
 }
 
