@@ -493,6 +493,12 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     file("cds/files.zip", "an archive");
     file("first.conf", "[autoexec]\nmount c cds\n");
     file("forms.conf", "[autoexec]\nmount e cds/disk.iso -t cdrom\nimgmount f cds/one -t iso\nmount g cds/files.zip\n");
+    file("cds/vol2.iso", "two");
+    file("cds/vol10.iso", "ten");
+    dir("cds/set0");
+    file("cds/set1.iso", "one");
+    file("none.conf", "[autoexec]\nimgmount e cds/none*.iso -t iso\n");
+    file("wild.conf", "[autoexec]\nimgmount e cds/vol*.iso -t iso\nimgmount f cds/set* -t iso\n");
     file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
     const std::string cds = path("cds");
     const struct {
@@ -523,6 +529,27 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
               "/one is a directory, which only mount mounts: the emulator refuses it; no drive",
           "forms.conf line 4: mount G: " + cds +
               "/files.zip is a file, which the emulator mounts as an archive: not a drive volswp reads"}},
+        {"wild.conf",
+         names::Emulator::dosbox_074,
+         "",
+         "wild.conf line 2: imgmount E: no such image: " + cds + "/vol*.iso",
+         {}},
+        {"wild.conf",
+         names::Emulator::dosbox_staging,
+         "E=" + cds + "/vol2.iso@2 F=" + cds + "/set0@3",
+         std::nullopt,
+         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first",
+          "wild.conf line 3: imgmount F: the emulator's disk changer of 2 images: the drive is the first"}},
+        {"wild.conf",
+         names::Emulator::dosbox_x,
+         "E=" + cds + "/vol10.iso@2 F=" + cds + "/set1.iso@3",
+         std::nullopt,
+         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
+        {"none.conf",
+         names::Emulator::dosbox_x,
+         "",
+         "none.conf line 2: imgmount E: no image matches " + cds + "/none*.iso",
+         {}},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, "D=" + cds + "@4", std::nullopt, {}},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_x, "C=" + cds + "@2 D=" + cds + "@4", std::nullopt, {}},
     };

@@ -378,6 +378,8 @@ void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
                   emulator_label(label, true, e),   note,    place};
     c.cd = true;
     c.directory_as_cd = staging(e);
+    if (staging(e)) c.wildcards = ConfCommand::Wildcards::natural_order;
+    else if (e == Emulator::dosbox_x) c.wildcards = ConfCommand::Wildcards::files_in_plain_order;
     r.commands.push_back(std::move(c));
 }
 

@@ -67,6 +67,11 @@ struct ConfCommand {
     std::string image_if_file = {};
     // dosbox-staging's imgmount of a directory as a CD image: a CD drive of the directory.
     bool directory_as_cd = false;
+    // How the emulator takes `*` and `?` in an image's name: as written (0.74), as the matching
+    // names in natural order (dosbox-staging, `disk2` before `disk10`), or as the matching
+    // files in plain order (DOSBox-X).
+    enum class Wildcards { as_written, natural_order, files_in_plain_order };
+    Wildcards wildcards = Wildcards::as_written;
     // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
     std::string if_cd_image = {};
 };

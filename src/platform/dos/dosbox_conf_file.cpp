@@ -1,11 +1,16 @@
 #include "platform/dos/dosbox_conf_file.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
@@ -59,11 +64,68 @@ void check_directory(ConfReading& r, ConfCommand& c) {
                                             "volswp reads");
 }
 
+// Whether a comes before b when runs of digits count as numbers.
+bool natural_less(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            std::string_view na(a.data() + i, ei - i), nb(b.data() + j, ej - j);
+            while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
+            while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// The images a name with `*` or `?` stands for under the emulator, in its order; the name
+// itself where the emulator takes it as written or it has no wildcard.
+std::vector<std::string> expanded_images(const ConfCommand& c) {
+    const std::size_t slash = c.host_path.rfind('/');
+    const std::string name = c.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (c.wildcards == ConfCommand::Wildcards::as_written || name.find_first_of("*?") == std::string::npos)
+        return {c.host_path};
+    const std::string directory = slash == std::string::npos ? "." : c.host_path.substr(0, slash + 1);
+    std::vector<std::string> found;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed)) {
+        const std::string entry = it->path().filename().string();
+        if (::fnmatch(name.c_str(), entry.c_str(), FNM_PERIOD) != 0) continue;
+        if (c.wildcards == ConfCommand::Wildcards::files_in_plain_order && !it->is_regular_file(failed)) continue;
+        found.push_back(entry);
+    }
+    if (c.wildcards == ConfCommand::Wildcards::natural_order) std::sort(found.begin(), found.end(), natural_less);
+    else std::sort(found.begin(), found.end());
+    if (slash != std::string::npos)
+        for (std::string& f : found) f.insert(0, directory);
+    return found;
+}
+
 // Likewise an image that is not there. A link is taken as it stands: what it leads to is
 // looked at each time the drive is used, so that a changer link may point at nothing for a
 // while. A directory is refused by the emulator itself.
 void check_image(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": imgmount " + c.letter + ": ";
+    const std::vector<std::string> images = expanded_images(c);
+    if (images.empty()) {
+        r.error = at + "no image matches " + c.host_path;
+        return;
+    }
+    if (images.size() > 1 && c.note.empty())
+        c.note = std::string("imgmount ") + c.letter + ": the emulator's disk changer of " +
+                 std::to_string(images.size()) + " images: the drive is the first";
+    c.host_path = images.front();
     struct stat st {};
     if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
         S_ISDIR(st.st_mode)) {
