@@ -54,12 +54,11 @@ std::string upper(std::string s) {
 bool misread(names::Emulator emulator, const std::string& line) {
     using E = names::Emulator;
     const bool directory_as_cd = line.find("dirs/one -t iso") != std::string::npos;
-    const bool image_on_mount = line.starts_with("mount ") && line.find(".iso") != std::string::npos;
-    // DOSBox-X keeps MOUNT.COM in Z:\SYSTEM, not at Z:'s root.
     // 0.82 unmounts for "mount -u L" only, not for "mount L -u".
     const bool letter_then_u = line.size() == 10 && line.starts_with("mount ") && line.ends_with(" -u");
+    // DOSBox-X has no MOUNT.COM at Z:'s root.
     const bool mount_com_at_z = line.find("z:\\mount.com") != std::string::npos;
-    return (emulator == E::dosbox_staging_082 && (directory_as_cd || image_on_mount || letter_then_u)) ||
+    return (emulator == E::dosbox_staging_082 && (directory_as_cd || letter_then_u)) ||
            (emulator == E::dosbox_x && mount_com_at_z);
 }
 
@@ -276,9 +275,11 @@ TEST_P(DosboxForms, LinesTheEmulatorsReadOtherwise) {
                                   {'W', "mount w ROOT/dirs/one -u"},
                                   {'X', "mount x \"ROOT/dirs/two words\" -t dir -label Words"},
                               });
-    // 0.74 takes the letter for the directory of "mount L -u" and volswp stops on it there.
+    // 0.74 takes the letter for the directory of "mount L -u" and volswp stops on it there, as on
+    // an image on a mount line.
     if (GetParam() != names::Emulator::dosbox_074)
-        forms.insert(forms.end(), {{'V', "mount v ROOT/dirs/one"}, {'V', "mount v -u"}});
+        forms.insert(forms.end(),
+                     {{'V', "mount v ROOT/dirs/one"}, {'V', "mount v -u"}, {'T', "mount t ROOT/isos/a.iso"}});
     expect_same_map(forms);
 }
 
