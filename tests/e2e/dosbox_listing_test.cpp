@@ -1,4 +1,4 @@
-// The drives of a dosbox configuration as a DOS program under Debian's dosbox lists them, and
+// The drives of a dosbox configuration as a DOS program under each emulator lists them, and
 // as volswp finds them through that same configuration: for a directory drive and for a Joliet
 // image, the same names, directories and sizes in every directory. The emulator runs headless
 // with a batch file that lists each directory into a file on C:; volswp's side is its host
@@ -49,26 +49,30 @@ constexpr Listed all_listed[] = {board_directory, directory_root, directory_sub,
 
 // C: and D: are host directories, E: a Joliet image whose long names differ from its plain
 // ISO 9660 ones (CollectionIndex.txt is COLLECTI.TXT, LongDirectoryName is LONGDIRE).
-class DosboxListing : public ::testing::Test {
+// Each emulator of the family lists them alike: dosbox 0.74, dosbox-staging and DOSBox-X.
+class DosboxListing : public ::testing::TestWithParam<names::Emulator> {
 protected:
     fs::path root;
     fs::path conf;
+    Emulator emulator;
     std::string emulator_messages;
 
     void SetUp() override {
         root = make_test_root("volswp-dosbox");
         ASSERT_FALSE(root.empty()) << "no temporary directory";
-        const std::string dosbox = find_on_path("dosbox");
-        ASSERT_FALSE(dosbox.empty())
-            << "dosbox not found on PATH: install Debian's package dosbox (tools/install-deps installs what the "
-               "tests need)";
+        fs::create_directories(root / "home");
+        emulator = find_emulator(GetParam(), root / "home");
+        // Debian's dosbox is one of the tests' packages; the other builds sit beside the project.
+        if (GetParam() == names::Emulator::dosbox_074) {
+            ASSERT_FALSE(emulator.program.empty()) << emulator.missing;
+        }
+        if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
         ASSERT_NO_FATAL_FAILURE(lay_out_drives());
         write_configuration();
 
-        fs::create_directories(root / "home");
-        const EmulatorRun run = run_headless(dosbox, conf, root / "home");
+        const EmulatorRun run = run_headless(emulator, conf, root / "home");
         ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
-        ASSERT_EQ(run.exit_code, 0) << "dosbox failed; its messages:\n" << run.messages;
+        ASSERT_EQ(run.exit_code, 0) << emulator.name << " failed; its messages:\n" << run.messages;
         emulator_messages = run.messages;
         RecordProperty("dosbox_seconds", std::to_string(run.seconds));
     }
@@ -104,7 +108,7 @@ protected:
         write_file(root / "c/LISTALL.BAT", batch);
         conf = root / "dosbox.conf";
         const auto quoted = [](const fs::path& p) { return "\"" + p.string() + "\""; };
-        std::string text = "[mixer]\nnosound=true\n\n[autoexec]\n";
+        std::string text = emulator.conf_head + "[mixer]\nnosound=true\n\n[autoexec]\n";
         text += "mount c " + quoted(root / "c") + "\n";
         text += "mount d " + quoted(root / "d") + "\n";
         text += "imgmount e " + quoted(root / "disk.iso") + " -t iso\n";
@@ -123,8 +127,8 @@ protected:
         SCOPED_TRACE(d.dos_path);
         const std::string emulator_text = read_file(root / "c" / d.listing_file);
         ASSERT_NE(emulator_text.find(std::string("Directory of ") + d.dos_path), std::string::npos)
-            << "dosbox listed no " << d.dos_path << ":\n"
-            << emulator_text << "\ndosbox's messages:\n"
+            << emulator.name << " listed no " << d.dos_path << ":\n"
+            << emulator_text << "\nits messages:\n"
             << emulator_messages;
         const Listing emulator = parse_dir_output(emulator_text);
         ASSERT_FALSE(emulator.empty()) << emulator_text;
@@ -140,7 +144,7 @@ protected:
                                            e.directory ? 0 : e.size));
             }
             std::sort(found.begin(), found.end());
-            EXPECT_EQ(found, emulator) << "the entries volswp's paths find, against dosbox's DIR";
+            EXPECT_EQ(found, emulator) << "the entries volswp's paths find, against the emulator's DIR";
         } catch (const os::DosError& e) {
             ADD_FAILURE() << "volswp cannot list " << d.dos_path << ": error " << os::to_int(e.number);
         }
@@ -150,12 +154,12 @@ protected:
         shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own_text = read_file(root / "c/VOLSWP.LST");
-        EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against dosbox's:\n"
+        EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against the emulator's:\n"
                                                         << own_text << messages;
     }
 };
 
-TEST_F(DosboxListing, ADirectoryDriveHoldsTheFilesTheEmulatorListsThere) {
+TEST_P(DosboxListing, ADirectoryDriveHoldsTheFilesTheEmulatorListsThere) {
     // DOS shows every host name upper case, and a long one as a short form that volswp's DIR
     // gives too; volswp's paths match the host's own names, in any case.
     const std::map<std::string, std::string> shown_by_dos_as = {{"notes.txt", "NOTES.TXT"},
@@ -165,10 +169,17 @@ TEST_F(DosboxListing, ADirectoryDriveHoldsTheFilesTheEmulatorListsThere) {
     expect_listed_alike(directory_sub);
 }
 
-TEST_F(DosboxListing, AJolietImageHoldsThePlainNamesTheEmulatorListsThere) {
+TEST_P(DosboxListing, AJolietImageHoldsThePlainNamesTheEmulatorListsThere) {
     expect_listed_alike(image_root);
     expect_listed_alike(image_sub);
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, DosboxListing,
+                         ::testing::Values(names::Emulator::dosbox_074, names::Emulator::dosbox_staging_082,
+                                           names::Emulator::dosbox_x),
+                         [](const ::testing::TestParamInfo<names::Emulator>& info) {
+                             return std::string(names::emulator_test_name(info.param));
+                         });
 
 namespace long_names {
 
