@@ -306,7 +306,7 @@ TEST(DosboxConfiguration, AFaultyConfigurationStopsTheRunWithItsFileAndLineAndNo
         {"a directory for a file", good, "ROOT/drive_E", "ROOT/drive_E: cannot be read: Is a directory"},
         {"a line the other emulators read otherwise, and no VOLSWP_EMULATOR", good + "mount f ROOT/drive_F -t iso\n",
          "ROOT/dosbox.conf",
-         "ROOT/dosbox.conf line 4: dosbox-staging-0.82 and dosbox-staging read this line otherwise than dosbox-0.74; "
+         "ROOT/dosbox.conf line 4: dosbox-staging reads this line otherwise than dosbox-0.74; "
          "set VOLSWP_EMULATOR to the board's emulator (dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x)"},
     };
     for (const auto& c : cases) {
@@ -448,11 +448,16 @@ TEST(DosboxConfiguration, AConfigurationInEachEmulatorsFormGivesThatEmulatorsMap
         std::map<std::string, std::string> also;
         std::string rules;
     } cases[] = {
-        {"dosbox-staging's: a directory as a CD with -t iso, -ro and `L -u`",
-         "[dosbox]\nautomount = false\n[autoexec]\nmount c ROOT/drive_C -ro\nmount g ROOT/drive_E\nmount g -u\n"
-         "mount e ROOT/drive_E -t iso\nmount f ROOT/drive_F -t iso -ro\n",
+        {"dosbox-staging's, recognised by its key: -ro, and lines 0.82 and 0.83 read alike",
+         "[dosbox]\nautomount = false\n[autoexec]\nmount c ROOT/drive_C -ro\nmount e ROOT/drive_E -t cdrom\n"
+         "mount f ROOT/drive_F -t cdrom -ro\n",
          {},
          "emulator rules: dosbox-staging, recognised by ROOT/dosbox.conf line 2: automount\n"},
+        {"dosbox-staging 0.83's: a directory as a CD with -t iso and `L -u`, named by VOLSWP_EMULATOR",
+         "[dosbox]\nautomount = false\n[autoexec]\nmount c ROOT/drive_C -ro\nmount g ROOT/drive_E\nmount g -u\n"
+         "mount e ROOT/drive_E -t iso\nmount f ROOT/drive_F -t iso -ro\n",
+         {{"VOLSWP_EMULATOR", "dosbox-staging"}},
+         "emulator rules: dosbox-staging, named by VOLSWP_EMULATOR\n"},
         {"DOSBox-X's: #DOSBOX-X: lines, -t in capitals and the remount of -u",
          "[dos]\nlfn = false\n[autoexec]\nmount c ROOT/drive_C\n#DOSBOX-X: mount e ROOT/drive_E -t CDROM\n"
          "mount f ROOT/drive_E -t cdrom\nmount f ROOT/drive_F -t cdrom -u\n",

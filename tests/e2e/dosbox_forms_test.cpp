@@ -48,20 +48,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Forms volswp reads otherwise than the emulator does (it gives a drive the emulator does not):
-// faults of volswp's rules for that emulator, to be mended, each left out of that emulator's
-// run until then so that every other form is still held against it.
-bool misread(names::Emulator emulator, const std::string& line) {
-    using E = names::Emulator;
-    const bool directory_as_cd = line.find("dirs/one -t iso") != std::string::npos;
-    // 0.82 unmounts for "mount -u L" only, not for "mount L -u".
-    const bool letter_then_u = line.size() == 10 && line.starts_with("mount ") && line.ends_with(" -u");
-    // DOSBox-X has no MOUNT.COM at Z:'s root.
-    const bool mount_com_at_z = line.find("z:\\mount.com") != std::string::npos;
-    return (emulator == E::dosbox_staging_082 && (directory_as_cd || letter_then_u)) ||
-           (emulator == E::dosbox_x && mount_com_at_z);
-}
-
 class DosboxForms : public ::testing::TestWithParam<names::Emulator> {
 protected:
     fs::path root;
@@ -124,7 +110,6 @@ protected:
     // The notes' texts are 0.74's; under another emulator only their places are held. The
     // forms volswp is known to read otherwise than this emulator are left out of its run.
     void expect_same_map(std::vector<Form> forms) {
-        std::erase_if(forms, [&](const Form& f) { return misread(GetParam(), f.line); });
         const fs::path conf = root / "conf/dosbox.conf";
         const std::size_t first_line = emulator.conf_head.empty() ? 6 : 10;
         const std::map<char, std::set<std::string>> listed = emulator_drives(forms, conf);

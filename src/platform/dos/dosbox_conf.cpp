@@ -77,20 +77,26 @@ Words split_words(std::string_view text) {
     return out;
 }
 
+struct CommandName {
+    std::string name;        // "mount" or "imgmount"
+    bool at_z_root = false;  // named from the root of Z: (Z:\MOUNT, Z:\MOUNT.COM)
+};
+
 // "mount" or "imgmount" when the line runs one of them (MOUNT.COM, Z:\MOUNT, ...); the rest of
 // the line is left in `rest`.
-std::optional<std::string> command_of(std::string_view& rest) {
+std::optional<CommandName> command_of(std::string_view& rest) {
     while (!rest.empty() && (rest.front() == '@' || blank(rest.front()))) rest.remove_prefix(1);
     std::size_t end = 0;
     while (end < rest.size() && !blank(rest[end]) && rest[end] != '"' && rest[end] != '>' && rest[end] != '<' &&
            rest[end] != '|')
         ++end;
     std::string name = rules::lower_case(rest.substr(0, end));
-    if (name.starts_with("z:\\") || name.starts_with("z:/")) name.erase(0, 3);
+    const bool at_z_root = name.starts_with("z:\\") || name.starts_with("z:/");
+    if (at_z_root) name.erase(0, 3);
     if (name.ends_with(".com")) name.erase(name.size() - 4);
     if (name != "mount" && name != "imgmount") return std::nullopt;
     rest.remove_prefix(end);
-    return name;
+    return CommandName{name, at_z_root};
 }
 
 bool one_of(const std::string& word, std::initializer_list<const char*> list) {
@@ -130,6 +136,7 @@ struct Arguments {
     bool remount = false;         // DOSBox-X: unmount the letter, then mount what the line names
     bool next_free = false;       // DOSBox-X's -nl
     bool from_last_file = false;  // dosbox-staging's -pr
+    bool u_passed_over = false;   // dosbox-staging 0.82: `L -u` alone, which changes nothing
     std::optional<std::string> type, file_system, label;
     std::vector<std::string> positional;
     std::optional<std::string> stray_switch;     // imgmount: a switch it does not know, the first
@@ -149,7 +156,13 @@ void take_unmount(Emulator e, Arguments& a, const std::vector<std::string>& word
         a.unmount_letter = words[++i];
         return;
     }
+    // "mount e -u" unmounts from dosbox-staging 0.83 on; 0.82 passes the -u over, and the
+    // line changes nothing.
     if (staging(e) && words.size() == 2 && a.positional.size() == 1) {
+        if (e == Emulator::dosbox_staging_082) {
+            a.u_passed_over = true;
+            return;
+        }
         a.unmount = true;
         a.unmount_letter = a.positional.front();
     }
@@ -261,7 +274,16 @@ void read_unmount(ConfReading& r, const Arguments& a, const ConfPlace& place, co
     r.commands.push_back({ConfCommand::Action::unmount, *letter, {}, std::nullopt, {}, place});
 }
 
+// A line the emulator takes and that changes no drive, named in what --drives says.
+void changes_nothing(ConfReading& r, const Arguments& a, const ConfPlace& place, const std::string& command) {
+    const std::optional<char> letter = drive_letter(a.positional.front());
+    const std::string name = command + (letter ? std::string(" ") + *letter + ":" : std::string());
+    const std::string note = name + " dosbox-staging 0.82 passes over a -u after the letter: the line changes nothing";
+    r.commands.push_back({ConfCommand::Action::no_drive, letter.value_or(0), {}, std::nullopt, note, place});
+}
+
 void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
+    if (a.u_passed_over) return changes_nothing(r, a, place, "mount");
     if (a.unmount) {
         read_unmount(r, a, place, "mount");
         if (!a.remount || r.error) return;
@@ -276,12 +298,13 @@ void read_mount(ConfReading& r, const Arguments& a, const ConfPlace& place) {
         return r.commands.push_back({ConfCommand::Action::no_drive, *letter, {}, std::nullopt, note, place});
     }
     const Emulator e = r.context.emulator;
-    // dosbox-staging mounts a directory as a CD drive with -t iso too.
-    const bool cd = type == "cdrom" || (type == "iso" && staging(e));
+    // dosbox-staging mounts a directory as a CD drive with -t iso too, from 0.83 on.
+    const bool cd = type == "cdrom" || (type == "iso" && e == Emulator::dosbox_staging);
     if (type != "dir" && type != "floppy" && !cd)
         return refuse(r, *letter, place,
                       name + " \"-t " + type + "\" is no kind of mount (dir, cdrom, floppy" +
-                          (staging(e) ? ", iso" : "") + (e == Emulator::dosbox_x ? ")" : ", in small letters)"));
+                          (e == Emulator::dosbox_staging ? ", iso" : "") +
+                          (e == Emulator::dosbox_x ? ")" : ", in small letters)"));
     if (a.positional.size() < 2) return fail(r, place, name + " no directory");
     HostPath path = host_path_of(r.context, a.positional[1], a.from_last_file);
     if (path.fault) return fail(r, place, name + " " + *path.fault);
@@ -328,6 +351,7 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
 
 void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
     const Emulator e = r.context.emulator;
+    if (a.u_passed_over) return changes_nothing(r, a, place, "imgmount");
     if (a.unmount) {
         read_unmount(r, a, place, "imgmount");
         if (!a.remount || r.error) return;
@@ -377,15 +401,24 @@ void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
     ConfCommand c{ConfCommand::Action::mount_image, *letter, std::move(images.front().path),
                   emulator_label(label, true, e),   note,    place};
     c.cd = true;
-    c.directory_as_cd = staging(e);
+    c.directory_as_cd = e == Emulator::dosbox_staging;  // 0.82 refuses a directory for an image
     if (staging(e)) c.wildcards = ConfCommand::Wildcards::natural_order;
     else if (e == Emulator::dosbox_x) c.wildcards = ConfCommand::Wildcards::files_in_plain_order;
     r.commands.push_back(std::move(c));
 }
 
 void read_autoexec_line(ConfReading& r, std::string_view line, const ConfPlace& place) {
-    const std::optional<std::string> command = command_of(line);
-    if (!command) return;
+    const std::optional<CommandName> named = command_of(line);
+    if (!named) return;
+    // DOSBox-X keeps its programs in a folder of Z:, not at its root: the line runs nothing. Only
+    // where DOSBox-X is known to be the board's emulator: a Z:\MOUNT line of a configuration for
+    // another emulator does not, on its own, stop the run to ask which.
+    if (named->at_z_root && r.context.emulator == Emulator::dosbox_x && !r.context.among_readings) {
+        const std::string note = named->name + ": DOSBox-X has no " + rules::upper_case(named->name) +
+                                 " at the root of Z:, so the line mounts nothing";
+        return r.commands.push_back({ConfCommand::Action::no_drive, 0, {}, std::nullopt, note, place});
+    }
+    const std::string* command = &named->name;
     const Words words = split_words(line);
     if (words.fault) return fail(r, place, *command + ": " + *words.fault);
     const Arguments arguments = sort_arguments(r.context.emulator, *command, words.words);

@@ -42,6 +42,9 @@ struct ConfContext {
     names::Emulator emulator = names::Emulator::dosbox_074;
     std::string last_directory = {};
     bool autoexec_passed_over = false;
+    // Read beside other emulators' readings, to find the lines they read otherwise: a rule no
+    // sysop's configuration could have known of is then left out (see DOSBox-X's Z:\MOUNT).
+    bool among_readings = false;
 };
 
 // One understood mount or imgmount line.

@@ -391,6 +391,7 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
         readings[i].context = file;
         readings[i].context.emulator = e;
         readings[i].context.autoexec_passed_over = staging && scan.overwrite && index != scan.last_autoexec;
+        readings[i].context.among_readings = readers.size() > 1;
     }
     const std::optional<std::string> fault = for_each_line(file.file, host_path, [&](std::string_view line) {
         for (std::size_t i = 0; i < readers.size(); ++i) {
