@@ -90,17 +90,34 @@ TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
     expect_shown({{"FDB10001.HDR", "FDB10001.HDR"}, {"FDB10001.HDX", "FDB10001.HDX"}, {"FDB1.HDR", "FDB1.HDR"}});
 }
 
-TEST(EmulatorIsoName, CutsTheNameBeforeTheFirstDotTo8AndTheWholeTo12) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"COLLECTION_INDEX_1995.TXT", "COLLECTI.TXT"},
-        {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
-        {"LONG_DIRECTORY_NAME", "LONG_DIRECTO"},
-        {"readme.first.txt", "readme.first"},
-        {"README_FIRST.TXT", "README_F.TXT"},
-        {"SHORT.TXT", "SHORT.TXT"},
-        {"SHORT", "SHORT"},
+TEST(EmulatorIsoName, EachEmulatorCutsALongNameItsOwnWay) {
+    // 0.74 cuts the part before the first dot to 8 and the whole to 12; dosbox-staging (0.82
+    // and 0.83 alike) and DOSBox-X with its long names off cut what follows that dot to 3 and
+    // a name without a dot to 8. Both columns are what each emulator's DIR listed.
+    using names::Emulator;
+    const struct {
+        const char* plain;
+        const char* dosbox_074;
+        const char* staging;  // and DOSBox-X
+    } cases[] = {
+        {"COLLECTION_INDEX_1995.TXT", "COLLECTI.TXT", "COLLECTI.TXT"},
+        {"LONGFILENAME.TEXT", "LONGFILE.TEX", "LONGFILE.TEX"},
+        {"LONG_DIRECTORY_NAME", "LONG_DIRECTO", "LONG_DIR"},
+        {"readme.first.txt", "readme.first", "readme.fir"},
+        {"README_FIRST.TXT", "README_F.TXT", "README_F.TXT"},
+        {"ABCDEFGHIJ.K", "ABCDEFGH.K", "ABCDEFGH.K"},
+        {"A.LONGEXTENSION", "A.LONGEXTENS", "A.LON"},
+        {"NOEXTENSION", "NOEXTENSION", "NOEXTENS"},
+        {"SHORT.TXT", "SHORT.TXT", "SHORT.TXT"},
+        {"SHORT", "SHORT", "SHORT"},
     };
-    for (const auto& [plain, shown] : cases) EXPECT_EQ(names::emulator_iso_name(plain), shown) << plain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain);
+        EXPECT_EQ(names::emulator_iso_name(c.plain), c.dosbox_074);
+        EXPECT_EQ(names::emulator_iso_name(c.plain, Emulator::dosbox_074), c.dosbox_074);
+        for (const Emulator e : {Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x})
+            EXPECT_EQ(names::emulator_iso_name(c.plain, e), c.staging);
+    }
 }
 
 }  // namespace

@@ -432,6 +432,7 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     }
     ConfDrives out = std::move(readers.front().map).finish();
     out.rules = chosen.rules;
+    out.emulator = chosen.emulators.front();
     return out;
 }
 

@@ -116,7 +116,7 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
         stream(*directory.primary, Tree::primary, [&](const Record& r) {
             if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
             plain_name.offer(r.name, r, Tree::primary, directory);
-            if (!emulator_name && rules::same_name_ignoring_case(names::emulator_iso_name(r.name), name))
+            if (!emulator_name && rules::same_name_ignoring_case(names::emulator_iso_name(r.name, emulator_), name))
                 emulator_name = Entry{r, Tree::primary, directory};
         });
     if (long_name.chosen()) return long_name.chosen();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/iso/iso9660.h"
+#include "platform/names/emulator_kind.h"
 
 namespace iso {
 
@@ -46,7 +47,9 @@ struct Located {
 
 class DiskTree {
 public:
-    DiskTree(ReadBlocks read, Volume volume) : read_(std::move(read)), volume_(std::move(volume)) {}
+    // A long plain name is also found in the form the board's emulator shows it.
+    DiskTree(ReadBlocks read, Volume volume, names::Emulator emulator = names::Emulator::dosbox_074)
+        : read_(std::move(read)), volume_(std::move(volume)), emulator_(emulator) {}
 
     const Volume& volume() const { return volume_; }
     DirectoryPair root() const { return {volume_.primary_root, volume_.joliet_root}; }
@@ -89,6 +92,7 @@ private:
 
     ReadBlocks read_;
     Volume volume_;
+    names::Emulator emulator_;
     mutable std::vector<Step> last_path_;
     // Pairings already made, by the primary and Joliet blocks of their parent. Pairing reads
     // every subdirectory once, and each DOS operation follows its path from the root afresh.

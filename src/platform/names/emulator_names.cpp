@@ -133,9 +133,13 @@ std::string EmulatorShortNames::next(std::string_view host_name) {
     return shown;
 }
 
-std::string emulator_iso_name(std::string_view plain_name) {
+std::string emulator_iso_name(std::string_view plain_name, Emulator emulator) {
     std::string name(plain_name);
     const std::size_t dot = name.find('.');
+    if (emulator != Emulator::dosbox_074) {
+        if (dot == std::string::npos && name.size() > base_length) name.resize(base_length);
+        if (dot != std::string::npos && name.size() - dot > extension_with_dot) name.resize(dot + extension_with_dot);
+    }
     if (dot != std::string::npos && dot > base_length) name.erase(base_length, dot - base_length);
     if (name.size() > dos_name_length) name.resize(dos_name_length);
     return name;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/names/emulator_kind.h"
+
 namespace names {
 
 // The short names of one host directory's entries, given in the order the directory keeps
@@ -45,8 +47,10 @@ private:
     std::vector<ShownName> shown_;      // every entry's name so far, in the directory's order
 };
 
-// "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT: a part
-// before the first dot of over 8 characters is cut to 8, and the whole to 12.
-std::string emulator_iso_name(std::string_view plain_name);
+// "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT. Under
+// dosbox 0.74 a part before the first dot of over 8 characters is cut to 8, and the whole to
+// 12 ("readme.first.txt" is "readme.first"). dosbox-staging and DOSBox-X cut what follows the
+// first dot to 3 before that ("readme.fir"), and a name without a dot to 8.
+std::string emulator_iso_name(std::string_view plain_name, Emulator emulator = Emulator::dosbox_074);
 
 }  // namespace names
