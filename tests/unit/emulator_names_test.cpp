@@ -1,6 +1,7 @@
 // The names DOS inside Debian's dosbox shows for long host names and long ISO 9660 names. The
 // directories here are ones the emulator listed, with their entries in the order the host
 // gave them; the names are what its DIR showed.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,32 @@ TEST(EmulatorIsoName, EachEmulatorCutsALongNameItsOwnWay) {
         for (const Emulator e : {Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x})
             EXPECT_EQ(names::emulator_iso_name(c.plain, e), c.staging);
     }
+}
+
+TEST(EmulatorIsoName, DosboxXsLongNamesOnNumberShortNamesByTheirPlaceInTheDirectory) {
+    // What DOSBox-X 2026.08.02 listed with lfn = true for images of genisoimage -l
+    // -relaxed-filenames and -iso-level 4 (several dots, "+" and small letters from level 4).
+    const struct {
+        const char* plain;
+        std::size_t index;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"A B.TXT", 3, "A_B~3.TXT"},
+        {"ABCDEFGHIJ.K", 4, "ABCDEF~4.K"},
+        {"COLLECTION_INDEX_1995.TXT", 5, "COLLEC~5.TXT"},
+        {"LONGFILENAME.TEXT", 6, "LONGFI~6.TEX"},
+        {"LONG_DIRECTORY_NAME", 7, "LONG_D~7"},
+        {"README_FIRST000.TXT", 10, "READM~10.TXT"},
+        {"readme.first.txt", 11, "READM~11.TXT"},
+        {"a b.txt", 10, "A_B~10.TXT"},
+        {"INNER_FILE_NAME.DATA", 3, "INNER_~3.DAT"},
+        {"a.b.c", 3, "AB~3.C"},
+        {"x+y.txt", 5, "X_Y~5.TXT"},
+        {"SHORT.TXT", 9, std::nullopt},
+        {"short.txt", 4, std::nullopt},
+        {"NOEXT", 4, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names::indexed_iso_short_name(c.plain, c.index), c.shown) << c.plain;
 }
 
 }  // namespace

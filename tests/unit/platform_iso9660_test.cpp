@@ -114,10 +114,10 @@ struct TestDisk {
         };
     }
 
-    DiskTree tree(names::Emulator emulator = names::Emulator::dosbox_074) const {
+    DiskTree tree(names::Emulator emulator = names::Emulator::dosbox_074, bool long_names = false) const {
         auto volume = read_volume(reader());
         if (!volume) throw std::runtime_error("no volume");
-        return DiskTree(reader(), *volume, emulator);
+        return DiskTree(reader(), *volume, emulator, long_names);
     }
 };
 
@@ -324,6 +324,14 @@ TEST(Iso9660Tree, ALongPlainNameOpensAsTheBoardsEmulatorShowsIt) {
         for (const std::string& name : c.opening) EXPECT_TRUE(tree.find(tree.root(), name)) << name;
         for (const std::string& name : c.missing) EXPECT_FALSE(tree.find(tree.root(), name)) << name;
     }
+    // DOSBox-X with its long names on numbers them by their place after "." and "..".
+    const DiskTree tree = disk.tree(Emulator::dosbox_x, true);
+    for (const std::string name : {"readme~3.txt", "NOEXTE~4", "NOEXTENSION", "README.FIRST.TXT"})
+        EXPECT_TRUE(tree.find(tree.root(), name)) << name;
+    for (const std::string name : {"README.FIR", "NOEXTENS", "README~4.TXT", "NOEXTE~3"})
+        EXPECT_FALSE(tree.find(tree.root(), name)) << name;
+    const DiskTree staging = disk.tree(Emulator::dosbox_staging, true);
+    EXPECT_FALSE(staging.find(staging.root(), "README~3.TXT"));
 }
 
 // A hostile Joliet disk: each root fills 256 blocks with some 13,000 directories that are each

@@ -161,6 +161,10 @@ TEST_F(IsoDrives, ALongIsoNameOpensInTheFormTheBoardsEmulatorShows) {
     file("long/readme.first.txt", "long plain\r\n");
     ASSERT_EQ(media::make_iso_image(root / "long", root / "cd/long.iso", "LONG", media::IsoNames::long_plain), "");
     file("staging.conf", "[dosbox]\nautomount = false\n");
+    file("lfn.conf", "[dos]\nlfn = true\n");
+    file("ver.conf", "[dos]\nlfn = false\nver = 7.1\n");
+    file("off.conf", "[dos]\nver = 6.22\nlfn = false\n");
+    const auto conf = [&](const char* name) { return "VOLSWP_DOSBOX_CONF=" + (root / name).string(); };
     const struct {
         const char* what;
         std::vector<std::string> environment;
@@ -174,6 +178,9 @@ TEST_F(IsoDrives, ALongIsoNameOpensInTheFormTheBoardsEmulatorShows) {
          "E:\\README.FIR",
          "E:\\readme.first"},
         {"named DOSBox-X", {"VOLSWP_EMULATOR=dosbox-x"}, "E:\\README.FIR", "E:\\README.FIRST"},
+        {"DOSBox-X, lfn", {conf("lfn.conf")}, "E:\\README~3.TXT", "E:\\README.FIR"},
+        {"DOSBox-X, ver 7", {conf("ver.conf")}, "E:\\readme~3.txt", "E:\\README.FIR"},
+        {"DOSBox-X, ver 6", {conf("off.conf")}, "E:\\README.FIR", "E:\\README~3.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

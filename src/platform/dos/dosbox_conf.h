@@ -112,6 +112,8 @@ struct ConfDrives {
     std::string rules;
     // The emulator whose rules were followed, whose forms of names the drives also find.
     names::Emulator emulator = names::Emulator::dosbox_074;
+    // DOSBox-X's long names are on: `ver` 7 or more, or `lfn = true`, in the files.
+    bool long_names = false;
 };
 
 // At most this many notes are kept; past them one more says how many lines were left out.

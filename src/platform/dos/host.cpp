@@ -229,7 +229,7 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
         std::optional<DriveChoice> choice = choose_drive(environment, conf, static_cast<char>('A' + i));
         if (!choice) continue;
         impl->drives[slot] = make_host_path_drive(static_cast<char>('A' + i), choice->host_path,
-                                                  std::move(choice->label), conf.emulator);
+                                                  std::move(choice->label), conf.emulator, conf.long_names);
         impl->origins[slot] = {std::move(choice->host_path), std::move(choice->source)};
     }
     impl->configuration_problem = std::move(conf.problem);

@@ -17,6 +17,7 @@ namespace dos {
 // found in the forms the board's emulator shows them.
 std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
                                                     std::optional<std::string> label,
-                                                    names::Emulator emulator = names::Emulator::dosbox_074);
+                                                    names::Emulator emulator = names::Emulator::dosbox_074,
+                                                    bool emulator_long_names = false);
 
 }  // namespace dos
