@@ -73,6 +73,7 @@ std::string make_iso_image(const fs::path& tree, const fs::path& image, const st
     std::vector<std::string> args = {"genisoimage", "-quiet", "-V", volume_id, "-o", image.string()};
     if (names == IsoNames::rock_ridge) args.push_back("-R");
     if (names == IsoNames::joliet) args.push_back("-J");
+    if (names == IsoNames::long_plain) args.insert(args.end(), {"-iso-level", "4"});
     args.push_back(tree.string());
     return run_tool("genisoimage", args, image);
 }

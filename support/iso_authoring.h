@@ -8,8 +8,9 @@
 
 namespace media {
 
-// Which names the image records beside the plain ISO 9660 ones (upper case 8.3 with ";1").
-enum class IsoNames { plain, rock_ridge, joliet };
+// Which names the image records beside the plain ISO 9660 ones (upper case 8.3 with ";1");
+// long_plain records plain names of up to 200 characters as written (ISO 9660 level 4).
+enum class IsoNames { plain, rock_ridge, joliet, long_plain };
 
 // Writes the image of `tree` to `image`. Returns "" when it is made, else what went wrong
 // (naming the tool and its package when the tool is not installed).

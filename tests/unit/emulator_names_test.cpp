@@ -1,6 +1,7 @@
 // The names DOS inside Debian's dosbox shows for long host names and long ISO 9660 names. The
 // directories here are ones the emulator listed, with their entries in the order the host
 // gave them; the names are what its DIR showed.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,17 +91,60 @@ TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
     expect_shown({{"FDB10001.HDR", "FDB10001.HDR"}, {"FDB10001.HDX", "FDB10001.HDX"}, {"FDB1.HDR", "FDB1.HDR"}});
 }
 
-TEST(EmulatorIsoName, CutsTheNameBeforeTheFirstDotTo8AndTheWholeTo12) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"COLLECTION_INDEX_1995.TXT", "COLLECTI.TXT"},
-        {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
-        {"LONG_DIRECTORY_NAME", "LONG_DIRECTO"},
-        {"readme.first.txt", "readme.first"},
-        {"README_FIRST.TXT", "README_F.TXT"},
-        {"SHORT.TXT", "SHORT.TXT"},
-        {"SHORT", "SHORT"},
+TEST(EmulatorIsoName, EachEmulatorCutsALongNameItsOwnWay) {
+    // 0.74 cuts the part before the first dot to 8 and the whole to 12; dosbox-staging (0.82
+    // and 0.83 alike) and DOSBox-X with its long names off cut what follows that dot to 3 and
+    // a name without a dot to 8. Both columns are what each emulator's DIR listed.
+    using names::Emulator;
+    const struct {
+        const char* plain;
+        const char* dosbox_074;
+        const char* staging;  // and DOSBox-X
+    } cases[] = {
+        {"COLLECTION_INDEX_1995.TXT", "COLLECTI.TXT", "COLLECTI.TXT"},
+        {"LONGFILENAME.TEXT", "LONGFILE.TEX", "LONGFILE.TEX"},
+        {"LONG_DIRECTORY_NAME", "LONG_DIRECTO", "LONG_DIR"},
+        {"readme.first.txt", "readme.first", "readme.fir"},
+        {"README_FIRST.TXT", "README_F.TXT", "README_F.TXT"},
+        {"ABCDEFGHIJ.K", "ABCDEFGH.K", "ABCDEFGH.K"},
+        {"A.LONGEXTENSION", "A.LONGEXTENS", "A.LON"},
+        {"NOEXTENSION", "NOEXTENSION", "NOEXTENS"},
+        {"SHORT.TXT", "SHORT.TXT", "SHORT.TXT"},
+        {"SHORT", "SHORT", "SHORT"},
     };
-    for (const auto& [plain, shown] : cases) EXPECT_EQ(names::emulator_iso_name(plain), shown) << plain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain);
+        EXPECT_EQ(names::emulator_iso_name(c.plain), c.dosbox_074);
+        EXPECT_EQ(names::emulator_iso_name(c.plain, Emulator::dosbox_074), c.dosbox_074);
+        for (const Emulator e : {Emulator::dosbox_staging_082, Emulator::dosbox_staging, Emulator::dosbox_x})
+            EXPECT_EQ(names::emulator_iso_name(c.plain, e), c.staging);
+    }
+}
+
+TEST(EmulatorIsoName, DosboxXsLongNamesOnNumberShortNamesByTheirPlaceInTheDirectory) {
+    // What DOSBox-X 2026.08.02 listed with lfn = true for images of genisoimage -l
+    // -relaxed-filenames and -iso-level 4 (several dots, "+" and small letters from level 4).
+    const struct {
+        const char* plain;
+        std::size_t index;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"A B.TXT", 3, "A_B~3.TXT"},
+        {"ABCDEFGHIJ.K", 4, "ABCDEF~4.K"},
+        {"COLLECTION_INDEX_1995.TXT", 5, "COLLEC~5.TXT"},
+        {"LONGFILENAME.TEXT", 6, "LONGFI~6.TEX"},
+        {"LONG_DIRECTORY_NAME", 7, "LONG_D~7"},
+        {"README_FIRST000.TXT", 10, "READM~10.TXT"},
+        {"readme.first.txt", 11, "READM~11.TXT"},
+        {"a b.txt", 10, "A_B~10.TXT"},
+        {"INNER_FILE_NAME.DATA", 3, "INNER_~3.DAT"},
+        {"a.b.c", 3, "AB~3.C"},
+        {"x+y.txt", 5, "X_Y~5.TXT"},
+        {"SHORT.TXT", 9, std::nullopt},
+        {"short.txt", 4, std::nullopt},
+        {"NOEXT", 4, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names::indexed_iso_short_name(c.plain, c.index), c.shown) << c.plain;
 }
 
 }  // namespace

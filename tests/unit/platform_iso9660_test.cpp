@@ -114,10 +114,10 @@ struct TestDisk {
         };
     }
 
-    DiskTree tree() const {
+    DiskTree tree(names::Emulator emulator = names::Emulator::dosbox_074, bool long_names = false) const {
         auto volume = read_volume(reader());
         if (!volume) throw std::runtime_error("no volume");
-        return DiskTree(reader(), *volume);
+        return DiskTree(reader(), *volume, emulator, long_names);
     }
 };
 
@@ -302,6 +302,36 @@ TEST(Iso9660Tree, ALookupChoosesTheNameAsAListSortedInByteOrderWould) {
         EXPECT_EQ(found->record.data.block, c.block) << c.wanted;
     }
     EXPECT_FALSE(tree.find(tree.root(), "README.TXT"));
+}
+
+// A long plain name opens in the form the board's emulator shows it, and not in another's.
+TEST(Iso9660Tree, ALongPlainNameOpensAsTheBoardsEmulatorShowsIt) {
+    TestDisk disk;
+    disk.descriptors();
+    disk.put(20, dots(20) + record("README.FIRST.TXT;1", 40, 1, false) + record("NOEXTENSION;1", 41, 2, false));
+    using names::Emulator;
+    const struct {
+        Emulator emulator;
+        std::vector<std::string> opening, missing;
+    } cases[] = {
+        {Emulator::dosbox_074, {"readme.first", "NOEXTENSION", "README.FIRST.TXT"}, {"README.FIR", "NOEXTENS"}},
+        {Emulator::dosbox_staging_082, {"readme.fir", "noextens", "README.FIRST.TXT"}, {"README.FIRST"}},
+        {Emulator::dosbox_staging, {"README.FIR", "NOEXTENS"}, {"README.FIRST"}},
+        {Emulator::dosbox_x, {"README.FIR", "NOEXTENS", "NOEXTENSION"}, {"README.FIRST", "README.FI"}},
+    };
+    for (const auto& c : cases) {
+        const DiskTree tree = disk.tree(c.emulator);
+        for (const std::string& name : c.opening) EXPECT_TRUE(tree.find(tree.root(), name)) << name;
+        for (const std::string& name : c.missing) EXPECT_FALSE(tree.find(tree.root(), name)) << name;
+    }
+    // DOSBox-X with its long names on numbers them by their place after "." and "..".
+    const DiskTree tree = disk.tree(Emulator::dosbox_x, true);
+    for (const std::string name : {"readme~3.txt", "NOEXTE~4", "NOEXTENSION", "README.FIRST.TXT"})
+        EXPECT_TRUE(tree.find(tree.root(), name)) << name;
+    for (const std::string name : {"README.FIR", "NOEXTENS", "README~4.TXT", "NOEXTE~3"})
+        EXPECT_FALSE(tree.find(tree.root(), name)) << name;
+    const DiskTree staging = disk.tree(Emulator::dosbox_staging, true);
+    EXPECT_FALSE(staging.find(staging.root(), "README~3.TXT"));
 }
 
 // A hostile Joliet disk: each root fills 256 blocks with some 13,000 directories that are each

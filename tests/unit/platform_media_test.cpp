@@ -155,6 +155,47 @@ TEST_F(IsoDrives, NamesOpenWhateverTheirCaseVersionSuffixOrExtension) {
               os::error::file_not_found);
 }
 
+// The board's emulator, named or recognised in its configuration, decides which cut form of a
+// long ISO 9660 name opens: dosbox-staging's "readme.fir", or 0.74's "readme.first".
+TEST_F(IsoDrives, ALongIsoNameOpensInTheFormTheBoardsEmulatorShows) {
+    file("long/readme.first.txt", "long plain\r\n");
+    ASSERT_EQ(media::make_iso_image(root / "long", root / "cd/long.iso", "LONG", media::IsoNames::long_plain), "");
+    file("staging.conf", "[dosbox]\nautomount = false\n");
+    file("lfn.conf", "[dos]\nlfn = true\n");
+    file("ver.conf", "[dos]\nlfn = false\nver = 7.1\n");
+    file("off.conf", "[dos]\nver = 6.22\nlfn = false\n");
+    const auto conf = [&](const char* name) { return "VOLSWP_DOSBOX_CONF=" + (root / name).string(); };
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+        const char* opening;
+        const char* missing;
+    } cases[] = {
+        {"the default", {}, "E:\\README.FIRST", "E:\\README.FIR"},
+        {"named", {"VOLSWP_EMULATOR=dosbox-staging"}, "E:\\readme.fir", "E:\\README.FIRST"},
+        {"recognised",
+         {"VOLSWP_DOSBOX_CONF=" + (root / "staging.conf").string()},
+         "E:\\README.FIR",
+         "E:\\readme.first"},
+        {"named DOSBox-X", {"VOLSWP_EMULATOR=dosbox-x"}, "E:\\README.FIR", "E:\\README.FIRST"},
+        {"DOSBox-X, lfn", {conf("lfn.conf")}, "E:\\README~3.TXT", "E:\\README.FIR"},
+        {"DOSBox-X, ver 7", {conf("ver.conf")}, "E:\\readme~3.txt", "E:\\README.FIR"},
+        {"DOSBox-X, ver 6", {conf("off.conf")}, "E:\\README.FIR", "E:\\README~3.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> environment = c.environment;
+        environment.push_back(drive_variable('C', "c"));
+        environment.push_back(drive_variable('E', "cd/long.iso"));
+        host.emplace(dos::Host::from_parts(environment, (root / "c/bbs").string()));
+        std::string got;
+        EXPECT_EQ(error_of([&] { got = whole(c.opening); }), std::nullopt);
+        EXPECT_EQ(got, "long plain|");
+        EXPECT_EQ(error_of([&] { dos::TextInput::open(*host, c.missing); }), os::error::file_not_found);
+        EXPECT_EQ(error_of([&] { got = whole("E:\\readme.first.txt"); }), std::nullopt);
+    }
+}
+
 TEST_F(IsoDrives, MissingNamesDirectoriesAndWritesGiveTheirErrors) {
     struct Case {
         const char* what;

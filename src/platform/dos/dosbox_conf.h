@@ -113,6 +113,10 @@ struct ConfDrives {
     std::optional<std::string> problem;               // a stop: the configuration is not used
     // Whose rules read the lines and why, for --drives: "dosbox-0.74 (the default: ...)".
     std::string rules;
+    // The emulator whose rules were followed, whose forms of names the drives also find.
+    names::Emulator emulator = names::Emulator::dosbox_074;
+    // DOSBox-X's long names are on: `ver` 7 or more, or `lfn = true`, in the files.
+    bool long_names = false;
 };
 
 // At most this many notes are kept; past them one more says how many lines were left out.

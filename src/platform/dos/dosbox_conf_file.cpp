@@ -249,6 +249,9 @@ struct Scan {
     bool overwrite = false;         // dosbox-staging's autoexec_section = overwrite
     std::size_t last_autoexec = 0;  // the last file with an [autoexec] section
     std::vector<bool> has_autoexec;
+    // DOSBox-X's long names are on with either, whatever the other says.
+    bool lfn_true = false;  // the last lfn is true
+    bool ver_7 = false;     // the last ver is 7 or more
 };
 
 struct ScanState {
@@ -281,7 +284,7 @@ void take_recognition(Recognition& into, names::Emulator e, const std::string& b
 // A line of the scan: a section, or a `key = value` line outside [autoexec] (any case) that
 // recognises an emulator or sets how staging joins the files' [autoexec] sections.
 void scan_line(Recognition& into, ScanState& s, const std::string& file, std::string_view raw, bool* overwrite,
-               bool* has_autoexec) {
+               bool* has_autoexec, Scan* names_scan = nullptr) {
     ++s.line;
     const std::string line = lower_trimmed(raw);
     if (line.empty() || line.front() == '#' || line.front() == '%') return;
@@ -303,6 +306,12 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
         take_recognition(into, names::Emulator::dosbox_staging, at + ": " + key);
     else if (key == "working directory option" || key == "lfn")
         take_recognition(into, names::Emulator::dosbox_x, at + ": " + key);
+    const std::string value = lower_trimmed(std::string_view(line).substr(equals + 1));
+    if (names_scan && key == "lfn") names_scan->lfn_true = value == "true";
+    if (names_scan && key == "ver") {
+        const std::size_t digits = std::min(value.find_first_not_of("0123456789"), value.size());
+        names_scan->ver_7 = digits > 1 || (digits == 1 && value.front() >= '7');
+    }
     if (key == "autoexec_section" && overwrite)
         *overwrite = lower_trimmed(std::string_view(line).substr(equals + 1)) == "overwrite";
 }
@@ -314,7 +323,7 @@ Scan scan_files(const std::vector<std::string>& named, const std::string& workin
         bool has = false;
         // A file that cannot be read is the reading's problem, not the scan's.
         (void)for_each_line(named[i], host_path_of_file(named[i], working_directory), [&](std::string_view line) {
-            scan_line(scan.recognition, state, named[i], line, &scan.overwrite, &has);
+            scan_line(scan.recognition, state, named[i], line, &scan.overwrite, &has, &scan);
             return true;
         });
         scan.has_autoexec.push_back(has);
@@ -433,6 +442,8 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     }
     ConfDrives out = std::move(readers.front().map).finish();
     out.rules = chosen.rules;
+    out.emulator = chosen.emulators.front();
+    out.long_names = scan.lfn_true || scan.ver_7;
     return out;
 }
 

@@ -219,6 +219,8 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
         auto home = lookup(environment, "HOME");
         if (home && home->empty()) home.reset();
         conf = read_dosbox_configuration(*files, working_directory, home, named);
+    } else if (named) {
+        conf.emulator = *named;
     }
     for (int i = 0; i < drive_letters; ++i) {
         const auto slot = static_cast<std::size_t>(i);
@@ -226,8 +228,8 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
             impl->configuration_mounts[slot] = DriveOrigin{line->host_path, place_text(line->place)};
         std::optional<DriveChoice> choice = choose_drive(environment, conf, static_cast<char>('A' + i));
         if (!choice) continue;
-        impl->drives[slot] =
-            make_host_path_drive(static_cast<char>('A' + i), choice->host_path, std::move(choice->label));
+        impl->drives[slot] = make_host_path_drive(static_cast<char>('A' + i), choice->host_path,
+                                                  std::move(choice->label), conf.emulator, conf.long_names);
         impl->origins[slot] = {std::move(choice->host_path), std::move(choice->source)};
     }
     impl->configuration_problem = std::move(conf.problem);

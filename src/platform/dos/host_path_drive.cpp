@@ -106,8 +106,10 @@ PathTarget target_of(const std::string& path) {
 
 class HostPathDrive final : public drives::ForwardingDrive {
 public:
-    HostPathDrive(char letter, std::string path, std::optional<std::string> label)
-        : drives::ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)) {}
+    HostPathDrive(char letter, std::string path, std::optional<std::string> label, names::Emulator emulator,
+                  bool long_names)
+        : drives::ForwardingDrive(letter), path_(std::move(path)), label_(std::move(label)), emulator_(emulator),
+          long_names_(long_names) {}
 
     std::shared_ptr<drives::Drive> for_one_operation() override { return medium(); }
 
@@ -117,8 +119,12 @@ protected:
         if (medium_ && now == target_) return medium_;
         switch (now.kind) {
         case PathTarget::Kind::directory: medium_ = directory::make_directory_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::image: medium_ = iso::make_iso_image_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::cue_bin: medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_); break;
+        case PathTarget::Kind::image:
+            medium_ = iso::make_iso_image_drive(letter(), path_, label_, emulator_, long_names_);
+            break;
+        case PathTarget::Kind::cue_bin:
+            medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
+            break;
         case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
         case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
@@ -129,6 +135,8 @@ protected:
 private:
     std::string path_;
     std::optional<std::string> label_;
+    names::Emulator emulator_;
+    bool long_names_;
     mutable std::shared_ptr<drives::Drive> medium_;
     mutable PathTarget target_;  // what medium_ was made for
 };
@@ -136,8 +144,10 @@ private:
 }  // namespace
 
 std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
-                                                    std::optional<std::string> label) {
-    return std::make_unique<HostPathDrive>(letter, std::move(host_path), std::move(label));
+                                                    std::optional<std::string> label, names::Emulator emulator,
+                                                    bool emulator_long_names) {
+    return std::make_unique<HostPathDrive>(letter, std::move(host_path), std::move(label), emulator,
+                                           emulator_long_names);
 }
 
 }  // namespace dos

@@ -109,6 +109,7 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
     NameChoice plain_name(name);
     // A long plain name as the emulator shows it: the first such in the directory's order.
     std::optional<Entry> emulator_name;
+    std::size_t index = 2;  // "." and ".." are the first two
     if (directory.joliet)
         stream(*directory.joliet, Tree::joliet,
                [&](const Record& r) { long_name.offer(r.name, r, Tree::joliet, directory); });
@@ -116,7 +117,12 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
         stream(*directory.primary, Tree::primary, [&](const Record& r) {
             if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
             plain_name.offer(r.name, r, Tree::primary, directory);
-            if (!emulator_name && rules::same_name_ignoring_case(names::emulator_iso_name(r.name), name))
+            ++index;
+            if (emulator_name) return;
+            const std::optional<std::string> shown =
+                indexed_short_names_ ? names::indexed_iso_short_name(r.name, index)
+                                     : std::optional<std::string>(names::emulator_iso_name(r.name, emulator_));
+            if (shown && rules::same_name_ignoring_case(*shown, name))
                 emulator_name = Entry{r, Tree::primary, directory};
         });
     if (long_name.chosen()) return long_name.chosen();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/iso/iso9660.h"
+#include "platform/names/emulator_kind.h"
 
 namespace iso {
 
@@ -46,7 +47,12 @@ struct Located {
 
 class DiskTree {
 public:
-    DiskTree(ReadBlocks read, Volume volume) : read_(std::move(read)), volume_(std::move(volume)) {}
+    // A long plain name is also found in the form the board's emulator shows it: with
+    // DOSBox-X's long names on, its short name numbered by its place in the directory.
+    DiskTree(ReadBlocks read, Volume volume, names::Emulator emulator = names::Emulator::dosbox_074,
+             bool emulator_long_names = false)
+        : read_(std::move(read)), volume_(std::move(volume)), emulator_(emulator),
+          indexed_short_names_(emulator == names::Emulator::dosbox_x && emulator_long_names) {}
 
     const Volume& volume() const { return volume_; }
     DirectoryPair root() const { return {volume_.primary_root, volume_.joliet_root}; }
@@ -89,6 +95,8 @@ private:
 
     ReadBlocks read_;
     Volume volume_;
+    names::Emulator emulator_;
+    bool indexed_short_names_;
     mutable std::vector<Step> last_path_;
     // Pairings already made, by the primary and Joliet blocks of their parent. Pairing reads
     // every subdirectory once, and each DOS operation follows its path from the root afresh.

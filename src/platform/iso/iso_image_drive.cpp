@@ -36,7 +36,8 @@ struct OpenedDisk {
     std::optional<os::DosError> trouble;
 };
 
-OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, std::string_view what) {
+OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, std::string_view what,
+                     names::Emulator emulator, bool long_names) {
     std::shared_ptr<const os::SectorFile> blocks;
     try {
         blocks = std::make_shared<const os::SectorFile>(os::SectorFile::open(path, layout));
@@ -50,7 +51,9 @@ OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, st
     };
     auto volume = read_volume(read);
     if (!volume) return {};
-    return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume)), {}, std::nullopt};
+    return {std::make_shared<const DiskTree>(std::move(read), std::move(*volume), emulator, long_names),
+            {},
+            std::nullopt};
 }
 
 class ImageFile final : public drives::DriveFile {
@@ -201,20 +204,24 @@ private:
 }  // namespace
 
 std::unique_ptr<drives::Drive> make_iso_image_drive(char letter, const std::string& image_path,
-                                                    std::optional<std::string> label) {
-    return std::make_unique<ImageDrive>(letter, image_path, open_disk(image_path, os::SectorLayout{}, "image"),
-                                        std::move(label));
+                                                    std::optional<std::string> label, names::Emulator emulator,
+                                                    bool emulator_long_names) {
+    return std::make_unique<ImageDrive>(
+        letter, image_path, open_disk(image_path, os::SectorLayout{}, "image", emulator, emulator_long_names),
+        std::move(label));
 }
 
 std::unique_ptr<drives::Drive> make_cue_bin_drive(char letter, const std::string& cue_path,
-                                                  std::optional<std::string> label) {
+                                                  std::optional<std::string> label, names::Emulator emulator,
+                                                  bool emulator_long_names) {
     std::optional<CueImage> image;
     try {
         image = cue_image(cue_path);
     } catch (const os::DosError& e) {
         return std::make_unique<ImageDrive>(letter, cue_path, OpenedDisk{nullptr, {}, e}, std::move(label));
     }
-    OpenedDisk disk = image ? open_disk(image->bin, image->layout, "BIN file") : OpenedDisk{};
+    OpenedDisk disk =
+        image ? open_disk(image->bin, image->layout, "BIN file", emulator, emulator_long_names) : OpenedDisk{};
     return std::make_unique<ImageDrive>(letter, cue_path, std::move(disk), std::move(label));
 }
 

@@ -133,12 +133,43 @@ std::string EmulatorShortNames::next(std::string_view host_name) {
     return shown;
 }
 
-std::string emulator_iso_name(std::string_view plain_name) {
+std::string emulator_iso_name(std::string_view plain_name, Emulator emulator) {
     std::string name(plain_name);
     const std::size_t dot = name.find('.');
+    if (emulator != Emulator::dosbox_074) {
+        if (dot == std::string::npos && name.size() > base_length) name.resize(base_length);
+        if (dot != std::string::npos && name.size() - dot > extension_with_dot) name.resize(dot + extension_with_dot);
+    }
     if (dot != std::string::npos && dot > base_length) name.erase(base_length, dot - base_length);
     if (name.size() > dos_name_length) name.resize(dos_name_length);
     return name;
+}
+
+std::optional<std::string> indexed_iso_short_name(std::string_view plain_name, std::size_t index) {
+    constexpr std::string_view unshown = "\"+=,;:<>[]|\\?* ";
+    const std::size_t dot = plain_name.find('.');
+    const std::size_t base = dot == std::string_view::npos ? plain_name.size() : dot;
+    const bool long_name =
+        base > base_length ||
+        (dot != std::string_view::npos &&
+         (plain_name.size() - dot > extension_with_dot || plain_name.find('.', dot + 1) != std::string_view::npos)) ||
+        plain_name.find_first_of(unshown) != std::string_view::npos;
+    if (!long_name) return std::nullopt;
+    // The part before the last dot, without its dots, before the number: A.B.C is AB~3.C.
+    const std::string digits = "~" + std::to_string(index);
+    std::string shown = rules::upper_case(plain_name.substr(0, plain_name.rfind('.')));
+    std::erase(shown, '.');
+    shown.resize(std::min(shown.size(), base_length - std::min(digits.size(), base_length)));
+    for (char& c : shown)
+        if (unshown.find(c) != std::string_view::npos) c = '_';
+    shown += digits;
+    if (dot != std::string_view::npos) {
+        std::string extension = rules::upper_case(plain_name.substr(plain_name.rfind('.') + 1, 3));
+        for (char& c : extension)
+            if (unshown.find(c) != std::string_view::npos) c = '_';
+        if (!extension.empty()) shown += "." + extension;
+    }
+    return shown;
 }
 
 }  // namespace names

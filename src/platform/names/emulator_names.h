@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/names/emulator_kind.h"
 
 namespace names {
 
@@ -45,8 +48,19 @@ private:
     std::vector<ShownName> shown_;      // every entry's name so far, in the directory's order
 };
 
-// "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT: a part
-// before the first dot of over 8 characters is cut to 8, and the whole to 12.
-std::string emulator_iso_name(std::string_view plain_name);
+// "COLLECTION_INDEX_1995.TXT" as the emulator shows it on a CD image, COLLECTI.TXT. Under
+// dosbox 0.74 a part before the first dot of over 8 characters is cut to 8, and the whole to
+// 12 ("readme.first.txt" is "readme.first"). dosbox-staging and DOSBox-X cut what follows the
+// first dot to 3 before that ("readme.fir"), and a name without a dot to 8.
+std::string emulator_iso_name(std::string_view plain_name, Emulator emulator = Emulator::dosbox_074);
+
+// The short name DOSBox-X with its long names on (DOS version 7 or more, or lfn = true) shows
+// for a long plain ISO 9660 name, numbered by the entry's place in its directory (the first
+// after "." and ".." is 3): "COLLECTION_INDEX_1995.TXT" third is COLLEC~3.TXT, from the part
+// before the last dot without its dots and the first 3 after it ("a.b.c" is AB~3.C). A name is long
+// when its part before the first dot is over 8 characters, what follows it over 3, it has a
+// second dot or a blank or one of "+=,;:<>[]|\?* (which become "_"). Nothing for a name that
+// is not long.
+std::optional<std::string> indexed_iso_short_name(std::string_view plain_name, std::size_t index);
 
 }  // namespace names

@@ -7,13 +7,17 @@
 #include <string>
 
 #include "platform/drives/drive.h"
+#include "platform/names/emulator_kind.h"
 
 namespace dos {
 
 // The drive of a drive variable: a directory, an image (ISO or CUE/BIN) or a device, whichever
 // the host path names at each use, following links, so a link can be pointed at another image
-// between two uses. A path that names nothing is a drive that is not ready.
+// between two uses. A path that names nothing is a drive that is not ready. Names are also
+// found in the forms the board's emulator shows them.
 std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
-                                                    std::optional<std::string> label);
+                                                    std::optional<std::string> label,
+                                                    names::Emulator emulator = names::Emulator::dosbox_074,
+                                                    bool emulator_long_names = false);
 
 }  // namespace dos
