@@ -2,7 +2,8 @@
 // command a letter A to Z (none only for a line that is no drive or refused, at a disk
 // number), a label of at most 11 characters and a path from the root. The same bytes read
 // from a file, a block at a time, give the same drives or the same fault, or else stop at a
-// mounted directory or image that is not there, or refuse an image for what is there.
+// mounted directory or image that is not there, at a line another emulator reads otherwise,
+// or refuse an image for what is there.
 
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ bool same_drives(const dos::ConfDrives& a, const dos::ConfDrives& b) {
     return true;
 }
 
+// Without a named emulator, a line that another emulator reads otherwise stops the reading: the
+// direct reading is one emulator's alone and cannot know it.
+bool is_read_otherwise(const std::string& problem) {
+    const std::size_t at = problem.find(" this line otherwise than ");
+    return at != std::string::npos && problem.find("; set VOLSWP_EMULATOR", at) != std::string::npos;
+}
+
 bool is_directory_fault(const std::string& problem) {
     const bool mount =
         problem.find(": mount ") != std::string::npos || problem.find(": imgmount ") != std::string::npos;
@@ -62,8 +70,13 @@ bool refused_by_what_is_there(const dos::ConfDrives& drives) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file = fuzz::temp_folder().write("dosbox.conf", fuzz::text(data, size));
-    const dos::ConfReading r =
-        dos::read_conf_lines({file, fuzz::temp_folder().path(), home}, fuzz::lines(fuzz::text(data, size)));
+    const std::vector<std::string> lines = fuzz::lines(fuzz::text(data, size));
+    // The direct reading follows the emulator the file's own keys show, as the file's reading does.
+    dos::Recognition recognised;
+    dos::recognise_conf_lines(recognised, file, lines);
+    dos::ConfContext context{file, fuzz::temp_folder().path(), home};
+    if (recognised.emulator) context.emulator = *recognised.emulator;
+    const dos::ConfReading r = dos::read_conf_lines(context, lines);
     for (const dos::ConfCommand& c : r.commands) check_command(c);
     const dos::ConfDrives drives = dos::apply_conf_commands(r.commands);
     for (std::size_t i = 0; i < drives.drives.size(); ++i)
@@ -73,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!from_file.problem) {
         fuzz::require(!r.error && (same_drives(from_file, drives) || refused_by_what_is_there(from_file)));
     } else if (*from_file.problem != r.error) {
-        fuzz::require(is_directory_fault(*from_file.problem));
+        fuzz::require(is_directory_fault(*from_file.problem) || is_read_otherwise(*from_file.problem) ||
+                      recognised.problem == from_file.problem);
         for (const auto& d : from_file.drives) fuzz::require(!d);
     }
     return 0;
