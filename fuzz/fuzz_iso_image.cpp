@@ -7,7 +7,8 @@
 //
 // The seeds in fuzz/corpus/iso_image are one tree made with `genisoimage -no-pad` (plain, -R,
 // -J) and cut with `tail -c +32769`: README.TXT, Collection-Index-2024.txt, share/index.txt
-// (2160 bytes, across two blocks) and share/Deep Directory/file.dat.
+// (2160 bytes, across two blocks) and share/Deep Directory/file.dat. version_kept_in_name is a
+// find of the fuzzer: a plain name "peadme.txt;1;1", listed as "peadme.txt;1", must be found so.
 
 #include <algorithm>
 #include <array>

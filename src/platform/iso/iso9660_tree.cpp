@@ -107,16 +107,27 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
     const std::string name = names::iso_plain_name(wanted);
     NameChoice long_name(name);
     NameChoice plain_name(name);
+    // A ";1" that a long name keeps after its version is taken off (or a Rock Ridge name's own,
+    // which has no version) is part of the name, and the listing shows it so.
+    const bool version_given = name != wanted;
+    NameChoice long_name_as_written(wanted);
+    NameChoice plain_name_as_written(wanted);
     // A long plain name as the emulator shows it: the first such in the directory's order.
     std::optional<Entry> emulator_name;
     std::size_t index = 2;  // "." and ".." are the first two
     if (directory.joliet)
-        stream(*directory.joliet, Tree::joliet,
-               [&](const Record& r) { long_name.offer(r.name, r, Tree::joliet, directory); });
+        stream(*directory.joliet, Tree::joliet, [&](const Record& r) {
+            long_name.offer(r.name, r, Tree::joliet, directory);
+            if (version_given) long_name_as_written.offer(r.name, r, Tree::joliet, directory);
+        });
     if (directory.primary)
         stream(*directory.primary, Tree::primary, [&](const Record& r) {
-            if (!r.long_name.empty()) long_name.offer(r.long_name, r, Tree::primary, directory);
+            if (!r.long_name.empty()) {
+                long_name.offer(r.long_name, r, Tree::primary, directory);
+                if (version_given) long_name_as_written.offer(r.long_name, r, Tree::primary, directory);
+            }
             plain_name.offer(r.name, r, Tree::primary, directory);
+            if (version_given) plain_name_as_written.offer(r.name, r, Tree::primary, directory);
             ++index;
             if (emulator_name) return;
             const std::optional<std::string> shown =
@@ -125,7 +136,9 @@ std::optional<Entry> DiskTree::find(const DirectoryPair& directory, const std::s
             if (shown && rules::same_name_ignoring_case(*shown, name))
                 emulator_name = Entry{r, Tree::primary, directory};
         });
+    if (long_name_as_written.chosen()) return long_name_as_written.chosen();
     if (long_name.chosen()) return long_name.chosen();
+    if (plain_name_as_written.chosen()) return plain_name_as_written.chosen();
     if (plain_name.chosen()) return plain_name.chosen();
     return emulator_name;
 }
