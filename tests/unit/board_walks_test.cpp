@@ -248,6 +248,9 @@ TEST(UpdatePasses, EachPassStoresTheLettersAndOfflineBitsOfTheAreasItWalksAndNot
         b.lay_out(six_areas, six_headers);
         c.arrange(b);
         const std::string before = b.files_ra();
+        std::vector<std::optional<std::string>> headers_before;
+        for (std::size_t area = 1; area <= six_areas.size(); ++area)
+            headers_before.push_back(b.c().contents(board_test::area_path(area)));
         b.totals = {100, 1000};
         c.update(b);
 
@@ -264,7 +267,12 @@ TEST(UpdatePasses, EachPassStoresTheLettersAndOfflineBitsOfTheAreasItWalksAndNot
         EXPECT_EQ(changed.areas, c.changed.areas);
         EXPECT_EQ(changed.records, c.changed.records);
         // The run's mark of an unfinished run comes before the first change, and only then.
-        const bool changes_bytes = b.files_ra() != before || c.changed.records > 0;
+        // (An empty header file made for a listed area changes no byte.)
+        bool changes_bytes = b.files_ra() != before;
+        for (std::size_t area = 1; area <= six_areas.size(); ++area) {
+            const auto& was = headers_before[area - 1];
+            changes_bytes = changes_bytes || (was && b.c().contents(board_test::area_path(area)) != was);
+        }
         EXPECT_EQ(b.before_writing_calls > 0, changes_bytes);
     }
 }
