@@ -52,14 +52,6 @@ inline std::string header_records(const std::vector<std::uint8_t>& attributes) {
     return bytes;
 }
 
-// The drive letter of each area record, in order.
-inline std::string letters_of(const std::string& files_ra) {
-    std::string letters;
-    for (std::size_t at = 0; at + board_writer::area::path + 1 < files_ra.size(); at += board_writer::area::length)
-        letters += files_ra[at + board_writer::area::path + 1];
-    return letters;
-}
-
 // FILES.RA as it was, with these drive letters.
 inline std::string with_letters(std::string files_ra, const std::string& letters) {
     for (std::size_t i = 0; i < letters.size(); ++i)
