@@ -1,0 +1,30 @@
+#pragma once
+// What a host path names as a drive, links followed: the one place that tells a directory, an
+// ISO image, a CUE/BIN image and an optical device apart (for the drive of a drive variable,
+// the drive report and the checks of a DOSBox configuration's mounts).
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/drives/drive_kind.h"
+
+namespace dos {
+
+// A regular file is a CUE/BIN image when iso::cue_sheet_of finds its sheet (a ".cue" file, or a
+// ".bin" file with one beside it), else an ISO image; a block device is an optical device.
+drives::DriveKind host_path_kind(const std::string& host_path);
+
+// The same at one look: the path's stat (links followed) and, for a CUE/BIN image, its sheet.
+struct HostPathLook {
+    drives::DriveKind kind = drives::DriveKind::nothing;
+    struct stat target {};  // valid unless the kind is link_to_nothing or nothing
+    std::optional<std::string> sheet;
+};
+HostPathLook look_at_host_path(const std::string& host_path);
+
+// The kind of a path whose stat (links followed) has been taken.
+drives::DriveKind kind_of_present(const std::string& host_path, const struct stat& target);
+
+}  // namespace dos
