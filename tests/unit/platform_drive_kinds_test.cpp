@@ -17,24 +17,29 @@ using drives::DriveKind;
 using platform_test::error_of;
 namespace fs = std::filesystem;
 
-TEST(DriveKinds, EachKindHasItsReportNameAndNotReadyReason) {
+// The report's texts are the drive report's screen: a change to one is a change to the screen.
+TEST(DriveKinds, EachKindHasItsReportNameNotReadyReasonAndWhetherItIsAFile) {
     const struct {
         DriveKind kind;
         const char* name;
         const char* not_ready;
+        bool host_file;
     } rows[] = {
-        {DriveKind::directory, "directory", "not ready: directory cannot be read"},
-        {DriveKind::iso_image, "ISO image", "not ready: damaged or unreadable image"},
+        {DriveKind::directory, "directory", "not ready: directory cannot be read", false},
+        {DriveKind::iso_image, "ISO image", "not ready: damaged or unreadable image", true},
         {DriveKind::cue_bin_image, "CUE/BIN image",
-         "not ready: BIN file missing, or sheet or BIN damaged or unreadable"},
-        {DriveKind::optical_device, "optical device", "not ready: no medium, tray open or not mounted"},
-        {DriveKind::not_a_drive, "not a drive", "not ready: neither a directory, an image nor an optical device"},
-        {DriveKind::link_to_nothing, "link to nothing", "not ready: missing"},
-        {DriveKind::nothing, "nothing", "not ready: missing"},
+         "not ready: BIN file missing, or sheet or BIN damaged or unreadable", true},
+        {DriveKind::optical_device, "optical device", "not ready: no medium, tray open or not mounted", false},
+        {DriveKind::not_a_drive, "not a drive", "not ready: neither a directory, an image nor an optical device",
+         false},
+        {DriveKind::link_to_nothing, "link to nothing", "not ready: missing", false},
+        {DriveKind::nothing, "nothing", "not ready: missing", false},
     };
+    ASSERT_EQ(std::size(rows), drives::drive_kinds.size());
     for (const auto& row : rows) {
         EXPECT_EQ(drives::display_name(row.kind), row.name);
         EXPECT_EQ(drives::not_ready_reason(row.kind), row.not_ready) << row.name;
+        EXPECT_EQ(drives::is_host_file(row.kind), row.host_file) << row.name;
     }
 }
 

@@ -50,8 +50,7 @@ void check_directory(ConfReading& r, ConfCommand& c) {
     if (!looked_at(r, at, c.host_path, "directory", false, st)) return;
     const drives::DriveKind kind = kind_of_present(c.host_path, st);
     if (kind == drives::DriveKind::directory) return;
-    const bool file = kind == drives::DriveKind::iso_image || kind == drives::DriveKind::cue_bin_image;
-    if (!file || c.image_if_file.empty()) {
+    if (!drives::is_host_file(kind) || c.image_if_file.empty()) {
         r.error = at + c.host_path + " is not a directory";
         return;
     }

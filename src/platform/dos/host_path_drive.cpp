@@ -1,6 +1,6 @@
-// The drive of a drive variable. What its host path names is looked at each time the drive is
-// used: a directory, an ISO image file, a CUE/BIN image or an optical device, following links,
-// so that the sysop can point a link at another image while the program waits for a key.
+// The drive of a drive variable. What its host path names (dos::host_path_kind) is looked at
+// each time the drive is used, following links, so that the sysop can point a link at another
+// image while the program waits for a key.
 
 #include <sys/stat.h>
 
