@@ -6,6 +6,8 @@ namespace dos {
 
 namespace {
 
+// A regular file is a CUE/BIN image when iso::cue_sheet_of finds its sheet (a ".cue" file, or a
+// ".bin" file with one beside it), else an ISO image; a block device is an optical device.
 drives::DriveKind kind_of(const struct stat& target, bool has_sheet) {
     if (S_ISDIR(target.st_mode)) return drives::DriveKind::directory;
     if (S_ISREG(target.st_mode)) return has_sheet ? drives::DriveKind::cue_bin_image : drives::DriveKind::iso_image;

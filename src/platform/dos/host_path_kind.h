@@ -12,8 +12,7 @@
 
 namespace dos {
 
-// A regular file is a CUE/BIN image when iso::cue_sheet_of finds its sheet (a ".cue" file, or a
-// ".bin" file with one beside it), else an ISO image; a block device is an optical device.
+// The kind of what the path names now; the rules, kind by kind, are in host_path_kind.cpp.
 drives::DriveKind host_path_kind(const std::string& host_path);
 
 // The same at one look: the path's stat (links followed) and, for a CUE/BIN image, its sheet.
