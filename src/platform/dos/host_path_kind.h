@@ -1,7 +1,7 @@
 #pragma once
-// What a host path names as a drive, links followed: the one place that tells a directory, an
-// ISO image, a CUE/BIN image and an optical device apart (for the drive of a drive variable,
-// the drive report and the checks of a DOSBox configuration's mounts).
+// What a host path names as a drive, links followed: the one place that tells the kinds of
+// drives/drive_kind.h apart (for the drive of a drive variable, the drive report and the checks
+// of a DOSBox configuration's mounts).
 
 #include <sys/stat.h>
 
