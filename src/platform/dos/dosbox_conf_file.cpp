@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/host_path_kind.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
 
@@ -46,8 +47,10 @@ void check_image(ConfReading& r, ConfCommand& c);
 void check_directory(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
     struct stat st {};
-    if (!looked_at(r, at, c.host_path, "directory", false, st) || S_ISDIR(st.st_mode)) return;
-    if (!S_ISREG(st.st_mode) || c.image_if_file.empty()) {
+    if (!looked_at(r, at, c.host_path, "directory", false, st)) return;
+    const drives::DriveKind kind = kind_of_present(c.host_path, st);
+    if (kind == drives::DriveKind::directory) return;
+    if (!drives::is_host_file(kind) || c.image_if_file.empty()) {
         r.error = at + c.host_path + " is not a directory";
         return;
     }
@@ -127,8 +130,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
                  std::to_string(images.size()) + " images: the drive is the first";
     c.host_path = images.front();
     struct stat st {};
-    if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
+    if (looked_at(r, at, c.host_path, "image", true, st) &&
+        host_path_kind(c.host_path) == drives::DriveKind::directory) {
         // dosbox-staging mounts a directory given as a CD image as a CD drive.
         if (c.directory_as_cd) {
             c.action = ConfCommand::Action::mount_directory;

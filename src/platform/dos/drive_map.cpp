@@ -1,12 +1,10 @@
 #include "platform/dos/drive_map.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos/host_path_kind.h"
 #include "platform/dos/inside/host_impl.h"
-#include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
 #include "rules/name_rules.h"
 
@@ -17,42 +15,22 @@ namespace {
 constexpr std::string_view drive_prefix = "VOLSWP_DRIVE_";
 constexpr std::string_view label_prefix = "VOLSWP_LABEL_";
 
-std::string kind_of(const std::string& host_path) {
-    struct stat st {};
-    if (::stat(host_path.c_str(), &st) != 0) {
-        struct stat link {};
-        return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
-    }
-    if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return iso::cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
-    if (S_ISBLK(st.st_mode)) return "optical device";
-    return "not a drive";
-}
-
-// Why a drive of this kind is not ready; the drive itself only says that it is not.
-std::string not_ready_reason(const std::string& kind) {
-    if (kind == "directory") return "not ready: directory cannot be read";
-    if (kind == "ISO image") return "not ready: damaged or unreadable image";
-    if (kind == "CUE/BIN image") return "not ready: BIN file missing, or sheet or BIN damaged or unreadable";
-    if (kind == "optical device") return "not ready: no medium, tray open or not mounted";
-    if (kind == "not a drive") return "not ready: neither a directory, an image nor an optical device";
-    return "not ready: missing";
-}
-
 DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
     const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];
     s.host_path = origin.host_path;
     s.source = origin.source;
-    s.kind = kind_of(s.host_path);
+    const drives::DriveKind kind = host_path_kind(s.host_path);
+    s.kind = drives::display_name(kind);
     try {
         drive.check_ready();
         s.state = "ready";
         s.label = drive.label();
         s.serial = drive.serial_number();
     } catch (const os::DosError& e) {
-        s.state = e.reason.empty() ? not_ready_reason(s.kind) : "not ready: " + e.reason;
+        // The drive itself only says that it is not ready; its kind says why, unless it gave a reason.
+        s.state = e.reason.empty() ? std::string(drives::not_ready_reason(kind)) : "not ready: " + e.reason;
     }
     return s;
 }

@@ -16,7 +16,7 @@ struct DriveStatus {
     char letter = 0;
     std::string host_path;  // as the variable or the configuration line gives it
     std::string source;     // what gave it: "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...
-    std::string kind;       // "directory", "ISO image", "optical device", "nothing"
+    std::string kind;       // the display name of its kind (drive_kind.h): "directory", "ISO image", ...
     std::string state;      // "ready", else why not
     std::optional<std::string> label;
     std::uint32_t serial = 0;

@@ -1,8 +1,8 @@
 #pragma once
-// One DOS drive. Everything that depends on what stands behind a drive letter (a host
-// directory, an ISO image or an optical device: platform/directory, platform/iso and
-// platform/optical each make their kind) is behind this interface: readiness, the names in a
-// directory, opening files, the label and the serial number.
+// One DOS drive. Everything that depends on what stands behind a drive letter (one of the
+// kinds of drive_kind.h, which platform/directory, platform/iso and platform/optical make) is
+// behind this interface: readiness, the names in a directory, opening files, the label and the
+// serial number.
 // Paths here are already resolved: the actual names from the drive's root.
 
 #include <compare>
