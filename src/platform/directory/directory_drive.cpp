@@ -334,9 +334,10 @@ private:
 }  // namespace
 
 std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
-                                                    std::optional<std::string> label, std::size_t index_limit) {
+                                                    std::optional<std::string> label, std::size_t index_limit,
+                                                    names::Emulator emulator) {
     return with_name_indexes(std::make_shared<DirectoryDrive>(letter, std::move(host_directory), std::move(label)),
-                             index_limit);
+                             index_limit, emulator);
 }
 
 }  // namespace directory

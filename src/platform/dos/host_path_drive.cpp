@@ -118,7 +118,9 @@ protected:
         const PathTarget now = target_of(path_);
         if (medium_ && now == target_) return medium_;
         switch (now.kind) {
-        case PathTarget::Kind::directory: medium_ = directory::make_directory_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::directory:
+            medium_ = directory::make_directory_drive(letter(), path_, label_, directory::name_index_limit, emulator_);
+            break;
         case PathTarget::Kind::image:
             medium_ = iso::make_iso_image_drive(letter(), path_, label_, emulator_, long_names_);
             break;
