@@ -97,7 +97,7 @@ TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
 // for them: dosbox 0.74, dosbox-staging 0.82.2 and DOSBox-X 2026.08.02 as they listed it; the
 // column of dosbox-staging 0.83 is 0.82's with each name first turned from UTF-8 into code page
 // 437, a name that cannot be has none. Staging's DIR does not list a name with a dot first
-// (none here); it is still opened by its short name.
+// (none here); it is still opened by its short name. "." and ".." come where the host gave them.
 TEST(EmulatorShortNames, EachEmulatorsDirListsAHostDirectoryItsOwnWay) {
     using names::Emulator;
     using Name = std::optional<std::string>;
@@ -123,6 +123,7 @@ TEST(EmulatorShortNames, EachEmulatorsDirListsAHostDirectoryItsOwnWay) {
         {"comma,x.txt", {"COMMA,X.TXT", "COMMA,X.TXT", "COMMA,X.TXT", "COMMA_~1.TXT"}},
         {"NOTES.TXT", {"NOTES.TXT", "NOTES.TXT", "NOTES.TXT", "NOTES.TXT"}},
         {"x.y.z.txt", {"X~1.TXT", "X~1.TXT", "X~1.TXT", "X~1.TXT"}},
+        {".", {none, none, none, none}},
         {"a.b.c", {"A.B.C", "A.B.C", "A.B.C", "A~2.C"}},
         {"Collection 1996.txt", {"COLLEC~2.TXT", "COLLEC~2.TXT", "COLLEC~2.TXT", "COLLEC~2.TXT"}},
         {"q\"uote", {"Q\"UOTE", "Q\"UOTE", "Q\"UOTE", "Q_UOTE~1"}},
@@ -137,6 +138,7 @@ TEST(EmulatorShortNames, EachEmulatorsDirListsAHostDirectoryItsOwnWay) {
         {"x y.txt", {"XY~2.TXT", "XY~2.TXT", "XY~2.TXT", "XY~1.TXT"}},
         {"col:on.txt", {"COL:ON.TXT", "COL:ON.TXT", "COL:ON.TXT", "COL_ON~1.TXT"}},
         {"notes.txt", {"NOTES~1.TXT", "NOTES~1.TXT", "NOTES~1.TXT", "NOTES~1.TXT"}},
+        {"..", {none, none, none, none}},
         {"semi;c.txt", {"SEMI;C.TXT", "SEMI;C.TXT", "SEMI;C.TXT", "SEMI_C~2.TXT"}},
         {"a[1].txt", {"A[1].TXT", "A[1].TXT", "A[1].TXT", "A_1_~1.TXT"}},
         {"ab.", {"AB", "AB", "AB", "AB"}},
@@ -170,7 +172,13 @@ TEST(EmulatorShortNames, AHiddenOrUnshownNameAndDosboxXsNumbers) {
                   {"Collection \xE2\x82\xAC 1.txt", ""},
                   {"Collection 2.txt", "COLLEC~3.TXT"}},
                  Emulator::dosbox_x);
-    // The brief directory alone: a.b.c, then the "~2" of a=b.txt is for its start, "A".
+    // DOSBox-X looks for an 8.3 name among the names so far with "." and ".." where the host
+    // gave them, by a search that takes them for sorted: here it misses the earlier NOTES.TXT
+    // and shows both by that name, as it showed X.TXT twice; 0.74 leaves them out and finds it.
+    const Shown dots_between = {{"NOTES.TXT", "NOTES.TXT"}, {".", ""}, {"..", ""}, {"notes.txt", "NOTES.TXT"}};
+    expect_shown(dots_between, Emulator::dosbox_x);
+    expect_shown({{"NOTES.TXT", "NOTES.TXT"}, {".", ""}, {"..", ""}, {"notes.txt", "NOTES~1.TXT"}});
+    // Alone, a.b.c is A~1.C, and the "~2" of a=b.txt is for the start they share, "A".
     expect_shown({{"a.b.c", "A~1.C"}, {"x+y.txt", "X_Y~1.TXT"}, {"a=b.txt", "A_B~2.TXT"}, {"a[1].txt", "A_1_~1.TXT"}},
                  Emulator::dosbox_x);
 }

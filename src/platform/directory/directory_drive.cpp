@@ -242,7 +242,10 @@ public:
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
         while (const dirent* e = next_entry(dir.get())) {
-            if (is_dot_entry(e->d_name)) continue;
+            if (is_dot_entry(e->d_name)) {
+                if (needs.dot_entries) visit(drives::DriveEntry{.name = e->d_name, .directory = true});
+                continue;
+            }
             if (needs.in_full && !needs.in_full(e->d_name)) {
                 if (const auto listed = listed_entry(*e)) {
                     visit(*listed);

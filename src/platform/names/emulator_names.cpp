@@ -112,7 +112,7 @@ HostNameRules host_name_rules(Emulator emulator) {
     case Emulator::dosbox_074: return {};
     case Emulator::dosbox_staging_082: return {.dot_names_hidden = true};
     case Emulator::dosbox_staging: return {.code_page_437 = true, .dot_names_hidden = true};
-    case Emulator::dosbox_x: return {.code_page_437 = true, .more_long_names = true};
+    case Emulator::dosbox_x: return {.code_page_437 = true, .more_long_names = true, .dot_entries_counted = true};
     }
     return {};
 }
@@ -189,6 +189,11 @@ bool EmulatorShortNames::long_by_more_rules(std::string& name) const {
 }
 
 std::optional<std::string> EmulatorShortNames::next(std::string_view host_name) {
+    if (host_name == "." || host_name == "..") {
+        if (rules_.dot_entries_counted && shown_.size() < most_long_names * 10)
+            shown_.push_back(packed<ShownName>(host_name));
+        return std::nullopt;
+    }
     std::optional<std::string> converted;
     if (rules_.code_page_437 && !(converted = code_page_437_name(host_name))) return std::nullopt;
     std::string name = rules::upper_case(converted ? *converted : host_name);

@@ -25,6 +25,8 @@ struct HostNameRules {
     // DOSBox-X's: a name is also long when it has a second dot, one of "+=,;:<>[]|\?* (each
     // shown as "_"), or a dot first (the leading dots go).
     bool more_long_names = false;
+    // "." and ".." are among the names an 8.3 name is looked for in, where the host lists them.
+    bool dot_entries_counted = false;
     // DIR does not list a name beginning with a dot (dosbox-staging takes it for hidden);
     // it is still opened by its name.
     bool dot_names_hidden = false;
@@ -54,7 +56,8 @@ public:
     explicit EmulatorShortNames(Emulator emulator = Emulator::dosbox_074) : rules_(host_name_rules(emulator)) {}
 
     // The name DOS shows for the next entry: "COLLEC~1.TXT", "NOTES.TXT", "TRAIL" for "trail.";
-    // none for a name the emulator does not show (it takes no number either).
+    // none for a name the emulator does not show (it takes no number either), and for "." and
+    // "..", given where the host lists them.
     std::optional<std::string> next(std::string_view host_name);
 
 private:

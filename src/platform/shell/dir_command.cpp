@@ -167,9 +167,10 @@ void dir_command(const dos::Host& host, const CommandText& command, CommandOutpu
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
         // A listing shows no attributes, and of an entry it does not show only the name counts.
-        const drives::EntryNeeds needs{.read_only = false, .in_full = [&](std::string_view name) {
-                                           return dos::matches_pattern(listed.pattern, name);
-                                       }};
+        const drives::EntryNeeds needs{
+            .read_only = false,
+            .in_full = [&](std::string_view name) { return dos::matches_pattern(listed.pattern, name); },
+            .dot_entries = true};
         drive->for_each_entry_as_needed(listed.directory.names, needs,
                                         [&](const drives::DriveEntry& entry) { listing.entry(entry); });
         listing.heading();
