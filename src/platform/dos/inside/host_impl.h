@@ -54,6 +54,7 @@ struct Host::Impl {
     std::string configuration_rules;  // whose rules read them, and why
     // The emulator whose DOS the board sees its host directories' names in.
     names::Emulator emulator = names::Emulator::dosbox_074;
+    bool emulator_long_names = false;  // DOSBox-X's, by the configuration's lfn or ver
     // What the configuration's lines mount at each letter, whether or not a drive variable
     // names the letter too.
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
