@@ -415,12 +415,9 @@ TEST(DosboxConfiguration, TheDriveReportSaysWhetherDosboxXsLongNamesAreOn) {
         std::optional<std::string> emulator;
         std::string line;  // "" for none
     } cases[] = {
-        {"[dos]\nlfn = true\n", std::nullopt, on},
-        {"[dos]\nver = 7.1\nlfn = false\n", std::nullopt, on},
-        {"[dos]\nver = 6.22\n", "dosbox-x", off},
-        {"[dos]\nlfn = false\n", std::nullopt, off},
-        {"[dos]\nlfn = true\n", "dosbox-staging", ""},
-        {"[dos]\nver = 7.1\n", std::nullopt, ""},
+        {"[dos]\nlfn = true\n", std::nullopt, on},     {"[dos]\nver = 7.1\nlfn = false\n", std::nullopt, on},
+        {"[dos]\nver = 6.22\n", "dosbox-x", off},      {"[dos]\nlfn = false\n", std::nullopt, off},
+        {"[dos]\nlfn = true\n", "dosbox-staging", ""}, {"[dos]\nver = 7.1\n", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sections + c.emulator.value_or(""));

@@ -51,12 +51,39 @@ constexpr Listed all_listed[] = {board_directory, directory_root, directory_sub,
 
 // Host names each emulator shows its own way (DOSBox-X's further long names and "_", staging's
 // hidden names with a dot first, code page 437 under DOSBox-X), each file of its own size.
-const char* const names_each_shows_its_way[] = {
-    "a.b.c", "x+y.txt", "a=b.txt", "a[1].txt", "semi;c.txt", "comma,x.txt", ".hidden", "..dots.txt", ".a.b",
-    "a..b", "x.y.z.txt", "x y.txt", "a]b", "p|q.txt", "lt<gt>.x", "q\"uote", "col:on.txt", "notes.txt", "NOTES.TXT",
-    "Collection Index 1995.txt", "Collection \xE2\x82\xAC 1995.txt", "Collection 1996.txt", "readme.first.txt",
-    "caf\xC3\xA9.txt", "na\xC3\xAFve", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "lat\xE9.txt", "\xC3\xB1", "\xC2\xBD.txt",
-    "trail.", "ab.", "mixed.Tx", "semi;colon;long.name"};
+const char* const names_each_shows_its_way[] = {"a.b.c",
+                                                "x+y.txt",
+                                                "a=b.txt",
+                                                "a[1].txt",
+                                                "semi;c.txt",
+                                                "comma,x.txt",
+                                                ".hidden",
+                                                "..dots.txt",
+                                                ".a.b",
+                                                "a..b",
+                                                "x.y.z.txt",
+                                                "x y.txt",
+                                                "a]b",
+                                                "p|q.txt",
+                                                "lt<gt>.x",
+                                                "q\"uote",
+                                                "col:on.txt",
+                                                "notes.txt",
+                                                "NOTES.TXT",
+                                                "Collection Index 1995.txt",
+                                                "Collection \xE2\x82\xAC 1995.txt",
+                                                "Collection 1996.txt",
+                                                "readme.first.txt",
+                                                "caf\xC3\xA9.txt",
+                                                "na\xC3\xAFve",
+                                                "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                                "lat\xE9.txt",
+                                                "\xC3\xB1",
+                                                "\xC2\xBD.txt",
+                                                "trail.",
+                                                "ab.",
+                                                "mixed.Tx",
+                                                "semi;colon;long.name"};
 
 // C: and D: are host directories, E: a Joliet image whose long names differ from its plain
 // ISO 9660 ones (CollectionIndex.txt is COLLECTI.TXT, LongDirectoryName is LONGDIRE).
@@ -204,8 +231,8 @@ TEST_P(DosboxListing, HostNamesAreTheOnesThisEmulatorShows) {
 
     const dos::Host host = volswp_host();
     const auto typed = [](unsigned char c) {
-        return std::isalnum(c) || c >= 0x80 || std::string_view("~_.!#$%&'()-@^{}").find(static_cast<char>(c)) !=
-                                                   std::string_view::npos;
+        return std::isalnum(c) || c >= 0x80 ||
+               std::string_view("~_.!#$%&'()-@^{}").find(static_cast<char>(c)) != std::string_view::npos;
     };
     std::size_t probed = 0;
     for (const std::string& entry : emulator_listing) {

@@ -17,8 +17,7 @@ using Shown = std::vector<std::pair<std::string, std::string>>;  // host name, D
 // An empty DOS name: the emulator shows none.
 void expect_shown(const Shown& directory, names::Emulator emulator = names::Emulator::dosbox_074) {
     names::EmulatorShortNames names(emulator);
-    for (const auto& [host, dos_name] : directory)
-        EXPECT_EQ(names.next(host).value_or(""), dos_name) << host;
+    for (const auto& [host, dos_name] : directory) EXPECT_EQ(names.next(host).value_or(""), dos_name) << host;
 }
 
 TEST(EmulatorShortNames, NumbersLongNamesInTheDirectorysOrderByTheirFirstCharacters) {
@@ -130,7 +129,16 @@ TEST(EmulatorShortNames, EachEmulatorsDirListsAHostDirectoryItsOwnWay) {
         {"lat\xE9.txt", {"LAT\xE9.TXT", "LAT\xE9.TXT", none, none}},
         {"a=b.txt", {"A=B.TXT", "A=B.TXT", "A=B.TXT", "A_B~3.TXT"}},
         {"mixed.Tx", {"MIXED.TX", "MIXED.TX", "MIXED.TX", "MIXED.TX"}},
-        {"\xC3\x89" "clair.txt", {"\xC3\x89" "CLAIR.TXT", "\xC3\x89" "CLAIR.TXT", "\x90" "CLAIR.TXT", "\x90" "CLAIR.TXT"}},
+        {"\xC3\x89"
+         "clair.txt",
+         {"\xC3\x89"
+          "CLAIR.TXT",
+          "\xC3\x89"
+          "CLAIR.TXT",
+          "\x90"
+          "CLAIR.TXT",
+          "\x90"
+          "CLAIR.TXT"}},
         {".a.b", {".A.B", none, none, "A~3.B"}},
         {"Collection \xE2\x82\xAC 1995.txt", {"COLLEC~3.TXT", "COLLEC~3.TXT", none, none}},
         {"x+y.txt", {"X+Y.TXT", "X+Y.TXT", "X+Y.TXT", "X_Y~2.TXT"}},
@@ -188,12 +196,12 @@ TEST(CodePage437Name, TurnsUtf8IntoTheCodePageOrGivesNone) {
         {"plain.txt", "plain.txt"},
         {"\xC3\xA9\xC3\x89", "\x82\x90"},
         {"\xCE\xA9\xE2\x96\x91\xC2\xA0", "\xEA\xB0\xFF"},  // the last character of the page
-        {"\xC3\x87", "\x80"},                                  // and its first
-        {"\xE2\x82\xAC", std::nullopt},                         // no euro sign in 437
-        {"\xE9", std::nullopt},                                   // Latin-1, no UTF-8
-        {"\xC3", std::nullopt},                                   // cut short
-        {"\xC1\xA9", std::nullopt},                               // an overlong form
-        {"\xED\xA0\x80", std::nullopt},                           // a surrogate
+        {"\xC3\x87", "\x80"},                              // and its first
+        {"\xE2\x82\xAC", std::nullopt},                    // no euro sign in 437
+        {"\xE9", std::nullopt},                            // Latin-1, no UTF-8
+        {"\xC3", std::nullopt},                            // cut short
+        {"\xC1\xA9", std::nullopt},                        // an overlong form
+        {"\xED\xA0\x80", std::nullopt},                    // a surrogate
     };
     for (const auto& [utf8, page] : cases)
         EXPECT_EQ(names::code_page_437_name(utf8), page) << testing::PrintToString(utf8);

@@ -21,8 +21,9 @@ std::optional<std::string> name_by_short_name(const drives::Drive& drive, const 
     const std::string shown = rules::upper_case(wanted);
     names::EmulatorShortNames short_names(emulator);
     std::optional<std::string> found;
-    const drives::EntryNeeds names_only{
-        .read_only = false, .in_full = [](std::string_view) { return false; }, .dot_entries = true};
+    const drives::EntryNeeds names_only{.read_only = false,
+                                        .in_full = [](std::string_view) { return false; },
+                                        .dot_entries = true};
     drive.for_each_entry_as_needed(directory, names_only, [&](const drives::DriveEntry& entry) {
         if (!found && short_names.next(entry.name) == shown) found = entry.name;
     });

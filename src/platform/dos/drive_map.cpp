@@ -144,9 +144,8 @@ std::string configuration_rules(const Host& host) { return host.impl().configura
 std::optional<std::string> emulator_long_names(const Host& host) {
     const Host::Impl& impl = host.impl();
     if (impl.configuration_rules.empty() || impl.emulator != names::Emulator::dosbox_x) return std::nullopt;
-    return impl.emulator_long_names
-               ? "DOSBox-X long names: on (lfn = true, or ver 7 or more)"
-               : "DOSBox-X long names: off (no lfn = true, no ver 7 or more)";
+    return impl.emulator_long_names ? "DOSBox-X long names: on (lfn = true, or ver 7 or more)"
+                                    : "DOSBox-X long names: off (no lfn = true, no ver 7 or more)";
 }
 
 std::vector<std::string> drive_variable_warnings(const Host& host) {

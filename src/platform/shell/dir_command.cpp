@@ -74,9 +74,9 @@ struct DirListing {
     const std::string& pattern;
     CommandOutput& out;
     bool headed = false;
-    ShortFormNumbers short_forms;
+    ShortFormNumbers short_forms{};
     // On a host directory, the short names DOS in the emulator shows there.
-    std::optional<names::EmulatorShortNames> emulator_names;
+    std::optional<names::EmulatorShortNames> emulator_names{};
     names::Emulator emulator = names::Emulator::dosbox_074;
     std::uint64_t count = 0;
     std::uint64_t bytes = 0;
@@ -101,8 +101,7 @@ struct DirListing {
     // does not.
     void host_entry(const drives::DriveEntry& entry) {
         const std::optional<std::string> shown = emulator_names->next(entry.name);
-        if (!shown || !dos::matches_pattern(pattern, entry.name) || !names::listed_by_dir(entry.name, emulator))
-            return;
+        if (!shown || !dos::matches_pattern(pattern, entry.name) || !names::listed_by_dir(entry.name, emulator)) return;
         listed(entry, emulator_listing_name(*shown));
     }
 
@@ -161,8 +160,8 @@ void dir_command(const dos::Host& host, const CommandText& command, CommandOutpu
     try {
         const ListedDirectory listed = directory_to_list(host, argument);
         const names::Emulator emulator = host.impl().emulator;
-        DirListing listing{*drive, listed.directory.names, listed.pattern, out, false, {}, std::nullopt, emulator,
-                           0, 0};
+        DirListing listing{*drive, listed.directory.names, listed.pattern, out};
+        listing.emulator = emulator;
         if (drive->host_directory()) listing.emulator_names.emplace(emulator);
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
