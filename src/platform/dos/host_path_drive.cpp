@@ -127,7 +127,7 @@ protected:
         case PathTarget::Kind::cue_bin:
             medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
             break;
-        case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
+        case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_, emulator_); break;
         case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
         target_ = now;
