@@ -50,7 +50,8 @@ constexpr Listed names_root = {"G:\\", "G_ROOT.TXT"};
 constexpr Listed all_listed[] = {board_directory, directory_root, directory_sub, image_root, image_sub, names_root};
 
 // Host names each emulator shows its own way (DOSBox-X's further long names and "_", staging's
-// hidden names with a dot first, code page 437 under DOSBox-X), each file of its own size.
+// hidden names with a dot first, code page 437 under DOSBox-X, names it cannot show), each
+// file of its own size.
 const char* const names_each_shows_its_way[] = {"a.b.c",
                                                 "x+y.txt",
                                                 "a=b.txt",
@@ -88,6 +89,8 @@ const char* const names_each_shows_its_way[] = {"a.b.c",
 // C: and D: are host directories, E: a Joliet image whose long names differ from its plain
 // ISO 9660 ones (CollectionIndex.txt is COLLECTI.TXT, LongDirectoryName is LONGDIRE).
 // Each emulator of the family lists them alike: dosbox 0.74, dosbox-staging and DOSBox-X.
+// G: is a host directory of names each of them shows its own way; volswp reads the
+// configuration by the rules of the emulator it runs under (VOLSWP_EMULATOR).
 class DosboxListing : public ::testing::TestWithParam<names::Emulator> {
 protected:
     fs::path root;

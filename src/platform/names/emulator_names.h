@@ -1,9 +1,9 @@
 #pragma once
 // The names DOS inside the emulator (dosbox 0.74, dosbox-staging, DOSBox-X) sees for names it
-// cannot show as they are, found by running each: a long host name on a directory drive gets a short one
-// ("Collection Index 1995.txt" is COLLEC~1.TXT), and a long ISO 9660 name is cut to 8.3
-// ("COLLECTION_INDEX_1995.TXT" is COLLECTI.TXT). Names are matched in these forms beside the
-// drive's own.
+// cannot show as they are, found by running each: a long host name on a directory drive gets a
+// short one ("Collection Index 1995.txt" is COLLEC~1.TXT), and a long ISO 9660 name is cut to
+// 8.3 ("COLLECTION_INDEX_1995.TXT" is COLLECTI.TXT). Names are matched in these forms beside
+// the drive's own.
 
 #include <array>
 #include <cstddef>
