@@ -116,6 +116,7 @@ int report_drives(dos::Host& host) {
     Report r;
     const std::vector<dos::DriveStatus> map = dos::drive_map(host);
     if (const std::string rules = dos::configuration_rules(host); !rules.empty()) r.line("emulator rules: " + rules);
+    if (const auto long_names = dos::emulator_long_names(host)) r.line(*long_names);
     for (const auto& s : map) r.line(drive_line(s));
     if (const auto problem = dos::configuration_problem(host))
         r.problem(*problem + ": a run stops on this, changing nothing; no drive is taken from VOLSWP_DOSBOX_CONF");

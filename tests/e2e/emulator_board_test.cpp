@@ -101,6 +101,45 @@ TEST_P(EmulatorBoards, TheDriveReportGivesTheMapTheEmulatorShows) {
     EXPECT_EQ(board_run.exit_code, 0) << board_run.err;
 }
 
+// A disk in a host directory drive is known by its probe path written as DOS under the board's
+// emulator shows the probe file (VOLSWP_EMULATOR names it), and not by another emulator's form.
+TEST(EmulatorBoardNames, AProbePathIsTheNameTheBoardsEmulatorShows) {
+    const struct {
+        std::string emulator;
+        std::string host_name;
+        std::string probe;
+        bool found;  // the disk in drive 1
+    } cases[] = {
+        {"dosbox-x", "x+y.txt", "X_Y~1.TXT", true},
+        {"dosbox-0.74", "x+y.txt", "X_Y~1.TXT", false},
+        {"dosbox-x", "a.b.c", "A~1.C", true},
+        {"dosbox-staging-0.82", "a.b.c", "A~1.C", false},
+        {"dosbox-0.74", "x y.txt", "XY~1.TXT", true},
+        {"dosbox-staging", "caf\xC3\xA9.txt", "CAF\x82.TXT", true},
+        {"dosbox-x", "caf\xC3\xA9.txt", "CAF\x82.TXT", true},
+        {"dosbox-staging-0.82", "caf\xC3\xA9.txt", "CAF\x82.TXT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emulator + " " + c.probe);
+        World w;
+        const Disk disk{10, "ONE\\" + c.probe, "GAMES 1"};
+        lay_out(w, outputs::small_board({disk, outputs::utils, outputs::cdrom}, 1));
+        dosbox_run::write_file(w.drive('E') / "ONE" / c.host_name, "probe\r\n");
+        w.env["VOLSWP_EMULATOR"] = c.emulator;
+        const RunResult run = w.run({"/FAST"});
+        ASSERT_FALSE(run.hung);
+        // A run that finds no disk of the control file in the drive leaves no disk state.
+        const std::map<std::string, std::string> files = w.files();
+        const auto state = files.find("drive_C/VOLSWP/disks.vsw");
+        if (c.found) {
+            ASSERT_NE(state, files.end()) << run.err;
+            EXPECT_EQ(state->second, disk_state(1, 0)) << run.err;
+        } else {
+            EXPECT_EQ(state, files.end()) << run.err;
+        }
+    }
+}
+
 std::string form_name(const ::testing::TestParamInfo<BoardForm>& info) {
     return names::emulator_test_name(info.param.emulator);
 }

@@ -119,6 +119,13 @@ std::vector<std::string> configuration_notes(const Host& host) { return host.imp
 
 std::string configuration_rules(const Host& host) { return host.impl().configuration_rules; }
 
+std::optional<std::string> emulator_long_names(const Host& host) {
+    const Host::Impl& impl = host.impl();
+    if (impl.configuration_rules.empty() || impl.emulator != names::Emulator::dosbox_x) return std::nullopt;
+    return impl.emulator_long_names ? "DOSBox-X long names: on (lfn = true, or ver 7 or more)"
+                                    : "DOSBox-X long names: off (no lfn = true, no ver 7 or more)";
+}
+
 std::vector<std::string> drive_variable_warnings(const Host& host) {
     std::vector<std::string> warnings;
     for (const std::string& entry : host.environment()) {

@@ -56,6 +56,10 @@ std::vector<std::string> configuration_notes(const Host&);
 // without configuration files.
 std::string configuration_rules(const Host&);
 
+// Under DOSBox-X's rules with configuration files, whether its long names are on, and by what
+// ("DOSBox-X long names: off ..."); else nothing.
+std::optional<std::string> emulator_long_names(const Host&);
+
 // Environment variables that look like drive or label variables and are not, each with what is
 // wrong with it.
 std::vector<std::string> drive_variable_warnings(const Host&);

@@ -235,6 +235,8 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     impl->configuration_problem = std::move(conf.problem);
     impl->configuration_notes = std::move(conf.notes);
     impl->configuration_rules = std::move(conf.rules);
+    impl->emulator = conf.emulator;
+    impl->emulator_long_names = conf.long_names;
     impl->environment = std::move(environment);
     impl->working_directory = std::move(working_directory);
     impl->command_tail = std::move(command_tail);

@@ -121,14 +121,18 @@ protected:
         const PathTarget now = target_of(path_);
         if (medium_ && now == target_) return medium_;
         switch (now.kind) {
-        case drives::DriveKind::directory: medium_ = directory::make_directory_drive(letter(), path_, label_); break;
+        case drives::DriveKind::directory:
+            medium_ = directory::make_directory_drive(letter(), path_, label_, directory::name_index_limit, emulator_);
+            break;
         case drives::DriveKind::iso_image:
             medium_ = iso::make_iso_image_drive(letter(), path_, label_, emulator_, long_names_);
             break;
         case drives::DriveKind::cue_bin_image:
             medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
             break;
-        case drives::DriveKind::optical_device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
+        case drives::DriveKind::optical_device:
+            medium_ = optical::make_optical_drive(letter(), path_, label_, emulator_);
+            break;
         case drives::DriveKind::not_a_drive:
         case drives::DriveKind::link_to_nothing:
         case drives::DriveKind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;

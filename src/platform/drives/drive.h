@@ -41,6 +41,9 @@ struct EntryNeeds {
     // `directory` only for a directory that is no link, as far as the directory's listing
     // tells them (where it does not, they are looked up in full). Empty: every name.
     std::function<bool(std::string_view name)> in_full;
+    // Also "." and ".." (as directories, nothing looked up), in their place in the host's order,
+    // on a host directory that lists them: an emulator's names may depend on where they come.
+    bool dot_entries = false;
 };
 
 // Tells directories apart, whatever drive or path reaches them: two drive letters over one

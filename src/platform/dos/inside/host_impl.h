@@ -15,6 +15,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host.h"
 #include "platform/drives/drive.h"
+#include "platform/names/emulator_kind.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -51,6 +52,9 @@ struct Host::Impl {
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
     std::string configuration_rules;  // whose rules read them, and why
+    // The emulator whose DOS the board sees its host directories' names in.
+    names::Emulator emulator = names::Emulator::dosbox_074;
+    bool emulator_long_names = false;  // DOSBox-X's, by the configuration's lfn or ver
     // What the configuration's lines mount at each letter, whether or not a drive variable
     // names the letter too.
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
