@@ -151,7 +151,7 @@ protected:
 
         fs::remove(root / "c/VOLSWP.LST");
         host.hold_messages();
-        shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own_text = read_file(root / "c/VOLSWP.LST");
         EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against the emulator's:\n"
@@ -348,7 +348,7 @@ TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes
         if (!d.dos_path.starts_with("D:")) continue;
         SCOPED_TRACE(d.dos_path);
         host.hold_messages();
-        shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own = read_file(root / "c/VOLSWP.LST");
         const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));

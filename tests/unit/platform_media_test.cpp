@@ -109,8 +109,9 @@ protected:
 
     std::vector<std::string> output_of(const std::string& command) {
         ::testing::internal::CaptureStderr();
-        shell::run_command(*host, command + ">x.lax");
+        const std::optional<os::DosError> failed = shell::run_command(*host, command + ">x.lax");
         ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(failed) << command;
         std::vector<std::string> lines;
         const std::string text = read("c/bbs/x.lax");
         for (std::size_t start = 0; start < text.size();) {
@@ -321,7 +322,7 @@ TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
                                          "COMSPEC=" + (root / "fds.sh").string()},
                                         (root / "c/bbs").string());
     auto in = dos::TextInput::open(h, "E:\\SHARE\\INDEX.TXT");  // the image is open now
-    shell::run_command(h, "vol E:>x.lax");
+    EXPECT_FALSE(shell::run_command(h, "vol E:>x.lax"));
     const std::string fds = read("fds.txt");
     EXPECT_NE(fds, "");
     EXPECT_EQ(fds.find(".iso"), std::string::npos) << fds;
@@ -388,8 +389,9 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
                                             (root / "c/bbs").string());
         const auto vol = [&] {
             ::testing::internal::CaptureStderr();
-            shell::run_command(h, "vol O:>x.lax");
+            const std::optional<os::DosError> failed = shell::run_command(h, "vol O:>x.lax");
             ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(failed);
             std::ifstream in(root / "c/bbs/x.lax", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
