@@ -315,8 +315,10 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
 }
 
 TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
-    // It lists where each of its descriptors leads.
-    file("fds.sh", "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$(dirname \"$0\")/fds.txt\"\n");
+    // It lists where each of its descriptors leads (the listing's own one is gone by the time it
+    // is read: that readlink fails, not the program).
+    file("fds.sh",
+         "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$(dirname \"$0\")/fds.txt\"\nexit 0\n");
     fs::permissions(root / "fds.sh", fs::perms::owner_all);
     dos::Host h = dos::Host::from_parts({drive_variable('C', "c"), drive_variable('E', "cd/plain.iso"),
                                          "COMSPEC=" + (root / "fds.sh").string()},
