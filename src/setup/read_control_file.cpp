@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
@@ -222,7 +223,7 @@ std::optional<Stop> drive_line_stop(const ControlFile& control) {
 
 std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
     const std::string l(1, letter);
-    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_" + l +
+    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set " + dos::drive_variable(letter) +
            " to its host path" +
            (host.variable("VOLSWP_DOSBOX_CONF") ? ", or mount " + l + ": in VOLSWP_DOSBOX_CONF's files" : "");
 }

@@ -125,7 +125,7 @@ protected:
             if (s.letter == 'C') continue;
             std::set<std::string>& names = volswp[s.letter];
             try {
-                for (const std::string& name : host.impl().drives[s.letter - 'A']->names({})) names.insert(upper(name));
+                for (const std::string& name : host.impl().drive(s.letter)->names({})) names.insert(upper(name));
             } catch (const os::DosError& e) {
                 names.insert("(error " + std::to_string(os::to_int(e.number)) + ")");
             }

@@ -337,7 +337,7 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
             const std::string add = e == Emulator::dosbox_074 || e == Emulator::dosbox_staging_082
                                         ? "add -t iso"
                                         : "add -t iso, or name it .iso";
-            c.if_cd_image =
+            c.note_if_cd_image =
                 name + (a.type ? "a CD image, which the emulator does not mount as " +
                                      std::string(type == "hdd" ? "a hard disk" : "a floppy") + ": no drive; use -t iso"
                                : "taken by the emulator as a hard-disk image: no drive; " + add);

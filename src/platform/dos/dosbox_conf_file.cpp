@@ -160,7 +160,7 @@ bool looks_like_cd_image(const std::string& path) {
 void check_disk_image(ConfCommand& c) {
     if (!looks_like_cd_image(c.host_path)) return;
     c.action = ConfCommand::Action::refused;
-    c.note = c.if_cd_image;
+    c.note = c.note_if_cd_image;
 }
 
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
@@ -170,7 +170,7 @@ void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
         if (r.error) break;
         if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
         else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
-        else if (!c.if_cd_image.empty()) check_disk_image(c);
+        else if (!c.note_if_cd_image.empty()) check_disk_image(c);
         if (!r.error) map.apply(c);
     }
     r.commands.clear();
