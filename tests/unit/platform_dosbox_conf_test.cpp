@@ -16,6 +16,22 @@ namespace fs = std::filesystem;
 
 const dos::ConfContext context{"dosbox.conf", "/conf", "/home/sysop"};
 
+// A whole file's lines, read one after another.
+dos::ConfReading read_conf_lines(dos::ConfContext context, const std::vector<std::string>& lines) {
+    dos::ConfReading r;
+    r.context = std::move(context);
+    for (const std::string& line : lines) dos::read_conf_line(r, line);
+    return r;
+}
+
+// The drives the commands leave, run in order.
+dos::ConfDrives apply_conf_commands(const std::vector<dos::ConfCommand>& commands,
+                                    names::Emulator e = names::Emulator::dosbox_074) {
+    dos::ConfMapper mapper(e);
+    for (const dos::ConfCommand& c : commands) mapper.apply(c);
+    return std::move(mapper).finish();
+}
+
 // "C=/srv/bbs@2 E=/cd[LABEL]@3": every drive with its label and the line that mounts it.
 std::string map_text(const dos::ConfDrives& drives) {
     std::string text;
@@ -31,9 +47,9 @@ std::string map_text(const dos::ConfDrives& drives) {
 }
 
 dos::ConfDrives drives_of(const std::vector<std::string>& lines, const dos::ConfContext& c = context) {
-    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    const dos::ConfReading r = read_conf_lines(c, lines);
     EXPECT_EQ(r.error, std::nullopt);
-    return dos::apply_conf_commands(r.commands);
+    return apply_conf_commands(r.commands);
 }
 
 TEST(DosboxConf, EachFormOfMountAndImgmountGivesItsDrive) {
@@ -174,15 +190,15 @@ TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
     for (const auto& [line, cause] : cases) {
         SCOPED_TRACE(line.substr(0, 40));
         // The fault stops the reading: the good line after it is not taken.
-        const dos::ConfReading r = dos::read_conf_lines(context, {"[autoexec]", "mount c /srv", line, "mount d /d"});
+        const dos::ConfReading r = read_conf_lines(context, {"[autoexec]", "mount c /srv", line, "mount d /d"});
         EXPECT_EQ(r.error, at + cause);
         EXPECT_EQ(r.commands.size(), 1U);
     }
     const dos::ConfReading at_limit =
-        dos::read_conf_lines(context, {"[autoexec]", std::string(dos::longest_conf_line, '#')});
+        read_conf_lines(context, {"[autoexec]", std::string(dos::longest_conf_line, '#')});
     EXPECT_EQ(at_limit.error, std::nullopt);
     const dos::ConfContext homeless{"dosbox.conf", "/conf", std::nullopt};
-    EXPECT_EQ(dos::read_conf_lines(homeless, {"[autoexec]", "mount c ~/bbs"}).error,
+    EXPECT_EQ(read_conf_lines(homeless, {"[autoexec]", "mount c ~/bbs"}).error,
               "dosbox.conf line 2: mount C: \"~/bbs\": ~ stands for the home directory, and HOME is not set");
 }
 
@@ -191,9 +207,9 @@ std::string map_under(names::Emulator e, const std::vector<std::string>& lines) 
     dos::ConfContext c = context;
     c.emulator = e;
     c.last_directory = "/last";
-    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    const dos::ConfReading r = read_conf_lines(c, lines);
     if (r.error) return "!" + *r.error;
-    return map_text(dos::apply_conf_commands(r.commands, e));
+    return map_text(apply_conf_commands(r.commands, e));
 }
 
 TEST(DosboxConf, EachEmulatorReadsTheLineFormsByItsOwnRules) {

@@ -477,13 +477,6 @@ void refuse_long_conf_line(ConfReading& r) {
          "the line is longer than " + std::to_string(longest_conf_line) + " bytes, too long for a configuration");
 }
 
-ConfReading read_conf_lines(ConfContext context, const std::vector<std::string>& lines) {
-    ConfReading r;
-    r.context = std::move(context);
-    for (const std::string& line : lines) read_conf_line(r, line);
-    return r;
-}
-
 ConfMapper::ConfMapper(Emulator e) : most_cd_drives_(most_cd_drives(e)) {
     mounted_['Z' - 'A'].holder = Holder::emulator;
 }
@@ -566,12 +559,6 @@ ConfDrives ConfMapper::finish() && {
     if (notes_left_out_ > 0)
         out_.notes.push_back("and " + std::to_string(notes_left_out_) + " more lines like these, not listed");
     return std::move(out_);
-}
-
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>& commands, Emulator e) {
-    ConfMapper mapper(e);
-    for (const ConfCommand& c : commands) mapper.apply(c);
-    return std::move(mapper).finish();
 }
 
 }  // namespace dos

@@ -98,8 +98,6 @@ inline constexpr std::size_t longest_conf_line = std::size_t{64} * 1024;
 void read_conf_line(ConfReading&, std::string_view line);
 // The next line is longer than longest_conf_line: the reading ends with that error.
 void refuse_long_conf_line(ConfReading&);
-// A whole file's lines, for tests.
-ConfReading read_conf_lines(ConfContext, const std::vector<std::string>& lines);
 
 // The drives at the end of the autoexec lines.
 struct ConfDrive {
@@ -151,7 +149,5 @@ private:
     std::size_t notes_left_out_ = 0;
     ConfDrives out_;
 };
-
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>&, names::Emulator = names::Emulator::dosbox_074);
 
 }  // namespace dos
