@@ -15,7 +15,7 @@ enum class IsoNames { plain, rock_ridge, joliet, long_plain };
 // Writes the image of `tree` to `image`. Returns "" when it is made, else what went wrong
 // (naming the tool and its package when the tool is not installed).
 [[nodiscard]] std::string make_iso_image(const std::filesystem::path& tree, const std::filesystem::path& image,
-                           const std::string& volume_id, IsoNames names);
+                                         const std::string& volume_id, IsoNames names);
 
 // CD images in CUE/BIN form. A sheet `cue` naming `bin_name` (a file beside it) as the one data
 // track of the disk, in this form; returns as above.

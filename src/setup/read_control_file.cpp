@@ -221,8 +221,8 @@ std::optional<Stop> drive_line_stop(const ControlFile& control) {
 
 std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
     const std::string l(1, letter);
-    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set " + dos::drive_variable(letter) +
-           " to its host path" +
+    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set " +
+           dos::drive_variable(letter) + " to its host path" +
            (host.variable("VOLSWP_DOSBOX_CONF") ? ", or mount " + l + ": in VOLSWP_DOSBOX_CONF's files" : "");
 }
 

@@ -36,7 +36,8 @@ void lay_out_ten_disks(World& w, int drives) {
 
 // The disks in the drives, drive 1 first.
 void insert_disks(World& w, const std::vector<int>& in_drives) {
-    for (std::size_t i = 0; i < in_drives.size(); ++i) insert_disk(w, numbered_drive_letter(static_cast<int>(i) + 1), numbered_disk(in_drives[i]));
+    for (std::size_t i = 0; i < in_drives.size(); ++i)
+        insert_disk(w, numbered_drive_letter(static_cast<int>(i) + 1), numbered_disk(in_drives[i]));
 }
 
 // One number a drive, each in its 14-column print zone.
@@ -70,7 +71,8 @@ void expect_full_update(BoardExpectation& expect, const std::vector<int>& in_dri
 std::vector<std::string> found_texts(const std::vector<int>& in_drives) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < in_drives.size(); ++i)
-        texts.push_back(std::string("CD-Rom in drive ") + numbered_drive_letter(static_cast<int>(i) + 1) + ": is " + numbered_disk(in_drives[i]).description);
+        texts.push_back(std::string("CD-Rom in drive ") + numbered_drive_letter(static_cast<int>(i) + 1) + ": is " +
+                        numbered_disk(in_drives[i]).description);
     return texts;
 }
 
@@ -133,11 +135,15 @@ TEST(ManyDrives, SixImagesOfAnEmulatorsConfigurationAreSixDrives) {
         const fs::path tree = w.root / ("tree_" + std::to_string(i + 1));
         fs::create_directories(tree);
         std::ofstream(tree / numbered_disk(in_drives[i]).probe, std::ios::binary) << "probe\r\n";
-        const fs::path image = w.root / "cds" / (std::string("drive-") + static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32) + ".iso");
+        const fs::path image =
+            w.root / "cds" /
+            (std::string("drive-") + static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32) + ".iso");
         fs::create_directories(image.parent_path());
         ASSERT_EQ(media::make_iso_image(tree, image, "CD" + std::to_string(i + 1), media::IsoNames::plain), "");
-        conf += "imgmount " + std::string(1, static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32)) + " " + image.string() + " -t iso\n";
-        w.map_drive(numbered_drive_letter(static_cast<int>(i) + 1), image);  // where the test's DOS paths lie; the run takes the configuration's
+        conf += "imgmount " + std::string(1, static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32)) +
+                " " + image.string() + " -t iso\n";
+        w.map_drive(numbered_drive_letter(static_cast<int>(i) + 1),
+                    image);  // where the test's DOS paths lie; the run takes the configuration's
     }
     conf += "c:\ncd \\ra\nra.bat\n";
     std::ofstream(w.root / "dosbox.conf", std::ios::binary) << conf;
@@ -291,7 +297,8 @@ TEST(ManyDrives, DisksHandedOnBetweenThreeDrivesKeepAMarkerEach) {
     World w;
     lay_out_ten_disks(w, 3);
     w.write(disk_state_path, zones({1, 2, 3}));
-    for (int n : {1, 2, 3, 9}) w.write("C:\\RA\\DISK_" + std::to_string(n) + ".cd", numbered_disk(n).description + "\r\n");
+    for (int n : {1, 2, 3, 9})
+        w.write("C:\\RA\\DISK_" + std::to_string(n) + ".cd", numbered_disk(n).description + "\r\n");
     insert_disks(w, {3, 1, 9});
 
     run_to_end(w);

@@ -31,7 +31,8 @@ const std::vector<int> in_drives = {3, 8, 1, 5, 6, 2};
 // area n; area 9 is local.
 void lay_out_six_drives(World& w) {
     lay_out_numbered_disks(w, disk_count, drives, {{4, "Local uploads", "C:\\UPLOADS\\"}}, 2);
-    for (int d = 1; d <= drives; ++d) insert_disk(w, numbered_drive_letter(d), numbered_disk(in_drives[static_cast<std::size_t>(d - 1)]));
+    for (int d = 1; d <= drives; ++d)
+        insert_disk(w, numbered_drive_letter(d), numbered_disk(in_drives[static_cast<std::size_t>(d - 1)]));
     w.write(disk_state_path, " 1" + std::string(12, ' ') + " 2 \r\n");
 }
 
@@ -260,13 +261,16 @@ TEST(StopBeforeChange, AnEmptyDrive1BeforeAnUnchangedBoardGivesExit1InPlanAndRun
 std::function<void(World&)> after_a_run_with_disk_9_last(int served) {
     return [served](World& w) {
         std::vector<std::string> lines;
-        for (int d = 1; d <= served; ++d) lines.push_back("DRIVEPATH" + std::to_string(d) + " " + numbered_drive_letter(d) + ":");
+        for (int d = 1; d <= served; ++d)
+            lines.push_back("DRIVEPATH" + std::to_string(d) + " " + numbered_drive_letter(d) + ":");
         for (int n = 1; n <= disk_count; ++n)
-            lines.push_back("AREA" + std::to_string(10 * n) + " " + numbered_disk(n).probe + "@" + numbered_disk(n).description);
+            lines.push_back("AREA" + std::to_string(10 * n) + " " + numbered_disk(n).probe + "@" +
+                            numbered_disk(n).description);
         lines.emplace_back("AREA90 D9.ID@DISK 9");
         w.write("C:\\VOLSWP\\VOLSWP.CTL", dos_lines(lines));
         const char last = numbered_drive_letter(served);
-        fs::remove(w.host(std::string(1, last) + ":\\" + numbered_disk(in_drives[static_cast<std::size_t>(served - 1)]).probe));
+        fs::remove(w.host(std::string(1, last) + ":\\" +
+                          numbered_disk(in_drives[static_cast<std::size_t>(served - 1)]).probe));
         w.write(std::string(1, last) + ":\\D9.ID", "probe\r\n");
         EXPECT_EQ(run_to_end(w).exit_code, 0);
         w.map_drive(last, w.root / "no_disk");

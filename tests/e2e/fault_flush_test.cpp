@@ -27,7 +27,6 @@ std::map<std::string, std::string> board_of(const World& w) {
     return board;
 }
 
-
 // "error 57 flushing C:\RA\FILES.RA (/tmp/.../drive_C/RA/FILES.RA): Input/output error"
 std::string stop_line(const World& w, int number, const std::string& verb, const std::string& dos_path,
                       const std::string& reason) {

@@ -348,7 +348,8 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
 
     for (const std::string& program : {(root / "missing").string(), (root / "c/bbs/volswp.ctl").string()}) {
         dos::Host bad = make_host({"COMSPEC=" + program}, "c/bbs");
-        EXPECT_EQ(error_of([&] { return shell::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call) << program;
+        EXPECT_EQ(error_of([&] { return shell::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call)
+            << program;
     }
 }
 

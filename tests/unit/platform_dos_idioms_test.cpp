@@ -153,13 +153,14 @@ TEST_F(DosIdioms, CaptureThroughAProgramNeverReadsAStaleOrUnfinishedScratchFile)
             std::ofstream(root / "WORK" / "x.lax", std::ios::binary) << "STALE\r\n";
         }
         fs::permissions(program, fs::perms::owner_all);
-        dos::Host h = dos::Host::from_parts(
-            {"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin:/bin", "COMSPEC=" + program.string()},
-            (root / "WORK").string());
+        dos::Host h = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin:/bin",
+                                             "COMSPEC=" + program.string()},
+                                            (root / "WORK").string());
         if (const auto* lines = std::get_if<std::vector<std::string>>(&c.outcome)) {
             EXPECT_EQ(shell::capture_command(h, "set", "x.lax"), *lines) << c.what;
         } else {
-            EXPECT_EQ(error_of([&] { shell::capture_command(h, "set", "x.lax"); }), std::get<os::ErrorNumber>(c.outcome))
+            EXPECT_EQ(error_of([&] { shell::capture_command(h, "set", "x.lax"); }),
+                      std::get<os::ErrorNumber>(c.outcome))
                 << c.what;
         }
         EXPECT_FALSE(fs::exists(root / "WORK" / "x.lax")) << c.what;

@@ -83,8 +83,8 @@ struct CommandName {
 std::optional<CommandName> command_of(std::string_view& rest) {
     while (!rest.empty() && (rest.front() == '@' || rules::is_blank(rest.front()))) rest.remove_prefix(1);
     std::size_t end = 0;
-    while (end < rest.size() && !rules::is_blank(rest[end]) && rest[end] != '"' && rest[end] != '>' && rest[end] != '<' &&
-           rest[end] != '|')
+    while (end < rest.size() && !rules::is_blank(rest[end]) && rest[end] != '"' && rest[end] != '>' &&
+           rest[end] != '<' && rest[end] != '|')
         ++end;
     std::string name = rules::lower_case(rest.substr(0, end));
     const bool at_z_root = name.starts_with("z:\\") || name.starts_with("z:/");

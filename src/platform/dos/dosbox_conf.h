@@ -108,8 +108,8 @@ struct ConfDrive {
 struct ConfDrives {
     std::array<std::optional<ConfDrive>, drive_letters> drives;  // A: to Z:
     std::array<bool, drive_letters> named{};                     // some line mounts or unmounts the letter
-    std::vector<std::string> notes;                   // lines that are no drive, and why
-    std::optional<std::string> problem;               // a stop: the configuration is not used
+    std::vector<std::string> notes;                              // lines that are no drive, and why
+    std::optional<std::string> problem;                          // a stop: the configuration is not used
     // Whose rules read the lines and why, for --drives: "dosbox-0.74 (the default: ...)".
     std::string rules;
     // The emulator whose rules were followed, whose forms of names the drives also find.

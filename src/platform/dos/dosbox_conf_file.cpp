@@ -429,7 +429,8 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
-        const ConfContext file{list[f], rules::host_parent_directory(host_path), home, names::Emulator::dosbox_074, last_directory};
+        const ConfContext file{list[f], rules::host_parent_directory(host_path), home, names::Emulator::dosbox_074,
+                               last_directory};
         refused.problem = read_file(readers, scan, file, f, host_path, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
         if (refused.problem) return refused;

@@ -65,7 +65,8 @@ std::optional<std::string> name_fault(std::string_view name) {
             if (letter >= 'a' && letter <= 'z') return "the drive letter must be upper case";
             return "the drive letter must be one of A to Z";
         }
-        if (upper_name.starts_with(prefix)) return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
+        if (upper_name.starts_with(prefix))
+            return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
     }
     const bool close = upper_name.starts_with("VOL") &&
                        (upper_name.find("DRIV") != std::string::npos || upper_name.find("LABEL") != std::string::npos);

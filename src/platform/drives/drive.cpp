@@ -171,5 +171,4 @@ bool Drive::walks_pass_over(const rules::Names&) const { return false; }
 
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
-
 }  // namespace drives

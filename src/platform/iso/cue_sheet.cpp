@@ -147,7 +147,8 @@ std::optional<CueTrack> first_track(std::string_view sheet) {
         } else if (line.keyword == "TRACK") {
             const std::size_t blank = line.rest.find_first_of(" \t");
             if (!file || blank == std::string_view::npos) return std::nullopt;
-            first = CueTrack{file->first, mode_of(rules::trimmed(line.rest.substr(blank)), file->second), 0, std::nullopt};
+            first =
+                CueTrack{file->first, mode_of(rules::trimmed(line.rest.substr(blank)), file->second), 0, std::nullopt};
         } else if (line.keyword == "INDEX" && first) {
             const Line index = split(line.rest);
             const auto at = sectors_of(index.rest);

@@ -64,7 +64,7 @@ struct Record {
 // Joliet) and an associated file. A record that does not fit its block ends that block's
 // records. False when the directory cannot be read (or is implausibly large).
 [[nodiscard]] bool for_each_record(const ReadBlocks&, const Volume&, Extent directory, Tree,
-                     const std::function<void(const Record&)>& visit);
+                                   const std::function<void(const Record&)>& visit);
 
 // The pieces of a record, for the tests: one record's bytes (its length byte first), decoded.
 // Nothing for "." and ".." and the records for_each_record leaves out.

@@ -75,6 +75,6 @@ private:
 // bytes were stored (for a file cut short meanwhile, the stores its lost end took may count
 // too).
 [[nodiscard]] std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                          const BeforeChange& before_change);
+                                                        const BeforeChange& before_change);
 
 }  // namespace os

@@ -77,9 +77,10 @@ std::optional<os::DosError> run_interpreter_program(const dos::Host& host, const
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
     os::DosError failed{os::error::illegal_function_call};
     failed.context = "running " + std::string(text);
-    failed.reason = WIFSIGNALED(status) ? "the command interpreter was killed by signal " + std::to_string(WTERMSIG(status))
-                                        : "the command interpreter ended with status " +
-                                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    failed.reason = WIFSIGNALED(status)
+                        ? "the command interpreter was killed by signal " + std::to_string(WTERMSIG(status))
+                        : "the command interpreter ended with status " +
+                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return failed;
 }
 

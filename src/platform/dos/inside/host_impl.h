@@ -49,7 +49,7 @@ struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
     std::string working_directory;  // host path, inherited by programs the host runs
-    std::array<LetterDrive, drive_letters> letters;  // A: to Z:
+    std::array<LetterDrive, drive_letters> letters;
     // From VOLSWP_DOSBOX_CONF: why its files are not used (a run stops), and the lines that
     // are no drive.
     std::optional<std::string> configuration_problem;
