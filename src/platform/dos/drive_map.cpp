@@ -56,7 +56,7 @@ DriveStatus status_of(const Host& host, const drives::Drive& drive) {
 }
 
 // What is wrong with a variable whose name comes close to a drive or label variable's.
-std::optional<std::string> name_fault(std::string_view name) {
+[[nodiscard]] std::optional<std::string> name_fault(std::string_view name) {
     const std::string upper_name = rules::upper_case(name);
     for (std::string_view prefix : {drive_variable_prefix, label_variable_prefix}) {
         if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {

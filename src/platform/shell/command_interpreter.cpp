@@ -38,8 +38,8 @@ void to_standard_output(std::string_view text) {
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
 // directory, and is waited for. A program that ends with a status other than 0, or is killed,
 // did not finish its output file: that failure is returned, so that nothing reads the file.
-std::optional<os::DosError> run_interpreter_program(const dos::Host& host, const std::string& program,
-                                                    std::string_view text) {
+[[nodiscard]] std::optional<os::DosError> run_interpreter_program(const dos::Host& host, const std::string& program,
+                                                                  std::string_view text) {
     const dos::Host::Impl& impl = host.impl();
     std::string command_text(text);
     std::string slash_c = "/C";
@@ -85,8 +85,8 @@ std::optional<os::DosError> run_interpreter_program(const dos::Host& host, const
 }
 
 // Runs the command; a failure it does not report itself (too many open files) is returned.
-std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text, const CommandText& command,
-                                         CommandOutput& out) {
+[[nodiscard]] std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text,
+                                                       const CommandText& command, CommandOutput& out) {
     std::optional<os::DosError> failure;
     try {
         dispatch_built_in_command(host, command, out);
@@ -100,7 +100,7 @@ std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text,
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
 // after a '>', to the output file. Returns the failure of the output file or of the command.
-std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
+[[nodiscard]] std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
