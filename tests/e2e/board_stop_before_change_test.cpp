@@ -260,12 +260,7 @@ TEST(StopBeforeChange, AnEmptyDrive1BeforeAnUnchangedBoardGivesExit1InPlanAndRun
 // after a full run with disk 9 in the last drive, which is then empty.
 std::function<void(World&)> after_a_run_with_disk_9_last(int served) {
     return [served](World& w) {
-        std::vector<std::string> lines;
-        for (int d = 1; d <= served; ++d)
-            lines.push_back("DRIVEPATH" + std::to_string(d) + " " + numbered_drive_letter(d) + ":");
-        for (int n = 1; n <= disk_count; ++n)
-            lines.push_back("AREA" + std::to_string(10 * n) + " " + numbered_disk(n).probe + "@" +
-                            numbered_disk(n).description);
+        std::vector<std::string> lines = numbered_control_lines(disk_count, served);
         lines.emplace_back("AREA90 D9.ID@DISK 9");
         w.write("C:\\VOLSWP\\VOLSWP.CTL", dos_lines(lines));
         const char last = numbered_drive_letter(served);

@@ -27,6 +27,9 @@ std::string control_for(const std::vector<Disk>& disks, int drives = 2);
 char numbered_drive_letter(int drive);
 Disk numbered_disk(int n);
 
+// The drive lines of drives 1 to `drives`, then the disk lines of disks 1 to `disks`.
+std::vector<std::string> numbered_control_lines(int disks, int drives);
+
 // Area n (1 to `disks`) of group 10 n, named "Disk n", then the areas of `more`; area n's header
 // file holds n + `records_beyond` records. The control file has the drive lines of drives 1 to
 // `drives`, then the disk lines of disks 1 to `disks`; the drives are there, empty.
