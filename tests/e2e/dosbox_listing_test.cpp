@@ -103,11 +103,7 @@ protected:
         ASSERT_FALSE(root.empty()) << "no temporary directory";
         fs::create_directories(root / "home");
         emulator = find_emulator(GetParam(), root / "home");
-        // Debian's dosbox is one of the tests' packages; the other builds sit beside the project.
-        if (GetParam() == names::Emulator::dosbox_074) {
-            ASSERT_FALSE(emulator.program.empty()) << emulator.missing;
-        }
-        if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
+        if (!runnable(emulator)) return;
         ASSERT_NO_FATAL_FAILURE(lay_out_drives());
         write_configuration();
 
@@ -171,7 +167,7 @@ protected:
         dos::Host host = volswp_host();
         fs::remove(root / "c/VOLSWP.LST");
         host.hold_messages();
-        shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST"));
         return {emulator_text, read_file(root / "c/VOLSWP.LST") + testing::PrintToString(host.release_messages())};
     }
 
@@ -206,7 +202,7 @@ protected:
 
         fs::remove(root / "c/VOLSWP.LST");
         host.hold_messages();
-        shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own_text = read_file(root / "c/VOLSWP.LST");
         EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against the emulator's:\n"
@@ -434,7 +430,7 @@ TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes
         if (!d.dos_path.starts_with("D:")) continue;
         SCOPED_TRACE(d.dos_path);
         host.hold_messages();
-        shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own = read_file(root / "c/VOLSWP.LST");
         const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));

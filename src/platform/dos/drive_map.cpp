@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/host_path_kind.h"
 #include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
@@ -12,13 +13,11 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view drive_prefix = "VOLSWP_DRIVE_";
-constexpr std::string_view label_prefix = "VOLSWP_LABEL_";
 
 DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
-    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];
+    const DriveOrigin& origin = host.impl().origin(s.letter);
     s.host_path = origin.host_path;
     s.source = origin.source;
     const drives::DriveKind kind = host_path_kind(s.host_path);
@@ -36,20 +35,23 @@ DriveStatus status_of(const Host& host, const drives::Drive& drive) {
 }
 
 // What is wrong with a variable whose name comes close to a drive or label variable's.
-std::optional<std::string> name_fault(std::string_view name) {
-    const std::string shouted = rules::upper_case(name);
-    for (std::string_view prefix : {drive_prefix, label_prefix}) {
+[[nodiscard]] std::optional<std::string> name_fault(std::string_view name) {
+    const std::string upper_name = rules::upper_case(name);
+    for (std::string_view prefix : {drive_variable_prefix, label_variable_prefix}) {
         if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
             const char letter = name.back();
             if (letter >= 'A' && letter <= 'Z') return std::nullopt;
             if (letter >= 'a' && letter <= 'z') return "the drive letter must be upper case";
             return "the drive letter must be one of A to Z";
         }
-        if (shouted.starts_with(prefix)) return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
+        if (upper_name.starts_with(prefix))
+            return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
     }
-    const bool close = shouted.starts_with("VOL") &&
-                       (shouted.find("DRIV") != std::string::npos || shouted.find("LABEL") != std::string::npos);
-    if (close) return "misspelt: the names are VOLSWP_DRIVE_<L> and VOLSWP_LABEL_<L>";
+    const bool close = upper_name.starts_with("VOL") &&
+                       (upper_name.find("DRIV") != std::string::npos || upper_name.find("LABEL") != std::string::npos);
+    if (close)
+        return "misspelt: the names are " + std::string(drive_variable_prefix) + "<L> and " +
+               std::string(label_variable_prefix) + "<L>";
     return std::nullopt;
 }
 
@@ -72,9 +74,9 @@ std::optional<std::string> mount_conflict(const Host& host) {
     const Host::Impl& impl = host.impl();
     for (std::size_t slot = 0; slot < impl.configuration_mounts.size(); ++slot) {
         const std::optional<DriveOrigin>& mount = impl.configuration_mounts[slot];
-        if (!mount || !impl.drives[slot]) continue;
-        const DriveOrigin& used = impl.origins[slot];
-        if (!used.source.starts_with(drive_prefix)) continue;  // the mount itself gives the drive
+        if (!mount || !impl.letters[slot].drive) continue;
+        const DriveOrigin& used = impl.letters[slot].origin;
+        if (!used.source.starts_with(drive_variable_prefix)) continue;  // the mount itself gives the drive
         if (resolved_host_path(used.host_path, impl.working_directory) ==
             resolved_host_path(mount->host_path, impl.working_directory))
             continue;
@@ -87,8 +89,8 @@ std::optional<std::string> mount_conflict(const Host& host) {
 
 std::vector<DriveStatus> drive_map(const Host& host) {
     std::vector<DriveStatus> map;
-    for (const auto& drive : host.impl().drives)
-        if (drive) map.push_back(status_of(host, *drive));
+    for (const LetterDrive& letter : host.impl().letters)
+        if (letter.drive) map.push_back(status_of(host, *letter.drive));
     return map;
 }
 
@@ -98,14 +100,14 @@ bool has_drive(const Host& host, char letter) {
 
 std::optional<std::string> drive_origin(const Host& host, char letter) {
     if (!has_drive(host, letter)) return std::nullopt;
-    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(letter - 'A')];
+    const DriveOrigin& origin = host.impl().origin(letter);
     if (origin.source.empty()) return std::nullopt;  // a test's drive, which nothing named
     return origin.host_path + ", from " + origin.source;
 }
 
 bool host_root_by_default(const Host& host, char letter) {
     if (!has_drive(host, letter)) return false;
-    return host.impl().origins[static_cast<std::size_t>(letter - 'A')].source == default_drive_source;
+    return host.impl().origin(letter).source == default_drive_source;
 }
 
 std::string current_directory(const Host& host) {

@@ -180,9 +180,6 @@ public:
     // replacement of the same file takes over. A drive that keeps no permissions (an image,
     // which refuses any write) takes no notice of `readers`.
     virtual std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) = 0;
-    // The file gets exactly these bytes (readable as before), or keeps its old contents when
-    // that fails.
-    void replace(const rules::Names& path, std::string_view bytes);
 
 protected:
     explicit Drive(char letter) : letter_(letter) {}
