@@ -13,7 +13,6 @@ namespace dos {
 
 namespace {
 
-
 DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
