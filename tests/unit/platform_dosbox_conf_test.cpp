@@ -570,3 +570,78 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOSBox-X's working directory option moves the directory it starts in, and its relative paths
+// with it; each file's own directory stands for the one it is started in otherwise.
+TEST_F(DosboxConfFiles, DosboxXsWorkingDirectoryOptionMovesItsRelativePaths) {
+    for (const char* d : {"conf/rel", "node/rel", "node/sub/rel", "custom/rel", "home/custom/rel",
+                          "home/.config/dosbox-x/rel", "xdg/dosbox-x/rel"})
+        dir(d);
+    const auto conf = [&](const std::string& name, const std::string& settings, bool autoexec = true) {
+        file(name, "[dosbox]\n" + settings + (autoexec ? "[autoexec]\nmount e rel\n" : ""));
+        return name;
+    };
+    const std::string lfn = "lfn = false\n";
+    const auto option = [](const std::string& value) { return "working directory option = " + value + "\n"; };
+    const auto by_default = [](const std::string& value) { return "working directory default = " + value + "\n"; };
+    const struct {
+        const char* what;
+        std::string files;
+        std::string map;  // "" where the problem says why there is none
+        std::optional<std::string> problem;
+        std::optional<std::string> config_home;
+    } cases[] = {
+        {"no option: the file's own directory", conf("node/plain.conf", lfn), "E=" + path("node") + "/rel@4", std::nullopt, std::nullopt},
+        {"config: the first file's directory, for every file's lines",
+         conf("conf/first.conf", option("config"), false) + ":" + conf("node/second.conf", lfn),
+         "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
+        {"config in any case, in a later file", conf("conf/a.conf", lfn, false) + ":" +
+                                                    conf("node/b.conf", "Working Directory Option = CONFIG\n"),
+         "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
+        {"the last setting wins", conf("conf/c.conf", option("config"), false) + ":" +
+                                      conf("node/d.conf", option("noprompt")),
+         "E=" + path("node") + "/rel@4", std::nullopt, std::nullopt},
+        {"custom with a whole path", conf("node/e.conf", option("custom") + by_default(path("custom"))),
+         "E=" + path("custom") + "/rel@5", std::nullopt, std::nullopt},
+        {"force with a path from the home directory", conf("node/f.conf", option("force") + by_default("~/custom")),
+         "E=" + path("home") + "/custom/rel@5", std::nullopt, std::nullopt},
+        {"custom with a relative path: from the file that sets it",
+         conf("conf/g.conf", lfn, false) + ":" + conf("node/h.conf", option("custom") + by_default("sub")),
+         "E=" + path("node") + "/sub/rel@5", std::nullopt, std::nullopt},
+        {"custom without a default: it stays", conf("node/i.conf", option("custom")), "E=" + path("node") + "/rel@4",
+         std::nullopt, std::nullopt},
+        {"custom with a default that is not there: it stays",
+         conf("node/j.conf", option("custom") + by_default(path("nothere"))), "E=" + path("node") + "/rel@5",
+         std::nullopt, std::nullopt},
+        {"userconfig: its directory in the home directory", conf("node/k.conf", option("userconfig")),
+         "E=" + path("home") + "/.config/dosbox-x/rel@4", std::nullopt, std::nullopt},
+        {"userconfig under XDG_CONFIG_HOME", conf("node/l.conf", option("userconfig")),
+         "E=" + path("xdg") + "/dosbox-x/rel@4", std::nullopt, path("xdg")},
+        {"program: a relative path cannot be known", conf("node/m.conf", option("program")), "",
+         "node/m.conf line 4: mount E: \"rel\": DOSBox-X takes a relative path from the directory its program is in "
+         "(working directory option = program), which volswp does not know; write the whole path",
+         std::nullopt},
+        {"program: a whole path is taken",
+         conf("node/n.conf", option("program") + "[autoexec]\nmount f " + path("custom") + "\n", false),
+         "F=" + path("custom") + "@4", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dos::ConfDrives drives =
+            dos::read_dosbox_configuration(c.files, root.string(), path("home"), std::nullopt, c.config_home);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.problem, c.problem);
+    }
+    // The option is DOSBox-X's: another emulator's rules pass it over; --drives says where it moves.
+    const std::string moved = conf("conf/p.conf", lfn, false) + ":" + conf("node/q.conf", option("config"));
+    EXPECT_EQ(map_text(dos::read_dosbox_configuration(moved, root.string(), path("home"),
+                                                      names::Emulator::dosbox_staging)),
+              "E=" + path("node") + "/rel@4");
+    EXPECT_EQ(dos::read_dosbox_configuration(moved, root.string(), path("home")).rules,
+              "dosbox-x, recognised by conf/p.conf line 2: lfn; relative paths from " + path("conf") +
+                  " (working directory option = config)");
+}
+
+}  // namespace

@@ -241,6 +241,8 @@ HostPath host_path_of(const ConfContext& context, const std::string& written, bo
     const std::string& directory =
         from_last_file && !context.last_directory.empty() ? context.last_directory : context.directory;
     if (written.front() == '/' || directory.empty()) return {written, std::nullopt};
+    if (!context.relative_paths_unknown.empty())
+        return {{}, quoted + ": " + context.relative_paths_unknown + "; write the whole path"};
     return {directory + "/" + written, std::nullopt};
 }
 

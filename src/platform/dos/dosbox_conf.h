@@ -41,6 +41,9 @@ struct ConfContext {
     std::optional<std::string> home;
     names::Emulator emulator = names::Emulator::dosbox_074;
     std::string last_directory = {};
+    // Where the emulator takes relative paths from cannot be known (DOSBox-X's `working directory
+    // option = program`): why, and then a relative path is a fault.
+    std::string relative_paths_unknown = {};
     bool autoexec_passed_over = false;
     // Read beside other emulators' readings, to find the lines they read otherwise: a rule no
     // sysop's configuration could have known of is then left out (see DOSBox-X's Z:\MOUNT).

@@ -252,6 +252,13 @@ struct Scan {
     // DOSBox-X's long names are on with either, whatever the other says.
     bool lfn_true = false;  // the last lfn is true
     bool ver_7 = false;     // the last ver is 7 or more
+    // DOSBox-X's working directory option (the last, in small letters) and working directory
+    // default (the last, as written, with the file that sets it), which may move the directory
+    // it starts in and so the one its relative paths are from.
+    std::string work_option;
+    std::string work_default;
+    std::size_t work_default_file = 0;
+    std::size_t file = 0;  // the file being scanned
 };
 
 struct ScanState {
@@ -259,11 +266,15 @@ struct ScanState {
     int line = 0;
 };
 
-std::string lower_trimmed(std::string_view text) {
+std::string trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    std::string out(text);
+    return std::string(text);
+}
+
+std::string lower_trimmed(std::string_view text) {
+    std::string out = trim_blanks(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
@@ -312,6 +323,11 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
         const std::size_t digits = std::min(value.find_first_not_of("0123456789"), value.size());
         names_scan->ver_7 = digits > 1 || (digits == 1 && value.front() >= '7');
     }
+    if (names_scan && key == "working directory option") names_scan->work_option = value;
+    if (names_scan && key == "working directory default") {
+        names_scan->work_default = trim_blanks(raw.substr(raw.find('=') + 1));
+        names_scan->work_default_file = names_scan->file;
+    }
     if (key == "autoexec_section" && overwrite)
         *overwrite = lower_trimmed(std::string_view(line).substr(equals + 1)) == "overwrite";
 }
@@ -319,6 +335,7 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
 Scan scan_files(const std::vector<std::string>& named, const std::string& working_directory) {
     Scan scan;
     for (std::size_t i = 0; i < named.size(); ++i) {
+        scan.file = i;
         ScanState state;
         bool has = false;
         // A file that cannot be read is the reading's problem, not the scan's.
@@ -375,6 +392,52 @@ Readings readings_for(const Scan& scan, std::optional<names::Emulator> named) {
             "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"};
 }
 
+// Where DOSBox-X starts when its working directory option moves it from the directory it is
+// started in, for its relative paths (each file's own directory stands for that one otherwise).
+// It moves only to a directory that is there.
+struct StartDirectory {
+    std::string directory;  // "" where it does not move
+    std::string unknown;    // why the directory cannot be known, when it cannot
+    std::string why;        // for --drives
+};
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& list,
+                              const std::string& working_directory, const std::optional<std::string>& home,
+                              const std::optional<std::string>& config_home) {
+    const std::string& option = scan.work_option;
+    const std::string setting = " (working directory option = " + option + ")";
+    std::string directory;
+    if (option == "config" && !list.empty()) {
+        directory = parent_of_named(list.front(), working_directory);
+    } else if ((option == "custom" || option == "force") && !scan.work_default.empty()) {
+        const std::string& written = scan.work_default;
+        if (written.front() == '~' && (written.size() == 1 || written[1] == '/')) {
+            if (!home) return {{}, "DOSBox-X takes a relative path from ~" + written.substr(1) + setting + ", and HOME is not set", {}};
+            directory = *home + written.substr(1);
+        } else if (written.front() == '/') {
+            directory = written;
+        } else {
+            directory = parent_of_named(list[scan.work_default_file], working_directory) + "/" + written;
+        }
+    } else if (option == "userconfig") {
+        if (config_home && !config_home->empty()) directory = *config_home + "/dosbox-x";
+        else if (home) directory = *home + "/.config/dosbox-x";
+        else return {{}, "DOSBox-X takes a relative path from its own configuration directory" + setting + ", and HOME is not set", {}};
+    } else if (option == "program") {
+        return {{},
+                "DOSBox-X takes a relative path from the directory its program is in" + setting +
+                    ", which volswp does not know",
+                "relative paths refused: DOSBox-X starts in the directory its program is in" + setting};
+    }
+    if (directory.empty() || !is_directory(directory)) return {};
+    return {directory, {}, "relative paths from " + directory + setting};
+}
+
 // The other readings whose map differs from the first one's after the line at `place`, as the
 // stop that asks for the emulator.
 std::optional<std::string> differing(const std::vector<Reader>& readers, const ConfPlace& place) {
@@ -391,7 +454,7 @@ std::optional<std::string> differing(const std::vector<Reader>& readers, const C
 // One file's lines under each reading; the first fault of the first reading, else of the
 // file, is returned.
 std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& scan, const ConfContext& file,
-                                     std::size_t index, const std::string& host_path,
+                                     std::size_t index, const std::string& host_path, const StartDirectory& start,
                                      std::optional<std::string>& differs) {
     std::vector<ConfReading> readings(readers.size());
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -401,6 +464,10 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
         readings[i].context.emulator = e;
         readings[i].context.autoexec_passed_over = staging && scan.overwrite && index != scan.last_autoexec;
         readings[i].context.among_readings = readers.size() > 1;
+        if (e == names::Emulator::dosbox_x) {
+            if (!start.directory.empty()) readings[i].context.directory = start.directory;
+            readings[i].context.relative_paths_unknown = start.unknown;
+        }
     }
     const std::optional<std::string> fault = for_each_line(file.file, host_path, [&](std::string_view line) {
         for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -418,15 +485,18 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
 }  // namespace
 
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
-                                     const std::optional<std::string>& home, std::optional<names::Emulator> named) {
+                                     const std::optional<std::string>& home, std::optional<names::Emulator> named,
+                                     const std::optional<std::string>& config_home) {
     const std::vector<std::string> list = file_names(files);
     const Scan scan = scan_files(list, working_directory);
+    const StartDirectory start = dosbox_x_start(scan, list, working_directory, home, config_home);
     ConfDrives refused;
     if (!named && scan.recognition.problem) {
         refused.problem = scan.recognition.problem;
         return refused;
     }
-    const Readings chosen = readings_for(scan, named);
+    Readings chosen = readings_for(scan, named);
+    if (chosen.emulators.front() == names::Emulator::dosbox_x && !start.why.empty()) chosen.rules += "; " + start.why;
     refused.rules = chosen.rules;
     std::vector<Reader> readers;
     readers.reserve(chosen.emulators.size());
@@ -436,7 +506,7 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
         const ConfContext file{list[f], parent_directory(host_path), home, names::Emulator::dosbox_074, last_directory};
-        refused.problem = read_file(readers, scan, file, f, host_path, differs);
+        refused.problem = read_file(readers, scan, file, f, host_path, start, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
         if (refused.problem) return refused;
     }
