@@ -268,6 +268,69 @@ TEST_P(DosboxForms, LinesTheEmulatorsReadOtherwise) {
     expect_same_map(forms);
 }
 
+// DOSBox-X's working directory option, value by value: the emulator is started away from the
+// configuration's directory (where volswp takes it to start), and its E: of a relative path is
+// volswp's E: under DOSBox-X's rules.
+TEST(DosboxXWorkingDirectory, RelativePathsAreFromWhereTheOptionMovesIt) {
+    const fs::path root = make_test_root("volswp-workdir");
+    ASSERT_FALSE(root.empty()) << "no temporary directory";
+    const auto cleanup = [&] {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    };
+    fs::create_directories(root / "home");
+    const Emulator emulator = find_emulator(names::Emulator::dosbox_x, root / "home");
+    if (emulator.program.empty()) {
+        cleanup();
+        GTEST_SKIP() << emulator.missing;
+    }
+    // Each directory a relative "rel" may be from holds a file named after it.
+    const std::pair<const char*, const char*> places[] = {
+        {"start", "START.TXT"},          {"conf", "CONF.TXT"},           {"custom", "CUSTOM.TXT"},
+        {"conf/sub", "SUB.TXT"},         {"home/custom", "HOME.TXT"},    {"home/.config/dosbox-x", "USER.TXT"},
+    };
+    for (const auto& [at, name] : places) write_file(root / at / "rel" / name, "x");
+    fs::create_directories(root / "c");
+    const struct {
+        std::string settings;
+        const char* where;  // started in ROOT/start, else in ROOT/conf
+    } cases[] = {
+        {"", "conf"},
+        {"working directory option = noprompt\n", "conf"},
+        {"working directory option = config\n", "start"},
+        {"working directory option = custom\nworking directory default = " + (root / "custom").string() + "\n",
+         "start"},
+        {"working directory option = custom\nworking directory default = sub\n", "start"},
+        {"working directory option = force\nworking directory default = ~/custom\n", "start"},
+        {"working directory option = userconfig\n", "start"},
+        {"working directory option = custom\nworking directory default = " + (root / "nothere").string() + "\n",
+         "conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const fs::path conf = root / "conf/dosbox.conf";
+        const std::string autoexec = "[autoexec]\nmount c " + (root / "c").string() + "\nmount e rel\n";
+        write_file(conf, emulator.conf_head + "[dosbox]\n" + c.settings + autoexec +
+                             "c:\ndir e:\\ > C:\\E.TXT\nexit\n");
+        fs::remove(root / "c/E.TXT");
+        const EmulatorRun run = run_headless(emulator, conf, root / "home", root / c.where);
+        ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
+        std::set<std::string> shown;
+        for (const std::string& entry : parse_dir_output(read_file(root / "c/E.TXT")))
+            shown.insert(entry.substr(0, entry.find(' ')));
+
+        const dos::Host host = dos::Host::from_parts(
+            {"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string(), "VOLSWP_EMULATOR=dosbox-x"},
+            root.string());
+        ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
+        std::set<std::string> volswp;
+        for (const std::string& name : host.impl().drives['E' - 'A']->names({})) volswp.insert(upper(name));
+        EXPECT_EQ(volswp, shown) << "volswp's E:, against DOSBox-X's";
+        EXPECT_EQ(shown.size(), 1U) << read_file(root / "c/E.TXT");
+    }
+    cleanup();
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, DosboxForms,
                          ::testing::Values(names::Emulator::dosbox_074, names::Emulator::dosbox_staging_082,
                                            names::Emulator::dosbox_x),
