@@ -268,6 +268,41 @@ TEST_P(DosboxForms, LinesTheEmulatorsReadOtherwise) {
     expect_same_map(forms);
 }
 
+// Several files, as several -conf: the [autoexec] sections run one after another, except that
+// dosbox-staging's autoexec_section = overwrite keeps only the last file that has one (here the
+// second; the third has none). The other emulators pass the key over.
+TEST_P(DosboxForms, SeveralFilesRunTheAutoexecSectionsTheEmulatorKeeps) {
+    const std::vector<fs::path> confs = {root / "conf/a.conf", root / "conf/b.conf", root / "conf/c.conf"};
+    write_file(confs[0], emulator.conf_head + "[mixer]\nnosound=true\n\n[autoexec]\nmount d " +
+                             (root / "dirs/one").string() + "\n");
+    write_file(confs[1], "[dosbox]\nautoexec_section = overwrite\n\n[autoexec]\nmount c " + (root / "c").string() +
+                             "\nmount e \"" + (root / "dirs/two words").string() +
+                             "\"\nc:\ndir d:\\ > C:\\D.TXT\ndir e:\\ > C:\\E.TXT\nexit\n");
+    write_file(confs[2], "[dosbox]\nautoexec_section = overwrite\n");
+    const EmulatorRun run = run_headless(emulator, confs, root / "home", root / "conf");
+    ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
+    std::map<char, std::set<std::string>> listed;
+    for (const char letter : {'D', 'E'}) {
+        const std::string listing = read_file(root / "c" / (std::string(1, letter) + ".TXT"));
+        if (listing.find("Directory of") == std::string::npos) continue;
+        for (const std::string& entry : parse_dir_output(listing)) listed[letter].insert(entry.substr(0, entry.find(' ')));
+    }
+    ASSERT_TRUE(listed.contains('E')) << emulator.name << " ran no line of the second file; its messages:\n"
+                                      << run.messages;
+
+    const dos::Host host = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + confs[0].string() + ":" + confs[1].string() +
+                                                      ":" + confs[2].string(),
+                                                  "VOLSWP_EMULATOR=" + emulator.variable},
+                                                 (root / "conf").string());
+    ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
+    std::map<char, std::set<std::string>> volswp;
+    for (const dos::DriveStatus& s : dos::drive_map(host))
+        if (s.letter == 'D' || s.letter == 'E')
+            for (const std::string& name : host.impl().drives[s.letter - 'A']->names({}))
+                volswp[s.letter].insert(upper(name));
+    EXPECT_EQ(volswp, listed) << emulator.name << "'s D: and E:, against volswp's";
+}
+
 // DOSBox-X's working directory option, value by value: the emulator is started away from the
 // configuration's directory (where volswp takes it to start), and its E: of a relative path is
 // volswp's E: under DOSBox-X's rules.
