@@ -285,7 +285,8 @@ TEST_P(DosboxForms, SeveralFilesRunTheAutoexecSectionsTheEmulatorKeeps) {
     for (const char letter : {'D', 'E'}) {
         const std::string listing = read_file(root / "c" / (std::string(1, letter) + ".TXT"));
         if (listing.find("Directory of") == std::string::npos) continue;
-        for (const std::string& entry : parse_dir_output(listing)) listed[letter].insert(entry.substr(0, entry.find(' ')));
+        for (const std::string& entry : parse_dir_output(listing))
+            listed[letter].insert(entry.substr(0, entry.find(' ')));
     }
     ASSERT_TRUE(listed.contains('E')) << emulator.name << " ran no line of the second file; its messages:\n"
                                       << run.messages;
@@ -321,8 +322,8 @@ TEST(DosboxXWorkingDirectory, RelativePathsAreFromWhereTheOptionMovesIt) {
     }
     // Each directory a relative "rel" may be from holds a file named after it.
     const std::pair<const char*, const char*> places[] = {
-        {"start", "START.TXT"},          {"conf", "CONF.TXT"},           {"custom", "CUSTOM.TXT"},
-        {"conf/sub", "SUB.TXT"},         {"home/custom", "HOME.TXT"},    {"home/.config/dosbox-x", "USER.TXT"},
+        {"start", "START.TXT"},  {"conf", "CONF.TXT"},        {"custom", "CUSTOM.TXT"},
+        {"conf/sub", "SUB.TXT"}, {"home/custom", "HOME.TXT"}, {"home/.config/dosbox-x", "USER.TXT"},
     };
     for (const auto& [at, name] : places) write_file(root / at / "rel" / name, "x");
     fs::create_directories(root / "c");
@@ -345,8 +346,8 @@ TEST(DosboxXWorkingDirectory, RelativePathsAreFromWhereTheOptionMovesIt) {
         SCOPED_TRACE(c.settings);
         const fs::path conf = root / "conf/dosbox.conf";
         const std::string autoexec = "[autoexec]\nmount c " + (root / "c").string() + "\nmount e rel\n";
-        write_file(conf, emulator.conf_head + "[dosbox]\n" + c.settings + autoexec +
-                             "c:\ndir e:\\ > C:\\E.TXT\nexit\n");
+        write_file(conf,
+                   emulator.conf_head + "[dosbox]\n" + c.settings + autoexec + "c:\ndir e:\\ > C:\\E.TXT\nexit\n");
         fs::remove(root / "c/E.TXT");
         const EmulatorRun run = run_headless(emulator, conf, root / "home", root / c.where);
         ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
@@ -354,9 +355,9 @@ TEST(DosboxXWorkingDirectory, RelativePathsAreFromWhereTheOptionMovesIt) {
         for (const std::string& entry : parse_dir_output(read_file(root / "c/E.TXT")))
             shown.insert(entry.substr(0, entry.find(' ')));
 
-        const dos::Host host = dos::Host::from_parts(
-            {"VOLSWP_DOSBOX_CONF=" + conf.string(), "HOME=" + (root / "home").string(), "VOLSWP_EMULATOR=dosbox-x"},
-            root.string());
+        const dos::Host host = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(),
+                                                      "HOME=" + (root / "home").string(), "VOLSWP_EMULATOR=dosbox-x"},
+                                                     root.string());
         ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
         std::set<std::string> volswp;
         for (const std::string& name : host.impl().drives['E' - 'A']->names({})) volswp.insert(upper(name));

@@ -593,15 +593,16 @@ TEST_F(DosboxConfFiles, DosboxXsWorkingDirectoryOptionMovesItsRelativePaths) {
         std::optional<std::string> problem;
         std::optional<std::string> config_home;
     } cases[] = {
-        {"no option: the file's own directory", conf("node/plain.conf", lfn), "E=" + path("node") + "/rel@4", std::nullopt, std::nullopt},
+        {"no option: the file's own directory", conf("node/plain.conf", lfn), "E=" + path("node") + "/rel@4",
+         std::nullopt, std::nullopt},
         {"config: the first file's directory, for every file's lines",
          conf("conf/first.conf", option("config"), false) + ":" + conf("node/second.conf", lfn),
          "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
-        {"config in any case, in a later file", conf("conf/a.conf", lfn, false) + ":" +
-                                                    conf("node/b.conf", "Working Directory Option = CONFIG\n"),
+        {"config in any case, in a later file",
+         conf("conf/a.conf", lfn, false) + ":" + conf("node/b.conf", "Working Directory Option = CONFIG\n"),
          "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
-        {"the last setting wins", conf("conf/c.conf", option("config"), false) + ":" +
-                                      conf("node/d.conf", option("noprompt")),
+        {"the last setting wins",
+         conf("conf/c.conf", option("config"), false) + ":" + conf("node/d.conf", option("noprompt")),
          "E=" + path("node") + "/rel@4", std::nullopt, std::nullopt},
         {"custom with a whole path", conf("node/e.conf", option("custom") + by_default(path("custom"))),
          "E=" + path("custom") + "/rel@5", std::nullopt, std::nullopt},
@@ -636,8 +637,8 @@ TEST_F(DosboxConfFiles, DosboxXsWorkingDirectoryOptionMovesItsRelativePaths) {
     }
     // The option is DOSBox-X's: another emulator's rules pass it over; --drives says where it moves.
     const std::string moved = conf("conf/p.conf", lfn, false) + ":" + conf("node/q.conf", option("config"));
-    EXPECT_EQ(map_text(dos::read_dosbox_configuration(moved, root.string(), path("home"),
-                                                      names::Emulator::dosbox_staging)),
+    EXPECT_EQ(map_text(
+                  dos::read_dosbox_configuration(moved, root.string(), path("home"), names::Emulator::dosbox_staging)),
               "E=" + path("node") + "/rel@4");
     EXPECT_EQ(dos::read_dosbox_configuration(moved, root.string(), path("home")).rules,
               "dosbox-x, recognised by conf/p.conf line 2: lfn; relative paths from " + path("conf") +

@@ -417,7 +417,10 @@ StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& 
     } else if ((option == "custom" || option == "force") && !scan.work_default.empty()) {
         const std::string& written = scan.work_default;
         if (written.front() == '~' && (written.size() == 1 || written[1] == '/')) {
-            if (!home) return {{}, "DOSBox-X takes a relative path from ~" + written.substr(1) + setting + ", and HOME is not set", {}};
+            if (!home)
+                return {{},
+                        "DOSBox-X takes a relative path from ~" + written.substr(1) + setting + ", and HOME is not set",
+                        {}};
             directory = *home + written.substr(1);
         } else if (written.front() == '/') {
             directory = written;
@@ -427,7 +430,11 @@ StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& 
     } else if (option == "userconfig") {
         if (config_home && !config_home->empty()) directory = *config_home + "/dosbox-x";
         else if (home) directory = *home + "/.config/dosbox-x";
-        else return {{}, "DOSBox-X takes a relative path from its own configuration directory" + setting + ", and HOME is not set", {}};
+        else
+            return {{},
+                    "DOSBox-X takes a relative path from its own configuration directory" + setting +
+                        ", and HOME is not set",
+                    {}};
     } else if (option == "program") {
         return {{},
                 "DOSBox-X takes a relative path from the directory its program is in" + setting +
