@@ -268,6 +268,24 @@ TEST_P(DosboxForms, LinesTheEmulatorsReadOtherwise) {
     expect_same_map(forms);
 }
 
+// The disk changer's images. `*` and `?` in an image's name: staging takes the matching files
+// in natural order (vol2 before vol10), DOSBox-X in plain order, a directory passed over by both;
+// 0.74 takes the name as written, a fault volswp stops on (see the unit tests). A directory
+// after the first image: 0.74 and staging 0.82 refuse the line, DOSBox-X opens only the first.
+TEST_P(DosboxForms, TheDiskChangersImagesAsTheEmulatorOpensThem) {
+    fs::copy_file(root / "isos/a.iso", root / "isos/vol2.iso");
+    fs::copy_file(root / "isos/b.iso", root / "isos/vol10.iso");
+    fs::create_directories(root / "sets/set0");
+    fs::copy_file(root / "isos/b.iso", root / "sets/set1.iso");
+    fs::copy_file(root / "isos/a.iso", root / "sets/set2.iso");
+    std::vector<Form> forms = {{'G', "imgmount g ROOT/sets/set1.iso ROOT/sets/set0 -t iso"},
+                               {'H', "imgmount h ROOT/sets/set2.iso ROOT/sets/set1.iso -t iso"}};
+    if (GetParam() != names::Emulator::dosbox_074)
+        forms.insert(forms.end(),
+                     {{'E', "imgmount e ROOT/isos/vol*.iso -t iso"}, {'F', "imgmount f ROOT/sets/set* -t iso"}});
+    expect_same_map(forms);
+}
+
 // Several files, as several -conf: the [autoexec] sections run one after another, except that
 // dosbox-staging's autoexec_section = overwrite keeps only the last file that has one (here the
 // second; the third has none). The other emulators pass the key over.

@@ -506,6 +506,9 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     file("none.conf", "[autoexec]\nimgmount e cds/none*.iso -t iso\n");
     file("wild.conf", "[autoexec]\nimgmount e cds/vol*.iso -t iso\nimgmount f cds/set* -t iso\n");
     file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
+    // The changer's later images: 0.74 and staging open each, DOSBox-X only the first.
+    file("later-dir.conf", "[autoexec]\nimgmount e cds/disk.iso cds/one -t iso\n");
+    file("later-gone.conf", "[autoexec]\nimgmount e cds/disk.iso cds/gone*.iso -t iso\n");
     const std::string cds = path("cds");
     const struct {
         const char* files;
@@ -542,10 +545,9 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
          {}},
         {"wild.conf",
          names::Emulator::dosbox_staging,
-         "E=" + cds + "/vol2.iso@2 F=" + cds + "/set0@3",
+         "E=" + cds + "/vol2.iso@2 F=" + cds + "/set1.iso@3",
          std::nullopt,
-         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first",
-          "wild.conf line 3: imgmount F: the emulator's disk changer of 2 images: the drive is the first"}},
+         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
         {"wild.conf",
          names::Emulator::dosbox_x,
          "E=" + cds + "/vol10.iso@2 F=" + cds + "/set1.iso@3",
@@ -557,6 +559,37 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
          "none.conf line 2: imgmount E: no image matches " + cds + "/none*.iso",
          {}},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, "D=" + cds + "@4", std::nullopt, {}},
+        {"later-dir.conf",
+         names::Emulator::dosbox_074,
+         "",
+         std::nullopt,
+         {"later-dir.conf line 2: imgmount E: " + cds +
+          "/one is a directory, which only mount mounts: the emulator refuses the line; no drive"}},
+        {"later-dir.conf",
+         names::Emulator::dosbox_staging,
+         "E=" + cds + "/disk.iso@2",
+         std::nullopt,
+         {"later-dir.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
+        {"later-dir.conf",
+         names::Emulator::dosbox_x,
+         "E=" + cds + "/disk.iso@2",
+         std::nullopt,
+         {"later-dir.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
+        {"later-gone.conf",
+         names::Emulator::dosbox_staging_082,
+         "",
+         "later-gone.conf line 2: imgmount E: no image matches " + cds + "/gone*.iso",
+         {}},
+        {"later-gone.conf",
+         names::Emulator::dosbox_074,
+         "",
+         "later-gone.conf line 2: imgmount E: no such image: " + cds + "/gone*.iso",
+         {}},
+        {"later-gone.conf",
+         names::Emulator::dosbox_x,
+         "E=" + cds + "/disk.iso@2",
+         std::nullopt,
+         {"later-gone.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_x, "C=" + cds + "@2 D=" + cds + "@4", std::nullopt, {}},
     };
     for (const auto& c : cases) {

@@ -404,6 +404,8 @@ void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
                   emulator_label(label, true, e),   note,    place};
     c.cd = true;
     c.directory_as_cd = e == Emulator::dosbox_staging;  // 0.82 refuses a directory for an image
+    if (e != Emulator::dosbox_x)
+        for (std::size_t i = 1; i < images.size(); ++i) c.other_images.push_back(std::move(images[i].path));
     if (staging(e)) c.wildcards = ConfCommand::Wildcards::natural_order;
     else if (e == Emulator::dosbox_x) c.wildcards = ConfCommand::Wildcards::files_in_plain_order;
     r.commands.push_back(std::move(c));

@@ -78,6 +78,10 @@ struct ConfCommand {
     // files in plain order (DOSBox-X).
     enum class Wildcards { as_written, natural_order, files_in_plain_order };
     Wildcards wildcards = Wildcards::as_written;
+    // The disk changer's other images, as written with their paths; 0.74 and dosbox-staging refuse
+    // the line when one is not there or is a directory they do not take, DOSBox-X looks only at
+    // the first.
+    std::vector<std::string> other_images = {};
     // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
     std::string if_cd_image = {};
 };

@@ -89,20 +89,21 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-// The images a name with `*` or `?` stands for under the emulator, in its order; the name
-// itself where the emulator takes it as written or it has no wildcard.
-std::vector<std::string> expanded_images(const ConfCommand& c) {
-    const std::size_t slash = c.host_path.rfind('/');
-    const std::string name = c.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+// The images a name with `*` or `?` stands for under the emulator, in its order: files only,
+// as dosbox-staging and DOSBox-X match them; the name itself where the emulator takes it as
+// written or it has no wildcard.
+std::vector<std::string> expanded_images(const ConfCommand& c, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     if (c.wildcards == ConfCommand::Wildcards::as_written || name.find_first_of("*?") == std::string::npos)
-        return {c.host_path};
-    const std::string directory = slash == std::string::npos ? "." : c.host_path.substr(0, slash + 1);
+        return {path};
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
     for (std::filesystem::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed)) {
         const std::string entry = it->path().filename().string();
         if (::fnmatch(name.c_str(), entry.c_str(), FNM_PERIOD) != 0) continue;
-        if (c.wildcards == ConfCommand::Wildcards::files_in_plain_order && !it->is_regular_file(failed)) continue;
+        if (!it->is_regular_file(failed)) continue;
         found.push_back(entry);
     }
     if (c.wildcards == ConfCommand::Wildcards::natural_order) std::sort(found.begin(), found.end(), natural_less);
@@ -117,26 +118,45 @@ std::vector<std::string> expanded_images(const ConfCommand& c) {
 // while. A directory is refused by the emulator itself.
 void check_image(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": imgmount " + c.letter + ": ";
-    const std::vector<std::string> images = expanded_images(c);
+    std::vector<std::string> images = expanded_images(c, c.host_path);
     if (images.empty()) {
         r.error = at + "no image matches " + c.host_path;
         return;
+    }
+    for (const std::string& other : c.other_images) {
+        const std::vector<std::string> more = expanded_images(c, other);
+        if (more.empty()) {
+            r.error = at + "no image matches " + other;
+            return;
+        }
+        images.insert(images.end(), more.begin(), more.end());
     }
     if (images.size() > 1 && c.note.empty())
         c.note = std::string("imgmount ") + c.letter + ": the emulator's disk changer of " +
                  std::to_string(images.size()) + " images: the drive is the first";
     c.host_path = images.front();
     struct stat st {};
-    if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
+    if (!looked_at(r, at, c.host_path, "image", true, st)) return;
+    if (::stat(c.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         // dosbox-staging mounts a directory given as a CD image as a CD drive.
         if (c.directory_as_cd) {
             c.action = ConfCommand::Action::mount_directory;
+        } else {
+            c.action = ConfCommand::Action::refused;
+            c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
+                     " is a directory, which only mount mounts: the emulator refuses it; no drive";
             return;
         }
-        c.action = ConfCommand::Action::refused;
-        c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
-                 " is a directory, which only mount mounts: the emulator refuses it; no drive";
+    }
+    // The emulator opens each of the changer's images as it mounts the line.
+    for (std::size_t i = 1; i < images.size() && !c.other_images.empty(); ++i) {
+        if (!looked_at(r, at, images[i], "image", true, st)) return;
+        if (::stat(images[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !c.directory_as_cd) {
+            c.action = ConfCommand::Action::refused;
+            c.note = std::string("imgmount ") + c.letter + ": " + images[i] +
+                     " is a directory, which only mount mounts: the emulator refuses the line; no drive";
+            return;
+        }
     }
 }
 
