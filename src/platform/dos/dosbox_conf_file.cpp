@@ -126,7 +126,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
     for (const std::string& other : c.other_images) {
         const std::vector<std::string> more = expanded_images(c, other);
         if (more.empty()) {
-            r.error = at + "no image matches " + other;
+            r.error = at + "no image matches ";
+            r.error->append(other);
             return;
         }
         images.insert(images.end(), more.begin(), more.end());
