@@ -286,6 +286,23 @@ TEST_P(DosboxForms, TheDiskChangersImagesAsTheEmulatorOpensThem) {
     expect_same_map(forms);
 }
 
+// dosbox-staging mounts the folders drives/<letter> of the directory it starts in before its
+// [autoexec] (the settings beside them in drives/<letter>.conf): a later mount of such a letter
+// is refused. 0.74 and DOSBox-X have no such folders.
+TEST_P(DosboxForms, StagingsAutomountFoldersComeBeforeTheAutoexecLines) {
+    write_file(root / "conf/drives/e/AUTO_E.TXT", "e");
+    write_file(root / "conf/drives/f/AUTO_F.TXT", "f");
+    write_file(root / "conf/drives/f.conf", "[drive]\ntype = cdrom\nlabel = Disk F\n");
+    write_file(root / "conf/drives/g/AUTO_G.TXT", "g");
+    write_file(root / "conf/drives/g.conf", "[drive]\noverride_drive = h\n");
+    // F: is a CD drive under staging, so that an image at K: is not in a row with it.
+    std::vector<Form> forms = {
+        {'E', "mount e ROOT/dirs/one"}, {'I', "mount i ROOT/dirs/one"}, {'K', "imgmount k ROOT/isos/a.iso -t iso"}};
+    // Where no line gives the letter a drive, the letter is held only where staging mounts it.
+    if (GetParam() == names::Emulator::dosbox_staging_082) forms.insert(forms.end(), {{'F', "rem F"}, {'H', "rem H"}});
+    expect_same_map(forms);
+}
+
 // Several files, as several -conf: the [autoexec] sections run one after another, except that
 // dosbox-staging's autoexec_section = overwrite keeps only the last file that has one (here the
 // second; the third has none). The other emulators pass the key over.

@@ -451,7 +451,9 @@ std::optional<Emulator> emulator_named(std::string_view name) {
 
 std::string accepted_emulator_names() { return "dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x"; }
 
-std::string place_text(const ConfPlace& place) { return place.file + " line " + std::to_string(place.line); }
+std::string place_text(const ConfPlace& place) {
+    return place.line == 0 ? place.file : place.file + " line " + std::to_string(place.line);
+}
 
 // As the emulator reads its configuration: blanks around a line do not count, `#` and `%`
 // start a comment line, `[name]` starts a section (any case), and a `[` line without its `]`

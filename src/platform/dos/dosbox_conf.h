@@ -23,7 +23,8 @@ std::optional<names::Emulator> emulator_named(std::string_view);
 // "dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x", for a message.
 std::string accepted_emulator_names();
 
-// Where a line is, for messages: "dosbox.conf line 3".
+// Where a line is, for messages: "dosbox.conf line 3"; without a line (0), what mounts the
+// drive, such as dosbox-staging's automount of a folder.
 struct ConfPlace {
     std::string file;  // as the list of files names it
     int line = 0;

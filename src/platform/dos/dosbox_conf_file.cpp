@@ -14,6 +14,7 @@
 
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
+#include "rules/name_rules.h"
 
 namespace dos {
 
@@ -184,15 +185,20 @@ void check_disk_image(ConfCommand& c) {
     c.note = c.if_cd_image;
 }
 
+// A command goes to the map once what it mounts is looked at.
+void take_command(ConfReading& r, ConfMapper& map, ConfCommand& c) {
+    if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
+    else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
+    else if (!c.if_cd_image.empty()) check_disk_image(c);
+    if (!r.error) map.apply(c);
+}
+
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
 void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
     read_conf_line(r, line);
     for (ConfCommand& c : r.commands) {
         if (r.error) break;
-        if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
-        else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
-        else if (!c.if_cd_image.empty()) check_disk_image(c);
-        if (!r.error) map.apply(c);
+        take_command(r, map, c);
     }
     r.commands.clear();
 }
@@ -280,6 +286,7 @@ struct Scan {
     std::string work_default;
     std::size_t work_default_file = 0;
     std::size_t file = 0;  // the file being scanned
+    bool automount = true;  // dosbox-staging's automount, the last
 };
 
 struct ScanState {
@@ -345,6 +352,8 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
         names_scan->ver_7 = digits > 1 || (digits == 1 && value.front() >= '7');
     }
     if (names_scan && key == "working directory option") names_scan->work_option = value;
+    if (names_scan && key == "automount")
+        names_scan->automount = !(value == "false" || value == "off" || value == "0" || value == "no");
     if (names_scan && key == "working directory default") {
         names_scan->work_default = trim_blanks(raw.substr(raw.find('=') + 1));
         names_scan->work_default_file = names_scan->file;
@@ -466,6 +475,59 @@ StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& 
     return {directory, {}, "relative paths from " + directory + setting};
 }
 
+// The settings of an automounted folder's <letter>.conf ([drive] type, label, override_drive).
+struct AutomountSettings {
+    std::string type = "dir";
+    std::optional<std::string> label;
+    std::optional<char> letter;
+};
+
+AutomountSettings automount_settings(const std::string& conf) {
+    AutomountSettings out;
+    std::string section;
+    (void)for_each_line(conf, conf, [&](std::string_view raw) {
+        const std::string line = lower_trimmed(raw);
+        if (line.starts_with("[")) section = line;
+        const std::size_t equals = raw.find('=');
+        if (section != "[drive]" || line.starts_with("[") || equals == std::string_view::npos) return true;
+        const std::string key = lower_trimmed(raw.substr(0, equals));
+        const std::string value = trim_blanks(raw.substr(equals + 1));
+        if (key == "type") out.type = lower_trimmed(value);
+        else if (key == "label" && !value.empty()) out.label = value;
+        else if (key == "override_drive" && value.size() == 1) {
+            const char c = static_cast<char>(value.front() & ~0x20);
+            if (c >= 'A' && c <= 'Y') out.letter = c;
+        }
+        return true;
+    });
+    return out;
+}
+
+// dosbox-staging's automount: before its [autoexec] lines it mounts each folder drives/<letter>
+// (a to y) of the directory it is started in, for which the last file's directory stands, as
+// the settings in drives/<letter>.conf beside it say; its own built-in ones are not seen.
+std::vector<ConfCommand> automount_commands(const std::string& directory) {
+    std::vector<ConfCommand> out;
+    for (char letter = 'a'; letter <= 'y'; ++letter) {
+        const std::string folder = directory + "/drives/" + letter;
+        if (!is_directory(folder)) continue;
+        const AutomountSettings set = automount_settings(folder + ".conf");
+        const char at = set.letter.value_or(static_cast<char>(letter - 'a' + 'A'));
+        const ConfPlace place{"dosbox-staging's automount of " + folder, 0};
+        if (set.type == "overlay") {
+            out.push_back({ConfCommand::Action::no_drive, at, {}, std::nullopt,
+                           std::string("automount ") + at + ": an overlay mount is not a drive", place});
+            continue;
+        }
+        ConfCommand c{ConfCommand::Action::mount_directory, at, folder, std::nullopt, {}, place};
+        // It gives the label in capitals, on a CD drive too.
+        if (set.label) c.label = rules::upper_case(set.label->substr(0, 11));
+        c.cd = set.type == "cdrom";
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // The other readings whose map differs from the first one's after the line at `place`, as the
 // stop that asks for the emulator.
 std::optional<std::string> differing(const std::vector<Reader>& readers, const ConfPlace& place) {
@@ -531,6 +593,18 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     for (const names::Emulator e : chosen.emulators) readers.push_back({e, ConfMapper(e), std::nullopt});
     std::optional<std::string> differs;
     const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
+    // Only where staging is named or recognised: its automount is no reason to ask which emulator.
+    const names::Emulator first = chosen.emulators.front();
+    if (scan.automount && !last_directory.empty() &&
+        (first == names::Emulator::dosbox_staging || first == names::Emulator::dosbox_staging_082)) {
+        const std::vector<ConfCommand> automounted = automount_commands(last_directory);
+        for (Reader& reader : readers) {
+            ConfReading r;
+            for (ConfCommand c : automounted)
+                if (!r.error) take_command(r, reader.map, c);
+            reader.error = r.error;
+        }
+    }
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
         const ConfContext file{list[f], parent_directory(host_path), home, names::Emulator::dosbox_074, last_directory};
