@@ -296,8 +296,9 @@ TEST_P(DosboxForms, StagingsAutomountFoldersComeBeforeTheAutoexecLines) {
     write_file(root / "conf/drives/g/AUTO_G.TXT", "g");
     write_file(root / "conf/drives/g.conf", "[drive]\noverride_drive = h\n");
     // F: is a CD drive under staging, so that an image at K: is not in a row with it.
-    std::vector<Form> forms = {
-        {'E', "mount e ROOT/dirs/one"}, {'I', "mount i ROOT/dirs/one"}, {'K', "imgmount k ROOT/isos/a.iso -t iso"}};
+    std::vector<Form> forms = {{'E', "mount e ROOT/dirs/one"},
+                               {'I', "mount i ROOT/dirs/one"},
+                               {'K', "imgmount k ROOT/isos/a.iso -t iso"}};
     // Where no line gives the letter a drive, the letter is held only where staging mounts it.
     if (GetParam() == names::Emulator::dosbox_staging_082) forms.insert(forms.end(), {{'F', "rem F"}, {'H', "rem H"}});
     expect_same_map(forms);

@@ -685,13 +685,12 @@ namespace {
 // dosbox-staging's automount, where staging is named or recognised: the folders drives/<letter>
 // of the last file's directory, before the [autoexec] lines, with their settings.
 TEST_F(DosboxConfFiles, StagingAutomountsTheDrivesFoldersOfTheLastFilesDirectory) {
-    for (const char* d : {"bbs/drives/c", "bbs/drives/e", "bbs/drives/f", "bbs/drives/g", "bbs/drives/z", "cd"})
-        dir(d);
+    for (const char* d : {"bbs/drives/c", "bbs/drives/e", "bbs/drives/f", "bbs/drives/g", "bbs/drives/z", "cd"}) dir(d);
     file("bbs/drives/e.conf", "[drive]\ntype = cdrom\nlabel = Simtel Disk One\n");
     file("bbs/drives/f.conf", "[other]\ntype = overlay\n[drive]\nOverride_Drive = H\n");
     file("bbs/drives/g.conf", "[drive]\ntype = overlay\n");
-    file("bbs/staging.conf", "[dosbox]\nautomount = true\n[autoexec]\nmount c " + path("cd") + "\nimgmount j " +
-                                 path("cd") + " -t iso\n");
+    file("bbs/staging.conf",
+         "[dosbox]\nautomount = true\n[autoexec]\nmount c " + path("cd") + "\nimgmount j " + path("cd") + " -t iso\n");
     file("bbs/off.conf", "[dosbox]\nautomount = false\n[autoexec]\nmount c " + path("cd") + "\n");
     file("bbs/plain.conf", "[autoexec]\nmount c " + path("cd") + "\n");
     const std::string drives = path("bbs/drives");
@@ -710,7 +709,8 @@ TEST_F(DosboxConfFiles, StagingAutomountsTheDrivesFoldersOfTheLastFilesDirectory
           "bbs/staging.conf line 5: J: the CD drives take letters in a row (now E:); the emulator refuses this "
           "mount"}},
         {"bbs/off.conf", std::nullopt, "C=" + path("cd") + "@4", {}},
-        {"bbs/plain.conf", names::Emulator::dosbox_staging_082,
+        {"bbs/plain.conf",
+         names::Emulator::dosbox_staging_082,
          "C=" + drives + "/c@0 E=" + drives + "/e[SIMTEL DISK]@0 H=" + drives + "/f@0",
          {"dosbox-staging's automount of " + drives + "/g: automount G: an overlay mount is not a drive",
           "bbs/plain.conf line 2: C: is mounted by dosbox-staging's automount of " + drives +

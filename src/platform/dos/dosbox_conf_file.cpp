@@ -285,7 +285,7 @@ struct Scan {
     std::string work_option;
     std::string work_default;
     std::size_t work_default_file = 0;
-    std::size_t file = 0;  // the file being scanned
+    std::size_t file = 0;   // the file being scanned
     bool automount = true;  // dosbox-staging's automount, the last
 };
 
@@ -515,8 +515,12 @@ std::vector<ConfCommand> automount_commands(const std::string& directory) {
         const char at = set.letter.value_or(static_cast<char>(letter - 'a' + 'A'));
         const ConfPlace place{"dosbox-staging's automount of " + folder, 0};
         if (set.type == "overlay") {
-            out.push_back({ConfCommand::Action::no_drive, at, {}, std::nullopt,
-                           std::string("automount ") + at + ": an overlay mount is not a drive", place});
+            out.push_back({ConfCommand::Action::no_drive,
+                           at,
+                           {},
+                           std::nullopt,
+                           std::string("automount ") + at + ": an overlay mount is not a drive",
+                           place});
             continue;
         }
         ConfCommand c{ConfCommand::Action::mount_directory, at, folder, std::nullopt, {}, place};
