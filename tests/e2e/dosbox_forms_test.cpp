@@ -264,6 +264,140 @@ TEST_P(DosboxForms, LinesTheEmulatorsReadOtherwise) {
     expect_same_map(forms);
 }
 
+// The disk changer's images. `*` and `?` in an image's name: staging takes the matching files
+// in natural order (vol2 before vol10), DOSBox-X in plain order, a directory passed over by both;
+// 0.74 takes the name as written, a fault volswp stops on (see the unit tests). A directory
+// after the first image: 0.74 and staging 0.82 refuse the line, DOSBox-X opens only the first.
+TEST_P(DosboxForms, TheDiskChangersImagesAsTheEmulatorOpensThem) {
+    fs::copy_file(root / "isos/a.iso", root / "isos/vol2.iso");
+    fs::copy_file(root / "isos/b.iso", root / "isos/vol10.iso");
+    fs::create_directories(root / "sets/set0");
+    fs::copy_file(root / "isos/b.iso", root / "sets/set1.iso");
+    fs::copy_file(root / "isos/a.iso", root / "sets/set2.iso");
+    std::vector<Form> forms = {{'G', "imgmount g ROOT/sets/set1.iso ROOT/sets/set0 -t iso"},
+                               {'H', "imgmount h ROOT/sets/set2.iso ROOT/sets/set1.iso -t iso"}};
+    if (GetParam() != names::Emulator::dosbox_074)
+        forms.insert(forms.end(),
+                     {{'E', "imgmount e ROOT/isos/vol*.iso -t iso"}, {'F', "imgmount f ROOT/sets/set* -t iso"}});
+    expect_same_map(forms);
+}
+
+// dosbox-staging mounts the folders drives/<letter> of the directory it starts in before its
+// [autoexec] (the settings beside them in drives/<letter>.conf): a later mount of such a letter
+// is refused. 0.74 and DOSBox-X have no such folders.
+TEST_P(DosboxForms, StagingsAutomountFoldersComeBeforeTheAutoexecLines) {
+    write_file(root / "conf/drives/e/AUTO_E.TXT", "e");
+    write_file(root / "conf/drives/f/AUTO_F.TXT", "f");
+    write_file(root / "conf/drives/f.conf", "[drive]\ntype = cdrom\nlabel = Disk F\n");
+    write_file(root / "conf/drives/g/AUTO_G.TXT", "g");
+    write_file(root / "conf/drives/g.conf", "[drive]\noverride_drive = h\n");
+    // F: is a CD drive under staging, so that an image at K: is not in a row with it.
+    std::vector<Form> forms = {{'E', "mount e ROOT/dirs/one"},
+                               {'I', "mount i ROOT/dirs/one"},
+                               {'K', "imgmount k ROOT/isos/a.iso -t iso"}};
+    // Where no line gives the letter a drive, the letter is held only where staging mounts it.
+    if (GetParam() == names::Emulator::dosbox_staging_082) forms.insert(forms.end(), {{'F', "rem F"}, {'H', "rem H"}});
+    expect_same_map(forms);
+}
+
+// Several files, as several -conf: the [autoexec] sections run one after another, except that
+// dosbox-staging's autoexec_section = overwrite keeps only the last file that has one (here the
+// second; the third has none). The other emulators pass the key over.
+TEST_P(DosboxForms, SeveralFilesRunTheAutoexecSectionsTheEmulatorKeeps) {
+    const std::vector<fs::path> confs = {root / "conf/a.conf", root / "conf/b.conf", root / "conf/c.conf"};
+    write_file(confs[0], emulator.conf_head + "[mixer]\nnosound=true\n\n[autoexec]\nmount d " +
+                             (root / "dirs/one").string() + "\n");
+    write_file(confs[1], "[dosbox]\nautoexec_section = overwrite\n\n[autoexec]\nmount c " + (root / "c").string() +
+                             "\nmount e \"" + (root / "dirs/two words").string() +
+                             "\"\nc:\ndir d:\\ > C:\\D.TXT\ndir e:\\ > C:\\E.TXT\nexit\n");
+    write_file(confs[2], "[dosbox]\nautoexec_section = overwrite\n");
+    const EmulatorRun run = run_headless(emulator, confs, root / "home", root / "conf");
+    ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
+    std::map<char, std::set<std::string>> listed;
+    for (const char letter : {'D', 'E'}) {
+        const std::string listing = read_file(root / "c" / (std::string(1, letter) + ".TXT"));
+        if (listing.find("Directory of") == std::string::npos) continue;
+        for (const std::string& entry : parse_dir_output(listing))
+            listed[letter].insert(entry.substr(0, entry.find(' ')));
+    }
+    ASSERT_TRUE(listed.contains('E')) << emulator.name << " ran no line of the second file; its messages:\n"
+                                      << run.messages;
+
+    const dos::Host host = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + confs[0].string() + ":" + confs[1].string() +
+                                                      ":" + confs[2].string(),
+                                                  "VOLSWP_EMULATOR=" + emulator.variable},
+                                                 (root / "conf").string());
+    ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
+    std::map<char, std::set<std::string>> volswp;
+    for (const dos::DriveStatus& s : dos::drive_map(host))
+        if (s.letter == 'D' || s.letter == 'E')
+            for (const std::string& name : host.impl().drive(s.letter)->names({})) volswp[s.letter].insert(upper(name));
+    EXPECT_EQ(volswp, listed) << emulator.name << "'s D: and E:, against volswp's";
+}
+
+// DOSBox-X's working directory option, value by value: the emulator is started away from the
+// configuration's directory (where volswp takes it to start), and its E: of a relative path is
+// volswp's E: under DOSBox-X's rules.
+TEST(DosboxXWorkingDirectory, RelativePathsAreFromWhereTheOptionMovesIt) {
+    const fs::path root = make_test_root("volswp-workdir");
+    ASSERT_FALSE(root.empty()) << "no temporary directory";
+    const auto cleanup = [&] {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    };
+    fs::create_directories(root / "home");
+    const Emulator emulator = find_emulator(names::Emulator::dosbox_x, root / "home");
+    if (emulator.program.empty()) {
+        cleanup();
+        GTEST_SKIP() << emulator.missing;
+    }
+    // Each directory a relative "rel" may be from holds a file named after it.
+    const std::pair<const char*, const char*> places[] = {
+        {"start", "START.TXT"},  {"conf", "CONF.TXT"},        {"custom", "CUSTOM.TXT"},
+        {"conf/sub", "SUB.TXT"}, {"home/custom", "HOME.TXT"}, {"home/.config/dosbox-x", "USER.TXT"},
+    };
+    for (const auto& [at, name] : places) write_file(root / at / "rel" / name, "x");
+    fs::create_directories(root / "c");
+    const struct {
+        std::string settings;
+        const char* where;  // started in ROOT/start, else in ROOT/conf
+    } cases[] = {
+        {"", "conf"},
+        {"working directory option = noprompt\n", "conf"},
+        {"working directory option = config\n", "start"},
+        {"working directory option = custom\nworking directory default = " + (root / "custom").string() + "\n",
+         "start"},
+        {"working directory option = custom\nworking directory default = sub\n", "start"},
+        {"working directory option = force\nworking directory default = ~/custom\n", "start"},
+        {"working directory option = userconfig\n", "start"},
+        {"working directory option = custom\nworking directory default = " + (root / "nothere").string() + "\n",
+         "conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const fs::path conf = root / "conf/dosbox.conf";
+        const std::string autoexec = "[autoexec]\nmount c " + (root / "c").string() + "\nmount e rel\n";
+        write_file(conf,
+                   emulator.conf_head + "[dosbox]\n" + c.settings + autoexec + "c:\ndir e:\\ > C:\\E.TXT\nexit\n");
+        fs::remove(root / "c/E.TXT");
+        const EmulatorRun run = run_headless(emulator, conf, root / "home", root / c.where);
+        ASSERT_TRUE(run.finished) << emulator_hung(run.messages);
+        std::set<std::string> shown;
+        for (const std::string& entry : parse_dir_output(read_file(root / "c/E.TXT")))
+            shown.insert(entry.substr(0, entry.find(' ')));
+
+        const dos::Host host = dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(),
+                                                      "HOME=" + (root / "home").string(), "VOLSWP_EMULATOR=dosbox-x"},
+                                                     root.string());
+        ASSERT_EQ(dos::configuration_problem(host), std::nullopt);
+        std::set<std::string> volswp;
+        for (const std::string& name : host.impl().drive('E')->names({})) volswp.insert(upper(name));
+        EXPECT_EQ(volswp, shown) << "volswp's E:, against DOSBox-X's";
+        EXPECT_EQ(shown.size(), 1U) << read_file(root / "c/E.TXT");
+    }
+    cleanup();
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, DosboxForms,
                          ::testing::Values(names::Emulator::dosbox_074, names::Emulator::dosbox_staging_082,
                                            names::Emulator::dosbox_x),

@@ -243,22 +243,28 @@ inline bool runnable(const Emulator& e) {
 // that never reaches `exit` leaves it at its prompt). It runs in `work`, else in `home`: the
 // emulator takes a relative path on a mount line from there. The configuration must begin with
 // the emulator's conf_head.
-inline EmulatorRun run_headless(const Emulator& emulator, const fs::path& conf, const fs::path& home,
+// Several configurations are given with a -conf each, in their order; the first must begin with
+// the emulator's conf_head.
+inline EmulatorRun run_headless(const Emulator& emulator, const std::vector<fs::path>& confs, const fs::path& home,
                                 const fs::path& work = {}) {
     std::vector<std::string> args = {emulator.program};
     switch (emulator.kind) {
-    case names::Emulator::dosbox_074: args.insert(args.end(), {"-conf", conf.string()}); break;
+    case names::Emulator::dosbox_074: break;
     case names::Emulator::dosbox_staging_082:
-    case names::Emulator::dosbox_staging:
-        args.insert(args.end(), {"--noprimaryconf", "--nolocalconf", "-conf", conf.string(), "-exit"});
-        break;
-    case names::Emulator::dosbox_x: args.insert(args.end(), {"-silent", "-nogui", "-conf", conf.string()}); break;
+    case names::Emulator::dosbox_staging: args.insert(args.end(), {"--noprimaryconf", "--nolocalconf", "-exit"}); break;
+    case names::Emulator::dosbox_x: args.insert(args.end(), {"-silent", "-nogui"}); break;
     }
+    for (const fs::path& conf : confs) args.insert(args.end(), {"-conf", conf.string()});
     const char* path = std::getenv("PATH");
     return run_program(args,
                        {"HOME=" + home.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                         std::string("PATH=") + (path ? path : "/usr/bin:/bin")},
                        work.empty() ? home : work, home / "dosbox.log");
+}
+
+inline EmulatorRun run_headless(const Emulator& emulator, const fs::path& conf, const fs::path& home,
+                                const fs::path& work = {}) {
+    return run_headless(emulator, std::vector<fs::path>{conf}, home, work);
 }
 
 // Debian's dosbox at `dosbox` run as above.

@@ -522,6 +522,9 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     file("none.conf", "[autoexec]\nimgmount e cds/none*.iso -t iso\n");
     file("wild.conf", "[autoexec]\nimgmount e cds/vol*.iso -t iso\nimgmount f cds/set* -t iso\n");
     file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
+    // The changer's later images: 0.74 and staging open each, DOSBox-X only the first.
+    file("later-dir.conf", "[autoexec]\nimgmount e cds/disk.iso cds/one -t iso\n");
+    file("later-gone.conf", "[autoexec]\nimgmount e cds/disk.iso cds/gone*.iso -t iso\n");
     const std::string cds = path("cds");
     // What a reading gives: the drives' map and the lines that are no drive, or a stop.
     struct Outcome {
@@ -554,15 +557,30 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
         {"wild.conf", names::Emulator::dosbox_074,
          stops("wild.conf line 2: imgmount E: no such image: " + cds + "/vol*.iso")},
         {"wild.conf", names::Emulator::dosbox_staging,
-         maps("E=" + cds + "/vol2.iso@2 F=" + cds + "/set0@3",
-              {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first",
-               "wild.conf line 3: imgmount F: the emulator's disk changer of 2 images: the drive is the first"})},
+         maps("E=" + cds + "/vol2.iso@2 F=" + cds + "/set1.iso@3",
+              {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
         {"wild.conf", names::Emulator::dosbox_x,
          maps("E=" + cds + "/vol10.iso@2 F=" + cds + "/set1.iso@3",
               {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
         {"none.conf", names::Emulator::dosbox_x,
          stops("none.conf line 2: imgmount E: no image matches " + cds + "/none*.iso")},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, maps("D=" + cds + "@4")},
+        {"later-dir.conf", names::Emulator::dosbox_074,
+         maps("", {"later-dir.conf line 2: imgmount E: " + cds +
+                   "/one is a directory, which only mount mounts: the emulator refuses the line; no drive"})},
+        {"later-dir.conf", names::Emulator::dosbox_staging,
+         maps("E=" + cds + "/disk.iso@2",
+              {"later-dir.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
+        {"later-dir.conf", names::Emulator::dosbox_x,
+         maps("E=" + cds + "/disk.iso@2",
+              {"later-dir.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
+        {"later-gone.conf", names::Emulator::dosbox_staging_082,
+         stops("later-gone.conf line 2: imgmount E: no image matches " + cds + "/gone*.iso")},
+        {"later-gone.conf", names::Emulator::dosbox_074,
+         stops("later-gone.conf line 2: imgmount E: no such image: " + cds + "/gone*.iso")},
+        {"later-gone.conf", names::Emulator::dosbox_x,
+         maps("E=" + cds + "/disk.iso@2",
+              {"later-gone.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_x, maps("C=" + cds + "@2 D=" + cds + "@4")},
     };
     for (const auto& c : cases) {
@@ -572,6 +590,131 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
         EXPECT_EQ(map_text(drives), c.outcome.map);
         EXPECT_EQ(drives.problem, c.outcome.problem);
         EXPECT_EQ(drives.notes, c.outcome.notes);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// DOSBox-X's working directory option moves the directory it starts in, and its relative paths
+// with it; each file's own directory stands for the one it is started in otherwise.
+TEST_F(DosboxConfFiles, DosboxXsWorkingDirectoryOptionMovesItsRelativePaths) {
+    for (const char* d : {"conf/rel", "node/rel", "node/sub/rel", "custom/rel", "home/custom/rel",
+                          "home/.config/dosbox-x/rel", "xdg/dosbox-x/rel"})
+        dir(d);
+    const auto conf = [&](const std::string& name, const std::string& settings, bool autoexec = true) {
+        file(name, "[dosbox]\n" + settings + (autoexec ? "[autoexec]\nmount e rel\n" : ""));
+        return name;
+    };
+    const std::string lfn = "lfn = false\n";
+    const auto option = [](const std::string& value) { return "working directory option = " + value + "\n"; };
+    const auto by_default = [](const std::string& value) { return "working directory default = " + value + "\n"; };
+    const struct {
+        const char* what;
+        std::string files;
+        std::string map;  // "" where the problem says why there is none
+        std::optional<std::string> problem;
+        std::optional<std::string> config_home;
+    } cases[] = {
+        {"no option: the file's own directory", conf("node/plain.conf", lfn), "E=" + path("node") + "/rel@4",
+         std::nullopt, std::nullopt},
+        {"config: the first file's directory, for every file's lines",
+         conf("conf/first.conf", option("config"), false) + ":" + conf("node/second.conf", lfn),
+         "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
+        {"config in any case, in a later file",
+         conf("conf/a.conf", lfn, false) + ":" + conf("node/b.conf", "Working Directory Option = CONFIG\n"),
+         "E=" + path("conf") + "/rel@4", std::nullopt, std::nullopt},
+        {"the last setting wins",
+         conf("conf/c.conf", option("config"), false) + ":" + conf("node/d.conf", option("noprompt")),
+         "E=" + path("node") + "/rel@4", std::nullopt, std::nullopt},
+        {"custom with a whole path", conf("node/e.conf", option("custom") + by_default(path("custom"))),
+         "E=" + path("custom") + "/rel@5", std::nullopt, std::nullopt},
+        {"force with a path from the home directory", conf("node/f.conf", option("force") + by_default("~/custom")),
+         "E=" + path("home") + "/custom/rel@5", std::nullopt, std::nullopt},
+        {"custom with a relative path: from the file that sets it",
+         conf("conf/g.conf", lfn, false) + ":" + conf("node/h.conf", option("custom") + by_default("sub")),
+         "E=" + path("node") + "/sub/rel@5", std::nullopt, std::nullopt},
+        {"custom without a default: it stays", conf("node/i.conf", option("custom")), "E=" + path("node") + "/rel@4",
+         std::nullopt, std::nullopt},
+        {"custom with a default that is not there: it stays",
+         conf("node/j.conf", option("custom") + by_default(path("nothere"))), "E=" + path("node") + "/rel@5",
+         std::nullopt, std::nullopt},
+        {"userconfig: its directory in the home directory", conf("node/k.conf", option("userconfig")),
+         "E=" + path("home") + "/.config/dosbox-x/rel@4", std::nullopt, std::nullopt},
+        {"userconfig under XDG_CONFIG_HOME", conf("node/l.conf", option("userconfig")),
+         "E=" + path("xdg") + "/dosbox-x/rel@4", std::nullopt, path("xdg")},
+        {"program: a relative path cannot be known", conf("node/m.conf", option("program")), "",
+         "node/m.conf line 4: mount E: \"rel\": DOSBox-X takes a relative path from the directory its program is in "
+         "(working directory option = program), which volswp does not know; write the whole path",
+         std::nullopt},
+        {"program: a whole path is taken",
+         conf("node/n.conf", option("program") + "[autoexec]\nmount f " + path("custom") + "\n", false),
+         "F=" + path("custom") + "@4", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dos::ConfDrives drives =
+            dos::read_dosbox_configuration(c.files, root.string(), path("home"), std::nullopt, c.config_home);
+        EXPECT_EQ(map_text(drives), c.map);
+        EXPECT_EQ(drives.problem, c.problem);
+    }
+    // The option is DOSBox-X's: another emulator's rules pass it over; --drives says where it moves.
+    const std::string moved = conf("conf/p.conf", lfn, false) + ":" + conf("node/q.conf", option("config"));
+    EXPECT_EQ(map_text(
+                  dos::read_dosbox_configuration(moved, root.string(), path("home"), names::Emulator::dosbox_staging)),
+              "E=" + path("node") + "/rel@4");
+    EXPECT_EQ(dos::read_dosbox_configuration(moved, root.string(), path("home")).rules,
+              "dosbox-x, recognised by conf/p.conf line 2: lfn; relative paths from " + path("conf") +
+                  " (working directory option = config)");
+}
+
+}  // namespace
+
+namespace {
+
+// dosbox-staging's automount, where staging is named or recognised: the folders drives/<letter>
+// of the last file's directory, before the [autoexec] lines, with their settings.
+TEST_F(DosboxConfFiles, StagingAutomountsTheDrivesFoldersOfTheLastFilesDirectory) {
+    for (const char* d : {"bbs/drives/c", "bbs/drives/e", "bbs/drives/f", "bbs/drives/g", "bbs/drives/z", "cd"}) dir(d);
+    file("bbs/drives/e.conf", "[drive]\ntype = cdrom\nlabel = Simtel Disk One\n");
+    file("bbs/drives/f.conf", "[other]\ntype = overlay\n[drive]\nOverride_Drive = H\n");
+    file("bbs/drives/g.conf", "[drive]\ntype = overlay\n");
+    file("bbs/staging.conf",
+         "[dosbox]\nautomount = true\n[autoexec]\nmount c " + path("cd") + "\nimgmount j " + path("cd") + " -t iso\n");
+    file("bbs/off.conf", "[dosbox]\nautomount = false\n[autoexec]\nmount c " + path("cd") + "\n");
+    file("bbs/plain.conf", "[autoexec]\nmount c " + path("cd") + "\n");
+    const std::string drives = path("bbs/drives");
+    const struct {
+        const char* files;
+        std::optional<names::Emulator> named;
+        std::string map;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"bbs/staging.conf",
+         std::nullopt,
+         "C=" + drives + "/c@0 E=" + drives + "/e[SIMTEL DISK]@0 H=" + drives + "/f@0",
+         {"dosbox-staging's automount of " + drives + "/g: automount G: an overlay mount is not a drive",
+          "bbs/staging.conf line 4: C: is mounted by dosbox-staging's automount of " + drives +
+              "/c; the emulator refuses this mount",
+          "bbs/staging.conf line 5: J: the CD drives take letters in a row (now E:); the emulator refuses this "
+          "mount"}},
+        {"bbs/off.conf", std::nullopt, "C=" + path("cd") + "@4", {}},
+        {"bbs/plain.conf",
+         names::Emulator::dosbox_staging_082,
+         "C=" + drives + "/c@0 E=" + drives + "/e[SIMTEL DISK]@0 H=" + drives + "/f@0",
+         {"dosbox-staging's automount of " + drives + "/g: automount G: an overlay mount is not a drive",
+          "bbs/plain.conf line 2: C: is mounted by dosbox-staging's automount of " + drives +
+              "/c; the emulator refuses this mount"}},
+        {"bbs/plain.conf", std::nullopt, "C=" + path("cd") + "@2", {}},
+        {"bbs/plain.conf", names::Emulator::dosbox_x, "C=" + path("cd") + "@2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        const dos::ConfDrives d = dos::read_dosbox_configuration(c.files, root.string(), path("home"), c.named);
+        EXPECT_EQ(d.problem, std::nullopt);
+        EXPECT_EQ(map_text(d), c.map);
+        EXPECT_EQ(d.notes, c.notes);
     }
 }
 

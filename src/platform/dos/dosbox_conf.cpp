@@ -237,6 +237,8 @@ HostPath host_path_of(const ConfContext& context, const std::string& written, bo
     const std::string& directory =
         from_last_file && !context.last_directory.empty() ? context.last_directory : context.directory;
     if (written.front() == '/' || directory.empty()) return {written, std::nullopt};
+    if (!context.relative_paths_unknown.empty())
+        return {{}, quoted + ": " + context.relative_paths_unknown + "; write the whole path"};
     return {directory + "/" + written, std::nullopt};
 }
 
@@ -398,6 +400,8 @@ void read_imgmount(ConfReading& r, Arguments a, const ConfPlace& place) {
                   emulator_label(label, true, e),   note,    place};
     c.cd = true;
     c.directory_as_cd = e == Emulator::dosbox_staging;  // 0.82 refuses a directory for an image
+    if (e != Emulator::dosbox_x)
+        for (std::size_t i = 1; i < images.size(); ++i) c.other_images.push_back(std::move(images[i].path));
     if (staging(e)) c.wildcards = ConfCommand::Wildcards::natural_order;
     else if (e == Emulator::dosbox_x) c.wildcards = ConfCommand::Wildcards::files_in_plain_order;
     r.commands.push_back(std::move(c));
@@ -443,7 +447,9 @@ std::optional<Emulator> emulator_named(std::string_view name) {
 
 std::string accepted_emulator_names() { return "dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x"; }
 
-std::string place_text(const ConfPlace& place) { return place.file + " line " + std::to_string(place.line); }
+std::string place_text(const ConfPlace& place) {
+    return place.line == 0 ? place.file : place.file + " line " + std::to_string(place.line);
+}
 
 // As the emulator reads its configuration: blanks around a line do not count, `#` and `%`
 // start a comment line, `[name]` starts a section (any case), and a `[` line without its `]`

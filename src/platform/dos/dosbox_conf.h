@@ -24,7 +24,8 @@ std::optional<names::Emulator> emulator_named(std::string_view);
 // "dosbox-0.74, dosbox-staging, dosbox-staging-0.82, dosbox-x", for a message.
 std::string accepted_emulator_names();
 
-// Where a line is, for messages: "dosbox.conf line 3".
+// Where a line is, for messages: "dosbox.conf line 3"; without a line (0), what mounts the
+// drive, such as dosbox-staging's automount of a folder.
 struct ConfPlace {
     std::string file;  // as the list of files names it
     int line = 0;
@@ -42,6 +43,9 @@ struct ConfContext {
     std::optional<std::string> home;
     names::Emulator emulator = names::Emulator::dosbox_074;
     std::string last_directory = {};
+    // Where the emulator takes relative paths from cannot be known (DOSBox-X's `working directory
+    // option = program`): why, and then a relative path is a fault.
+    std::string relative_paths_unknown = {};
     bool autoexec_passed_over = false;
     // Read beside other emulators' readings, to find the lines they read otherwise: a rule no
     // sysop's configuration could have known of is then left out (see DOSBox-X's Z:\MOUNT).
@@ -76,6 +80,10 @@ struct ConfCommand {
     // files in plain order (DOSBox-X).
     enum class Wildcards { as_written, natural_order, files_in_plain_order };
     Wildcards wildcards = Wildcards::as_written;
+    // The disk changer's other images, as written with their paths; 0.74 and dosbox-staging refuse
+    // the line when one is not there or is a directory they do not take, DOSBox-X looks only at
+    // the first.
+    std::vector<std::string> other_images = {};
     // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
     std::string note_if_cd_image = {};
 };

@@ -15,6 +15,7 @@
 #include "platform/dos/host_path_kind.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
+#include "rules/name_rules.h"
 #include "rules/text_rules.h"
 
 namespace dos {
@@ -86,20 +87,21 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-// The images a name with `*` or `?` stands for under the emulator, in its order; the name
-// itself where the emulator takes it as written or it has no wildcard.
-std::vector<std::string> expanded_images(const ConfCommand& c) {
-    const std::size_t slash = c.host_path.rfind('/');
-    const std::string name = c.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+// The images a name with `*` or `?` stands for under the emulator, in its order: files only,
+// as dosbox-staging and DOSBox-X match them; the name itself where the emulator takes it as
+// written or it has no wildcard.
+std::vector<std::string> expanded_images(const ConfCommand& c, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     if (c.wildcards == ConfCommand::Wildcards::as_written || name.find_first_of("*?") == std::string::npos)
-        return {c.host_path};
-    const std::string directory = slash == std::string::npos ? "." : c.host_path.substr(0, slash + 1);
+        return {path};
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
     for (std::filesystem::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed)) {
         const std::string entry = it->path().filename().string();
         if (::fnmatch(name.c_str(), entry.c_str(), FNM_PERIOD) != 0) continue;
-        if (c.wildcards == ConfCommand::Wildcards::files_in_plain_order && !it->is_regular_file(failed)) continue;
+        if (!it->is_regular_file(failed)) continue;
         found.push_back(entry);
     }
     if (c.wildcards == ConfCommand::Wildcards::natural_order) std::sort(found.begin(), found.end(), natural_less);
@@ -114,26 +116,46 @@ std::vector<std::string> expanded_images(const ConfCommand& c) {
 // while. A directory is refused by the emulator itself.
 void check_image(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": imgmount " + c.letter + ": ";
-    const std::vector<std::string> images = expanded_images(c);
+    std::vector<std::string> images = expanded_images(c, c.host_path);
     if (images.empty()) {
         r.error = at + "no image matches " + c.host_path;
         return;
+    }
+    for (const std::string& other : c.other_images) {
+        const std::vector<std::string> more = expanded_images(c, other);
+        if (more.empty()) {
+            r.error = at + "no image matches ";
+            r.error->append(other);
+            return;
+        }
+        images.insert(images.end(), more.begin(), more.end());
     }
     if (images.size() > 1 && c.note.empty())
         c.note = std::string("imgmount ") + c.letter + ": the emulator's disk changer of " +
                  std::to_string(images.size()) + " images: the drive is the first";
     c.host_path = images.front();
     struct stat st {};
-    if (looked_at(r, at, c.host_path, "image", true, st) &&
-        host_path_kind(c.host_path) == drives::DriveKind::directory) {
+    if (!looked_at(r, at, c.host_path, "image", true, st)) return;
+    if (host_path_kind(c.host_path) == drives::DriveKind::directory) {
         // dosbox-staging mounts a directory given as a CD image as a CD drive.
         if (c.directory_as_cd) {
             c.action = ConfCommand::Action::mount_directory;
+        } else {
+            c.action = ConfCommand::Action::refused;
+            c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
+                     " is a directory, which only mount mounts: the emulator refuses it; no drive";
             return;
         }
-        c.action = ConfCommand::Action::refused;
-        c.note = std::string("imgmount ") + c.letter + ": " + c.host_path +
-                 " is a directory, which only mount mounts: the emulator refuses it; no drive";
+    }
+    // The emulator opens each of the changer's images as it mounts the line.
+    for (std::size_t i = 1; i < images.size() && !c.other_images.empty(); ++i) {
+        if (!looked_at(r, at, images[i], "image", true, st)) return;
+        if (host_path_kind(images[i]) == drives::DriveKind::directory && !c.directory_as_cd) {
+            c.action = ConfCommand::Action::refused;
+            c.note = std::string("imgmount ") + c.letter + ": " + images[i] +
+                     " is a directory, which only mount mounts: the emulator refuses the line; no drive";
+            return;
+        }
     }
 }
 
@@ -160,15 +182,20 @@ void check_disk_image(ConfCommand& c) {
     c.note = c.note_if_cd_image;
 }
 
+// A command goes to the map once what it mounts is looked at.
+void take_command(ConfReading& r, ConfMapper& map, ConfCommand& c) {
+    if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
+    else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
+    else if (!c.note_if_cd_image.empty()) check_disk_image(c);
+    if (!r.error) map.apply(c);
+}
+
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
 void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
     read_conf_line(r, line);
     for (ConfCommand& c : r.commands) {
         if (r.error) break;
-        if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
-        else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
-        else if (!c.note_if_cd_image.empty()) check_disk_image(c);
-        if (!r.error) map.apply(c);
+        take_command(r, map, c);
     }
     r.commands.clear();
 }
@@ -249,6 +276,14 @@ struct Scan {
     // DOSBox-X's long names are on with either, whatever the other says.
     bool lfn_true = false;  // the last lfn is true
     bool ver_7 = false;     // the last ver is 7 or more
+    // DOSBox-X's working directory option (the last, in small letters) and working directory
+    // default (the last, as written, with the file that sets it), which may move the directory
+    // it starts in and so the one its relative paths are from.
+    std::string work_option;
+    std::string work_default;
+    std::size_t work_default_file = 0;
+    std::size_t file = 0;   // the file being scanned
+    bool automount = true;  // dosbox-staging's automount, the last
 };
 
 struct ScanState {
@@ -256,11 +291,15 @@ struct ScanState {
     int line = 0;
 };
 
-std::string lower_trimmed(std::string_view text) {
+std::string trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    std::string out(text);
+    return std::string(text);
+}
+
+std::string lower_trimmed(std::string_view text) {
+    std::string out = trim_blanks(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
@@ -309,6 +348,13 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
         const std::size_t digits = std::min(value.find_first_not_of("0123456789"), value.size());
         names_scan->ver_7 = digits > 1 || (digits == 1 && value.front() >= '7');
     }
+    if (names_scan && key == "working directory option") names_scan->work_option = value;
+    if (names_scan && key == "automount")
+        names_scan->automount = !(value == "false" || value == "off" || value == "0" || value == "no");
+    if (names_scan && key == "working directory default") {
+        names_scan->work_default = trim_blanks(raw.substr(raw.find('=') + 1));
+        names_scan->work_default_file = names_scan->file;
+    }
     if (key == "autoexec_section" && overwrite)
         *overwrite = lower_trimmed(std::string_view(line).substr(equals + 1)) == "overwrite";
 }
@@ -316,6 +362,7 @@ void scan_line(Recognition& into, ScanState& s, const std::string& file, std::st
 Scan scan_files(const std::vector<std::string>& named, const std::string& working_directory) {
     Scan scan;
     for (std::size_t i = 0; i < named.size(); ++i) {
+        scan.file = i;
         ScanState state;
         bool has = false;
         // A file that cannot be read is the reading's problem, not the scan's.
@@ -372,6 +419,113 @@ Readings readings_for(const Scan& scan, std::optional<names::Emulator> named) {
             "dosbox-0.74, the default: VOLSWP_EMULATOR is not set and no key of another emulator is in the files"};
 }
 
+// Where DOSBox-X starts when its working directory option moves it from the directory it is
+// started in, for its relative paths (each file's own directory stands for that one otherwise).
+// It moves only to a directory that is there.
+struct StartDirectory {
+    std::string directory;  // "" where it does not move
+    std::string unknown;    // why the directory cannot be known, when it cannot
+    std::string why;        // for --drives
+};
+
+bool is_directory(const std::string& path) { return host_path_kind(path) == drives::DriveKind::directory; }
+
+StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& list,
+                              const std::string& working_directory, const std::optional<std::string>& home,
+                              const std::optional<std::string>& config_home) {
+    const std::string& option = scan.work_option;
+    const std::string setting = " (working directory option = " + option + ")";
+    std::string directory;
+    if (option == "config" && !list.empty()) {
+        directory = parent_of_named(list.front(), working_directory);
+    } else if ((option == "custom" || option == "force") && !scan.work_default.empty()) {
+        const std::string& written = scan.work_default;
+        if (written.front() == '~' && (written.size() == 1 || written[1] == '/')) {
+            if (!home)
+                return {{},
+                        "DOSBox-X takes a relative path from ~" + written.substr(1) + setting + ", and HOME is not set",
+                        {}};
+            directory = *home + written.substr(1);
+        } else if (written.front() == '/') {
+            directory = written;
+        } else {
+            directory = parent_of_named(list[scan.work_default_file], working_directory) + "/" + written;
+        }
+    } else if (option == "userconfig") {
+        if (config_home && !config_home->empty()) directory = *config_home + "/dosbox-x";
+        else if (home) directory = *home + "/.config/dosbox-x";
+        else
+            return {{},
+                    "DOSBox-X takes a relative path from its own configuration directory" + setting +
+                        ", and HOME is not set",
+                    {}};
+    } else if (option == "program") {
+        return {{},
+                "DOSBox-X takes a relative path from the directory its program is in" + setting +
+                    ", which volswp does not know",
+                "relative paths refused: DOSBox-X starts in the directory its program is in" + setting};
+    }
+    if (directory.empty() || !is_directory(directory)) return {};
+    return {directory, {}, "relative paths from " + directory + setting};
+}
+
+// The settings of an automounted folder's <letter>.conf ([drive] type, label, override_drive).
+struct AutomountSettings {
+    std::string type = "dir";
+    std::optional<std::string> label;
+    std::optional<char> letter;
+};
+
+AutomountSettings automount_settings(const std::string& conf) {
+    AutomountSettings out;
+    std::string section;
+    (void)for_each_line(conf, conf, [&](std::string_view raw) {
+        const std::string line = lower_trimmed(raw);
+        if (line.starts_with("[")) section = line;
+        const std::size_t equals = raw.find('=');
+        if (section != "[drive]" || line.starts_with("[") || equals == std::string_view::npos) return true;
+        const std::string key = lower_trimmed(raw.substr(0, equals));
+        const std::string value = trim_blanks(raw.substr(equals + 1));
+        if (key == "type") out.type = lower_trimmed(value);
+        else if (key == "label" && !value.empty()) out.label = value;
+        else if (key == "override_drive" && value.size() == 1) {
+            const char c = static_cast<char>(value.front() & ~0x20);
+            if (c >= 'A' && c <= 'Y') out.letter = c;
+        }
+        return true;
+    });
+    return out;
+}
+
+// dosbox-staging's automount: before its [autoexec] lines it mounts each folder drives/<letter>
+// (a to y) of the directory it is started in, for which the last file's directory stands, as
+// the settings in drives/<letter>.conf beside it say; its own built-in ones are not seen.
+std::vector<ConfCommand> automount_commands(const std::string& directory) {
+    std::vector<ConfCommand> out;
+    for (char letter = 'a'; letter <= 'y'; ++letter) {
+        const std::string folder = directory + "/drives/" + letter;
+        if (!is_directory(folder)) continue;
+        const AutomountSettings set = automount_settings(folder + ".conf");
+        const char at = set.letter.value_or(static_cast<char>(letter - 'a' + 'A'));
+        const ConfPlace place{"dosbox-staging's automount of " + folder, 0};
+        if (set.type == "overlay") {
+            out.push_back({ConfCommand::Action::no_drive,
+                           at,
+                           {},
+                           std::nullopt,
+                           std::string("automount ") + at + ": an overlay mount is not a drive",
+                           place});
+            continue;
+        }
+        ConfCommand c{ConfCommand::Action::mount_directory, at, folder, std::nullopt, {}, place};
+        // It gives the label in capitals, on a CD drive too.
+        if (set.label) c.label = rules::upper_case(set.label->substr(0, 11));
+        c.cd = set.type == "cdrom";
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // The other readings whose map differs from the first one's after the line at `place`, as the
 // stop that asks for the emulator.
 std::optional<std::string> differing(const std::vector<Reader>& readers, const ConfPlace& place) {
@@ -388,7 +542,7 @@ std::optional<std::string> differing(const std::vector<Reader>& readers, const C
 // One file's lines under each reading; the first fault of the first reading, else of the
 // file, is returned.
 std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& scan, const ConfContext& file,
-                                     std::size_t index, const std::string& host_path,
+                                     std::size_t index, const std::string& host_path, const StartDirectory& start,
                                      std::optional<std::string>& differs) {
     std::vector<ConfReading> readings(readers.size());
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -398,6 +552,10 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
         readings[i].context.emulator = e;
         readings[i].context.autoexec_passed_over = staging && scan.overwrite && index != scan.last_autoexec;
         readings[i].context.among_readings = readers.size() > 1;
+        if (e == names::Emulator::dosbox_x) {
+            if (!start.directory.empty()) readings[i].context.directory = start.directory;
+            readings[i].context.relative_paths_unknown = start.unknown;
+        }
     }
     const std::optional<std::string> fault = for_each_line(file.file, host_path, [&](std::string_view line) {
         for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -415,26 +573,41 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
 }  // namespace
 
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
-                                     const std::optional<std::string>& home, std::optional<names::Emulator> named) {
+                                     const std::optional<std::string>& home, std::optional<names::Emulator> named,
+                                     const std::optional<std::string>& config_home) {
     const std::vector<std::string> list = file_names(files);
     const Scan scan = scan_files(list, working_directory);
+    const StartDirectory start = dosbox_x_start(scan, list, working_directory, home, config_home);
     ConfDrives refused;
     if (!named && scan.recognition.problem) {
         refused.problem = scan.recognition.problem;
         return refused;
     }
-    const Readings chosen = readings_for(scan, named);
+    Readings chosen = readings_for(scan, named);
+    if (chosen.emulators.front() == names::Emulator::dosbox_x && !start.why.empty()) chosen.rules += "; " + start.why;
     refused.rules = chosen.rules;
     std::vector<Reader> readers;
     readers.reserve(chosen.emulators.size());
     for (const names::Emulator e : chosen.emulators) readers.push_back({e, ConfMapper(e), std::nullopt});
     std::optional<std::string> differs;
     const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
+    // Only where staging is named or recognised: its automount is no reason to ask which emulator.
+    const names::Emulator first = chosen.emulators.front();
+    if (scan.automount && !last_directory.empty() &&
+        (first == names::Emulator::dosbox_staging || first == names::Emulator::dosbox_staging_082)) {
+        const std::vector<ConfCommand> automounted = automount_commands(last_directory);
+        for (Reader& reader : readers) {
+            ConfReading r;
+            for (ConfCommand c : automounted)
+                if (!r.error) take_command(r, reader.map, c);
+            reader.error = r.error;
+        }
+    }
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
         const ConfContext file{list[f], rules::host_parent_directory(host_path), home, names::Emulator::dosbox_074,
                                last_directory};
-        refused.problem = read_file(readers, scan, file, f, host_path, differs);
+        refused.problem = read_file(readers, scan, file, f, host_path, start, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
         if (refused.problem) return refused;
     }

@@ -19,9 +19,15 @@ namespace dos {
 // The lines are read by the rules of the emulator VOLSWP_EMULATOR names (`named`), else of the
 // one whose own keys the files hold, else of dosbox 0.74; then a line that another emulator
 // would map otherwise is a problem, since the board may be under that one.
+//
+// Under DOSBox-X a `working directory option` that moves it at start moves its relative paths
+// with it: to the first file's directory (config), to `working directory default` (custom,
+// force), to its configuration directory under `config_home` (XDG_CONFIG_HOME) or the home
+// directory (userconfig); under `program` a relative path is a fault.
 ConfDrives read_dosbox_configuration(std::string_view files, const std::string& working_directory,
                                      const std::optional<std::string>& home,
-                                     std::optional<names::Emulator> named = std::nullopt);
+                                     std::optional<names::Emulator> named = std::nullopt,
+                                     const std::optional<std::string>& config_home = std::nullopt);
 
 // The emulator whose own keys or sections the files hold, with what showed it ("dosbox.conf
 // line 4: autoexec_section"); a problem when they hold both emulators' keys.

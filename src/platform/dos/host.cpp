@@ -218,7 +218,8 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
     } else if (auto files = lookup(environment, conf_variable); files && !files->empty()) {
         auto home = lookup(environment, "HOME");
         if (home && home->empty()) home.reset();
-        conf = read_dosbox_configuration(*files, working_directory, home, named);
+        conf =
+            read_dosbox_configuration(*files, working_directory, home, named, lookup(environment, "XDG_CONFIG_HOME"));
     } else if (named) {
         conf.emulator = *named;
     }
