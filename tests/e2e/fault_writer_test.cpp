@@ -176,7 +176,7 @@ Landing landing(const fs::path& journal, int areas_left) {
     for (std::string line; std::getline(in, line);) {
         const std::string file = line.substr(line.rfind('/') + 1);
         if (line.starts_with("pause ")) {
-            l.phase = passes_done == 2  ? "after both passes"
+            l.phase = passes_done == 2   ? "after both passes"
                       : passes_done == 1 ? "in drive 2's pass"
                       : changed          ? "in drive 1's pass"
                                          : "before the first change";

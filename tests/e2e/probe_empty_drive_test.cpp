@@ -66,7 +66,7 @@ TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
         bool swapped_at_key;  // disk B goes into drive 1, disk A into drive 2
         std::string events;
         std::vector<Written> online;  // every other area untouched
-        std::string areas, files;  // the totals box's numbers, each with its sign position
+        std::string areas, files;     // the totals box's numbers, each with its sign position
     } cases[] = {
         // Drive 1 has had its full update when drive 2 turns out empty; probed again, it holds
         // the same disk and only pauses; then drive 2 gets its full update. The last pass was a
@@ -74,8 +74,12 @@ TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
         {"drive 1 keeps its disk", false, "pass beep key pause pass exit", {{1, 'E'}, {2, 'F'}}, " 2 ", " 6 "},
         // Probed again, drive 1 holds another disk: its change-only passes set the totals to 0,
         // and drive 2's full update counts nothing.
-        {"drive 1's disk changes in the wait", true, "pass beep key pass pass pass exit", {{1, 'F'}, {2, 'E'}},
-         " 0 ", " 0 "},
+        {"drive 1's disk changes in the wait",
+         true,
+         "pass beep key pass pass pass exit",
+         {{1, 'F'}, {2, 'E'}},
+         " 0 ",
+         " 0 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
