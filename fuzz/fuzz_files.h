@@ -1,7 +1,9 @@
 #pragma once
-// For the targets whose code under test reads files from the host: a private temporary folder,
-// made at the first input and removed with its files when the fuzzer ends, where an input is
-// written as the file the code reads.
+// For the targets whose code under test reads files from the host: a private temporary folder
+// under TMPDIR, made at the first input and removed with its files when the fuzzer ends, where
+// an input is written as the file the code reads. A fuzzer stopped in the middle of an input
+// (a crash, a timeout) ends with _Exit, past every exit handler: fuzz/run-fuzzers gives each
+// target a TMPDIR of its own and removes it.
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -88,6 +88,7 @@ void BoardExpectation::created_empty(int area) { files_[header_key(area)] = ""; 
 void BoardExpectation::created_empty_files_ra() { files_["drive_C/RA/files.ra"] = ""; }
 
 void BoardExpectation::put_by_test(const std::string& key, const std::string& bytes) { files_[key] = bytes; }
+void BoardExpectation::removed_by_test(const std::string& key) { files_.erase(key); }
 
 namespace {
 

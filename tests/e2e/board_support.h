@@ -62,6 +62,8 @@ public:
     void created_empty_files_ra();
     // A file the test itself puts into the world while the program runs.
     void put_by_test(const std::string& key, const std::string& bytes);
+    // A file the test itself takes out of the world while the program runs.
+    void removed_by_test(const std::string& key);
 
     // Every file of the world must equal the expectation byte for byte; only the run's own
     // outputs (disks.vsw, marker files, display files) are left to their own tests.

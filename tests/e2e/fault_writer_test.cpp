@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -159,33 +160,90 @@ TEST(FaultWriter, AnotherProgramsChangesToBytesTheRunDoesNotOwnAreNeverLost) {
     EXPECT_GT(other.rounds(), 12);
 }
 
-TEST(FaultWriter, ABoardFileCutShortDuringARunIsNeverGrownBack) {
-    const std::uint64_t cut_files_ra = 20 * 168;
-    const std::uint64_t cut_header = 1000 * 194 + 100;
-    // How long an uncut run takes, so that the cuts fall all through the runs.
-    double seconds = 0;
-    {
-        World w;
-        lay_out_installation(w, mid_size_board(areas, big_records));
-        seconds = w.run().seconds;
+// Where in the run the injector held it, from the journal of its changes: FILES.RA is
+// written back once at the end of each pass of this board.
+struct Landing {
+    std::string phase;
+    // Whether the pass changed a header file of an area past the cut: it read FILES.RA first.
+    bool past_cut[2] = {false, false};
+};
+
+Landing landing(const fs::path& journal, int areas_left) {
+    Landing l{"never held"};
+    int passes_done = 0;
+    bool changed = false;
+    std::ifstream in(journal);
+    for (std::string line; std::getline(in, line);) {
+        const std::string file = line.substr(line.rfind('/') + 1);
+        if (line.starts_with("pause ")) {
+            l.phase = passes_done == 2   ? "after both passes"
+                      : passes_done == 1 ? "in drive 2's pass"
+                      : changed          ? "in drive 1's pass"
+                                         : "before the first change";
+            continue;
+        }
+        if (!line.starts_with("map ") || passes_done == 2) continue;
+        if (file == "FILES.RA") {
+            ++passes_done;
+        } else if (file.starts_with("FDB")) {
+            changed = true;
+            if (std::stoi(file.substr(3)) > areas_left) l.past_cut[passes_done] = true;
+        }
     }
-    constexpr int runs = 16;
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
+    return l;
+}
+
+// The cut comes while the injector holds the run at an open, so that each case lands where it
+// says; the journal tells where that was.
+TEST(FaultWriter, ABoardFileCutShortDuringARunIsNeverGrownBack) {
+    constexpr int areas_left = 20;
+    const std::uint64_t cut_files_ra = areas_left * 168;
+    const std::uint64_t cut_header = 1000 * 194 + 100;
+    const struct {
+        const char* what;
+        std::string open;  // held at this open, the nth time
+        int nth;
+        std::string phase;
+        bool past_cut_1, past_cut_2;
+    } cases[] = {
+        {"as drive 1's pass opens FILES.RA", "/FILES.RA", 1, "before the first change", false, false},
+        {"as drive 1's pass comes to the big header file", "/FDB2.HDR", 1, "in drive 1's pass", true, false},
+        {"as drive 1's pass has left the big header file", "/FDB3.HDR", 1, "in drive 1's pass", true, false},
+        {"as drive 2's pass opens FILES.RA", "/FILES.RA", 2, "in drive 2's pass", true, false},
+        {"as drive 2's pass comes to the big header file", "/FDB2.HDR", 2, "in drive 2's pass", true, true},
+        {"after both passes", "/FILES.RA", 3, "after both passes", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         World w;
         lay_out_installation(w, mid_size_board(areas, big_records));
-        const auto delay = std::chrono::duration<double>(seconds * run / runs);
+        load_shim(w);
+        const fs::path pause = w.root / "pause";
+        fs::create_directories(pause);
+        const fs::path journal = w.root / "journal";
+        w.env["VOLSWP_SHIM_PAUSE_OPEN"] = c.open;
+        w.env["VOLSWP_SHIM_PAUSE_NTH"] = std::to_string(c.nth);
+        w.env["VOLSWP_SHIM_PAUSE_DIR"] = pause.string();
+        w.env["VOLSWP_SHIM_JOURNAL"] = journal.string();
+        std::atomic<bool> ended = false;
         std::thread cutter([&] {
-            std::this_thread::sleep_for(delay);
+            while (!ended && !fs::exists(pause / "paused")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ended) return;
             EXPECT_EQ(::truncate((w.root / files_ra_key).c_str(), static_cast<off_t>(cut_files_ra)), 0);
             EXPECT_EQ(::truncate((w.root / big_header_key).c_str(), static_cast<off_t>(cut_header)), 0);
+            std::ofstream(pause / "go").put('\n');
         });
         const RunResult r = w.run();
+        ended = true;
         cutter.join();
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_FALSE(shows_any_fatal_error(r)) << r.last().picture();
-        EXPECT_LE(fs::file_size(w.root / files_ra_key), cut_files_ra);
-        EXPECT_LE(fs::file_size(w.root / big_header_key), cut_header);
+        const Landing l = landing(journal, areas_left);
+        EXPECT_EQ(l.phase, c.phase);
+        EXPECT_EQ(l.past_cut[0], c.past_cut_1);
+        EXPECT_EQ(l.past_cut[1], c.past_cut_2);
+        EXPECT_EQ(fs::file_size(w.root / files_ra_key), cut_files_ra);
+        EXPECT_EQ(fs::file_size(w.root / big_header_key), cut_header);
     }
 }
 

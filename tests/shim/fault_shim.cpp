@@ -31,7 +31,9 @@
 //   VOLSWP_SHIM_PAUSE_OPEN=TEXT    the first open of a path that contains TEXT first makes the
 //                                  file VOLSWP_SHIM_PAUSE_DIR/paused, then waits (up to a minute)
 //                                  for the file VOLSWP_SHIM_PAUSE_DIR/go: the test acts on the
-//                                  world in a moment it chooses.
+//                                  world in a moment it chooses. The journal gets a line "pause"
+//                                  with the path, so that the test can tell where the moment fell;
+//   VOLSWP_SHIM_PAUSE_NTH=N        the pause comes at the Nth open that matches instead (from 1).
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -73,6 +75,8 @@ struct Failure {
 };
 Failure fsync_failure, close_failure, rename_failure;
 const char* pause_dir = nullptr;
+long pause_nth = 1;
+long pause_matches = 0;
 bool paused = false;
 bool configured = false;
 
@@ -97,6 +101,7 @@ void configure() {
     journal_path = getenv("VOLSWP_SHIM_JOURNAL");
     pause_open_text = getenv("VOLSWP_SHIM_PAUSE_OPEN");
     pause_dir = getenv("VOLSWP_SHIM_PAUSE_DIR");
+    if (const char* nth = getenv("VOLSWP_SHIM_PAUSE_NTH")) pause_nth = strtol(nth, nullptr, 10);
     eio_mapped_text = getenv("VOLSWP_SHIM_EIO_MAPPED");
     auto failure = [](const char* name) {
         Failure f;
@@ -174,13 +179,15 @@ bool exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
-// The handshake of VOLSWP_SHIM_PAUSE_OPEN, at the first open that matches.
+// The handshake of VOLSWP_SHIM_PAUSE_OPEN, at the open that matches the Nth time.
 void pause_at_open(const char* path) {
     configure();
     if (paused || !pause_open_text || !*pause_open_text || !pause_dir || !path || !strstr(path, pause_open_text))
         return;
+    if (++pause_matches < pause_nth) return;
     paused = true;
     const int saved = errno;
+    journal("pause", path);
     char name[PATH_MAX + 1];
     snprintf(name, sizeof name, "%s/paused", pause_dir);
     const long fd = syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

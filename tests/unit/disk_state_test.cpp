@@ -259,6 +259,8 @@ TEST(DisksIdText, ComparedWithTheControlFilesText) {
          "is no disks.id this program wrote"},
         {"a later version", "volswp disks.id 2\r\ndrives E: F:\r\n" + simtel + games + hobbes, Outcome::unreadable,
          "is no disks.id this program wrote"},
+        {"a later version with an entry fewer", "volswp disks.id 2\r\ndrives E: F:\r\n" + simtel + games,
+         Outcome::unreadable, "is no disks.id this program wrote"},
         {"no drives line", "volswp disks.id 1\r\nE: F:\r\n" + simtel + games + hobbes, Outcome::unreadable,
          "is no disks.id this program wrote"},
         {"LF line ends", "volswp disks.id 1\ndrives E: F:\n" + simtel + games + hobbes.substr(0, hobbes.size() - 2),

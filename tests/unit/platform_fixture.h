@@ -94,19 +94,42 @@ inline int exit_code_of(std::optional<os::ErrorNumber> number) { return number ?
 // What in_own_mount_namespace returns when the child cannot have a mount namespace of its own.
 inline constexpr int no_mount_namespace = 200;
 
+#if VOLSWP_COVERAGE
+extern "C" void __gcov_dump();
+extern "C" void __gcov_reset();
+#endif
+
+// A forked child of the test process ends with _exit: exit would run the test framework's and
+// the parent's exit handlers a second time and flush the parent's buffered output again. In a
+// coverage build _exit writes no counts, so the child writes its own first, having dropped at
+// its start those it inherited, which the parent writes itself.
+inline void child_starts() {
+#if VOLSWP_COVERAGE
+    __gcov_reset();
+#endif
+}
+
+[[noreturn]] inline void child_ends(int status) {
+#if VOLSWP_COVERAGE
+    __gcov_dump();
+#endif
+    ::_exit(status);
+}
+
 // Runs body in a child process with a mount namespace of its own, so that it can mount small
 // file systems without touching the host's; returns the child's exit code (body's result).
 inline int in_own_mount_namespace(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        child_starts();
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(no_mount_namespace);
+            child_ends(no_mount_namespace);
         int result = 255;
         try {
             result = body();
         } catch (...) {
         }
-        ::_exit(result);
+        child_ends(result);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

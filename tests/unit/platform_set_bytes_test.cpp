@@ -170,6 +170,12 @@ TEST_F(SetBytes, ASettingOfSomeBitsKeepsEveryOtherBitOfEachByte) {
         {"the offline bit cleared", {71, 194, records + 1, 0x00, 0x20}, &Row::cleared, 0x00},
         {"the offline bit set", {71, 194, records + 1, 0x20, 0x20}, &Row::set, 0x20},
         {"two bits set and two cleared", {71, 194, records + 1, 0x05, 0x0F}, &Row::mixed, 0x25},
+        // The value's bits outside the mask are no part of the setting.
+        {"the offline bit set by a value of every bit", {71, 194, records + 1, 0xFF, 0x20}, &Row::set, 0x20},
+        {"the offline bit cleared by a value of every other bit",
+         {71, 194, records + 1, 0xDF, 0x20},
+         &Row::cleared,
+         0x00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -118,6 +118,7 @@ TEST(Switches, RequestsAnywhereAndSlipsRunNothing) {
         {"--plan /V", S::none, "/V does not go with --plan"},
         {"FAST --plan", S::none, "FAST does not go with --plan"},
         {"--help me", S::none, "me does not go with --help"},
+        {"--plan now please", S::none, "now does not go with --plan"},  // the first such word
         {"/?x", S::none, ""},
     };
     for (const auto& c : cases) {

@@ -94,6 +94,7 @@ TEST(AnsiTemplate, EscapeSequencesBehindAMacro) {
                     {"A@D1" + esc + "[C", "AGAMES 1" + esc + "[C"},            // no count: nothing to shorten
                     {"A@D1" + esc + "[1234Cx", "AGAMES 1" + esc + "[1234Cx"},  // C beyond the sixth character
                     {"A@D1" + esc + "[5c!", "AGAMES 1" + esc + "[1c!"},        // small c, never below 1
+                    {"A@D1" + esc + "[4Cx", "AGAMES 1" + esc + "[1Cx"},        // down to 0 columns: one
                     {"A@D1 " + esc + "[10C", "AGAMES 1 " + esc + "[10C"},      // not right behind the macro
                     {"A@D1" + esc + "[010Cx", "AGAMES 1" + esc + "[006Cx"},    // the count keeps its width
                     {"A@D1" + esc + "[100Cx", "AGAMES 1" + esc + "[096Cx"},
