@@ -56,8 +56,10 @@ TEST(EmptyDrive, AnEmptyDrive1IsReportedAndProbedAgainOnceTheDiskIsIn) {
 
 TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
     // Drive 1 has had its full update when drive 2 turns out empty; probed again, it holds
-    // the same disk and only pauses; then drive 2 gets its full update.
+    // the same disk and only pauses; then drive 2 gets its full update. The one run of the
+    // suite whose pause takes its real 4 seconds.
     World w;
+    w.real_clock = true;
     lay_out_two_disks(w);
     insert_disk(w, 'E', disk_a);
     const fs::path f = w.root / "no_disk_in_F";
