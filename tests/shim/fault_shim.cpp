@@ -270,7 +270,9 @@ bool is_monotonic(clockid_t clock) {
 
 constexpr long long nanoseconds_per_second = 1000000000LL;
 
-bool valid(const struct timespec* t) { return t && t->tv_sec >= 0 && t->tv_nsec >= 0 && t->tv_nsec < nanoseconds_per_second; }
+bool valid(const struct timespec* t) {
+    return t && t->tv_sec >= 0 && t->tv_nsec >= 0 && t->tv_nsec < nanoseconds_per_second;
+}
 
 long long nanoseconds(const struct timespec& t) {
     return static_cast<long long>(t.tv_sec) * nanoseconds_per_second + t.tv_nsec;
@@ -285,8 +287,8 @@ void write_clock_moved() {
     const long long moved = __atomic_load_n(&clock_moved_ns, __ATOMIC_RELAXED);
     if (!clock_moves() || moved == 0) return;
     char line[64];
-    const int n = snprintf(line, sizeof line, "%lld.%09lld\n", moved / nanoseconds_per_second,
-                           moved % nanoseconds_per_second);
+    const int n =
+        snprintf(line, sizeof line, "%lld.%09lld\n", moved / nanoseconds_per_second, moved % nanoseconds_per_second);
     if (n <= 0) return;
     const long fd = syscall(SYS_openat, AT_FDCWD, clock_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
