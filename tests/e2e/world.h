@@ -129,7 +129,8 @@ public:
     // Whether a run's sleeps take their time. Off, the program runs with the fault injector
     // (tests/shim), whose VOLSWP_SHIM_CLOCK makes each sleep return at once and move the
     // program's monotonic clock forward instead: a pause costs no time, and what the program
-    // shows, writes and decides stays the same. A terminal run (terminal_run.h) always has it.
+    // shows, writes and decides stays the same. A run on a terminal (terminal_run.h) always has
+    // the real clock.
     bool real_clock = false;
 
     // Maps drive L: to root/"drive_L" (created) and returns that directory. C: is mapped by
