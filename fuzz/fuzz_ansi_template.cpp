@@ -1,6 +1,9 @@
 // The ansi template expander: a line of any content and two descriptions of any content
 // (a description may itself hold "@D") give one line, or error 5; never a hang.
 
+#include <array>
+#include <string_view>
+
 #include "fuzz_input.h"
 #include "outputs/templates.h"
 #include "platform/os/error_numbers.h"
@@ -8,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto p = fuzz::pieces(fuzz::text(data, size), 2);  // drive 1, drive 2, the line
     try {
-        const std::string line = outputs::ansi_line(p[2], p[0], p[1]);
+        const std::array<std::string_view, 2> drives{p[0], p[1]};
+        const std::string line = outputs::ansi_line(p[2], drives);
         // Each macro (three characters) gives way to a description once, and a cursor count
         // behind it grows by a few digits at most: a line never grows beyond that.
         const std::size_t macros = p[2].size() / 3 + 1;

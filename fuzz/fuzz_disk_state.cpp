@@ -2,36 +2,13 @@
 // set-up gives two disk entries 0 to 40, or error 62 when it ends before the second number.
 // The reader goes through the file layer, so each input is written to a file on a drive.
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include "fuzz_input.h"
+#include "fuzz_files.h"
 #include "model/disk_state.h"
 #include "platform/dos/host.h"
 #include "platform/os/error_numbers.h"
 
-namespace {
-
-const std::filesystem::path& drive_directory() {
-    static const std::filesystem::path dir = [] {
-        char name[] = "/tmp/volswp-fuzz-XXXXXX";
-        return std::filesystem::path(::mkdtemp(name));
-    }();
-    return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto& dir = drive_directory();
-    {
-        std::ofstream out(dir / "disks.vsw", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    dos::Host host = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + dir.string()}, dir.string());
+    dos::Host host = fuzz::host_with_input_file("disks.vsw", data, size);
     try {
         const model::PerDrive<int> disks = model::read_disk_state(host, model::disk_state_path("C:\\")).recorded;
         for (int d = 1; d <= model::max_drives; ++d) fuzz::require(disks[d] >= 0 && disks[d] <= 40);

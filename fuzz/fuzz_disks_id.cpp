@@ -2,25 +2,11 @@
 // the file layer, matches a control file only when it is that control file's text, and any
 // other gives its reason.
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include "fuzz_input.h"
+#include "fuzz_files.h"
 #include "model/disk_state.h"
 #include "platform/dos/host.h"
 
 namespace {
-
-const std::filesystem::path& drive_directory() {
-    static const std::filesystem::path dir = [] {
-        char name[] = "/tmp/volswp-fuzz-XXXXXX";
-        return std::filesystem::path(::mkdtemp(name));
-    }();
-    return dir;
-}
 
 model::ControlFile control_file() {
     model::ControlFile control;
@@ -40,13 +26,8 @@ model::ControlFile control_file() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto& dir = drive_directory();
-    {
-        std::ofstream out(dir / "disks.id", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
     static const model::ControlFile control = control_file();
-    dos::Host host = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + dir.string()}, dir.string());
+    dos::Host host = fuzz::host_with_input_file("disks.id", data, size);
     const model::DisksIdCheck check = model::check_disks_id(host, model::disks_id_path("C:\\"), control);
     using Outcome = model::DisksIdCheck::Outcome;
     const bool same = fuzz::text(data, size) == model::disks_id_text(control);

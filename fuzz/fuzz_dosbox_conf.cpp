@@ -76,9 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos::recognise_conf_lines(recognised, file, lines);
     dos::ConfContext context{file, fuzz::temp_folder().path(), home};
     if (recognised.emulator) context.emulator = *recognised.emulator;
-    const dos::ConfReading r = dos::read_conf_lines(context, lines);
-    for (const dos::ConfCommand& c : r.commands) check_command(c);
-    const dos::ConfDrives drives = dos::apply_conf_commands(r.commands);
+    dos::ConfReading r;
+    r.context = context;
+    for (const std::string& line : lines) dos::read_conf_line(r, line);
+    dos::ConfMapper mapper;
+    for (const dos::ConfCommand& c : r.commands) {
+        check_command(c);
+        mapper.apply(c);
+    }
+    const dos::ConfDrives drives = std::move(mapper).finish();
     for (std::size_t i = 0; i < drives.drives.size(); ++i)
         if (drives.drives[i]) fuzz::require(drives.named[i]);
 

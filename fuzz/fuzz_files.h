@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "platform/dos/host.h"
 
 namespace fuzz {
 
@@ -56,6 +57,13 @@ private:
 inline const TempFolder& temp_folder() {
     static const TempFolder folder;
     return folder;
+}
+
+// The input as the file `name` of the folder, and a host whose drive C: and working directory
+// are the folder, for a reader that takes the file by its DOS path.
+inline dos::Host host_with_input_file(std::string_view name, const std::uint8_t* data, std::size_t size) {
+    temp_folder().write(name, text(data, size));
+    return dos::Host::from_parts({"VOLSWP_DRIVE_C=" + temp_folder().path()}, temp_folder().path());
 }
 
 }  // namespace fuzz

@@ -14,20 +14,20 @@ enum class IsoNames { plain, rock_ridge, joliet, long_plain };
 
 // Writes the image of `tree` to `image`. Returns "" when it is made, else what went wrong
 // (naming the tool and its package when the tool is not installed).
-std::string make_iso_image(const std::filesystem::path& tree, const std::filesystem::path& image,
-                           const std::string& volume_id, IsoNames names);
+[[nodiscard]] std::string make_iso_image(const std::filesystem::path& tree, const std::filesystem::path& image,
+                                         const std::string& volume_id, IsoNames names);
 
 // CD images in CUE/BIN form. A sheet `cue` naming `bin_name` (a file beside it) as the one data
 // track of the disk, in this form; returns as above.
 enum class TrackMode { mode1_2048, mode1_2352 };
-std::string make_cue_sheet(const std::filesystem::path& cue, const std::string& bin_name, TrackMode);
+[[nodiscard]] std::string make_cue_sheet(const std::filesystem::path& cue, const std::string& bin_name, TrackMode);
 
 // Writes to `bin` the ISO image's blocks as a MODE1/2352 track holds them: each 2048-byte block
 // in a whole sector, after the sync bytes and the header (its address as minutes, seconds and
 // frames, 2 seconds on; mode 1), followed by 288 bytes where the EDC and ECC go (left 0).
-std::string make_raw_bin(const std::filesystem::path& iso, const std::filesystem::path& bin);
+[[nodiscard]] std::string make_raw_bin(const std::filesystem::path& iso, const std::filesystem::path& bin);
 
 // Writes a 1 MiB ext2 file system holding `tree` to the file `medium`; returns as above.
-std::string make_ext2_medium(const std::filesystem::path& tree, const std::filesystem::path& medium);
+[[nodiscard]] std::string make_ext2_medium(const std::filesystem::path& tree, const std::filesystem::path& medium);
 
 }  // namespace media

@@ -103,10 +103,6 @@ std::string disk_state_text(const PerDrive<int>& disks, int drives) {
     return text;
 }
 
-std::string disk_state_text(int drive_1_disk, int drive_2_disk) {
-    return disk_state_text(PerDrive<int>{{drive_1_disk, drive_2_disk}}, 2);
-}
-
 std::string disks_id_path(std::string_view home_directory) { return path_in_home(home_directory, id_file_name); }
 
 std::string disks_id_text(const ControlFile& control) {

@@ -42,7 +42,6 @@ void write_unfinished_mark(dos::Host&, const std::string& path, const PerDrive<i
 // The file's text for the disk numbers of drives 1 to `drives`, each beginning a 14-column print
 // zone: " 3", zone padding, " 12", zone padding, " 10 ", CR LF.
 std::string disk_state_text(const PerDrive<int>& disks, int drives);
-std::string disk_state_text(int drive_1_disk, int drive_2_disk);
 
 // disks.id, beside disks.vsw: an entry number means a disk only with the control file's disk
 // entries and drives it was written for. A deleted or inserted disk line renumbers the entries

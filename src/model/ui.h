@@ -1,6 +1,6 @@
 #pragma once
-// The program's screens: the display with the board's header line under the title, the
-// message box, and the end of the program after a message.
+// The program's screens: what the title header and a message show (the program's title, the
+// board's header line) and the end of the program after a message; screen/ draws them.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,5 @@
 #include "outputs/templates.h"
 
-#include <array>
 #include <charconv>
 
 #include "platform/dos/dos_path.h"
@@ -121,11 +120,6 @@ std::string plain_line(std::string_view line, DriveDescriptions drives) {
     return out;
 }
 
-std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
-    const std::array<std::string_view, 2> drives{drive_1, drive_2};
-    return plain_line(line, drives);
-}
-
 std::string ansi_line(std::string_view line, DriveDescriptions drives) {
     // One pass over the template line. What a replacement puts in never holds the next macro
     // (descriptions are passed over, a corrected count is digits), so every question about
@@ -165,11 +159,6 @@ std::string ansi_line(std::string_view line, DriveDescriptions drives) {
     }
     out += line.substr(copied);
     return out;
-}
-
-std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
-    const std::array<std::string_view, 2> drives{drive_1, drive_2};
-    return ansi_line(line, drives);
 }
 
 }  // namespace outputs

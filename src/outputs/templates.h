@@ -19,13 +19,11 @@ using DriveDescriptions = std::span<const std::string_view>;
 // written over the line from the macro on, so that the line keeps its length. A description
 // longer than the rest of the line ends it: the text before the macro, then the description.
 std::string plain_line(std::string_view line, DriveDescriptions);
-std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2);
 
 // The ANSI template's rule: every macro is replaced, and a cursor-forward sequence
 // (ESC "[" count "C") right behind a macro is shortened by as many columns as the description
 // is longer than the macro, so that the text behind it stays in its screen column. Other
 // escape sequences behind a macro (a colour change, ESC "[0m") are left as they stand.
 std::string ansi_line(std::string_view line, DriveDescriptions);
-std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2);
 
 }  // namespace outputs

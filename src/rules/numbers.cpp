@@ -4,13 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "rules/text_rules.h"
+
 namespace rules {
-
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 double leading_number(std::string_view text) {
     std::size_t i = 0;

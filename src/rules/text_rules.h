@@ -18,6 +18,27 @@ inline std::string_view last_characters(std::string_view text, std::size_t n) {
 // The drive letter and colon a path begins with ("E:" of "E:\SHARE"), as far as the text goes.
 inline std::string drive_part(std::string_view path) { return std::string(path.substr(0, 2)); }
 
+// A decimal digit, '0' to '9', whatever the locale.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A blank between words: a space or a tab.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The text without the characters of `cut` at either end (blanks by default).
+inline std::string_view trimmed(std::string_view text, std::string_view cut = " \t") {
+    const std::size_t first = text.find_first_not_of(cut);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(cut) - first + 1);
+}
+
+// The directory a host path lies in, by its text alone: "." for a bare name, "/" for a name in
+// the root.
+inline std::string host_parent_directory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // The text without the spaces at its front (tabs stay).
 inline std::string_view without_leading_spaces(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
@@ -53,7 +54,7 @@ void check_cd_drives(Report& r, const dos::Host& host, const setup::ControlFile&
         const std::string name = "CD drive " + std::to_string(d) + " (" + std::string(1, letter) + ":)";
         const dos::DriveStatus* s = find_drive(map, letter);
         if (!s)
-            r.problem(name + " of the control file has no variable VOLSWP_DRIVE_" + std::string(1, letter) +
+            r.problem(name + " of the control file has no variable " + dos::drive_variable(letter) +
                       (host.variable("VOLSWP_DOSBOX_CONF") ? " nor a mount in VOLSWP_DOSBOX_CONF" : ""));
         else if (!s->ready()) r.problem(name + " is " + s->state);
         else r.line(name + ": ready");
@@ -116,6 +117,7 @@ int report_drives(dos::Host& host) {
     Report r;
     const std::vector<dos::DriveStatus> map = dos::drive_map(host);
     if (const std::string rules = dos::configuration_rules(host); !rules.empty()) r.line("emulator rules: " + rules);
+    if (const auto long_names = dos::emulator_long_names(host)) r.line(*long_names);
     for (const auto& s : map) r.line(drive_line(s));
     if (const auto problem = dos::configuration_problem(host))
         r.problem(*problem + ": a run stops on this, changing nothing; no drive is taken from VOLSWP_DOSBOX_CONF");

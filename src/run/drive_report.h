@@ -8,6 +8,6 @@
 namespace run {
 
 // Prints the report; 0 when everything a run needs is there, 1 otherwise.
-int report_drives(dos::Host&);
+[[nodiscard]] int report_drives(dos::Host&);
 
 }  // namespace run

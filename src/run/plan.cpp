@@ -162,8 +162,8 @@ struct WriteStop {
     int exit_status = exit_board_untouched;
 };
 
-std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
-                                    const std::vector<PlannedArea>& areas);
+[[nodiscard]] std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
+                                                  const std::vector<PlannedArea>& areas);
 
 // The run's set-up, step by step through the run's own decisions, then its drives.
 int plan_run(dos::Host& host, bool fast_mode, Plan& plan) {
@@ -315,8 +315,8 @@ bool changes(const PlannedArea& a) {
 // of the walked areas (a missing one made), and before the first change FDB1.HDR and the mark in
 // disks.vsw; a run that changes nothing of the board makes a missing FDB1.HDR and replaces
 // disks.vsw at its end. A refusal after the first change is a stop that has changed the board.
-std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
-                                    const std::vector<PlannedArea>& areas) {
+[[nodiscard]] std::optional<WriteStop> write_stop(dos::Host& host, const model::Installation& board,
+                                                  const std::vector<PlannedArea>& areas) {
     using dos::WriteBy;
     const std::string first_header = setup::first_header_file(board.header_file_prefix);
     auto before_first_change = [&]() -> std::optional<os::DosError> {

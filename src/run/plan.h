@@ -12,6 +12,6 @@ namespace run {
 // reach its end, 1 when it would stop before changing the board, 2 when it would stop at an
 // empty drive's wait after earlier drives' passes have changed it (the reason on the last line
 // of standard output and as the stop line on standard error).
-int report_plan(dos::Host&, bool fast_mode);
+[[nodiscard]] int report_plan(dos::Host&, bool fast_mode);
 
 }  // namespace run

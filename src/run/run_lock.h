@@ -42,7 +42,8 @@ std::string locked_text(std::string_view directory);
 // turn comes while the holder is looked up) and waits in the directory's queue until
 // `limit_seconds` have passed. True when the lock is held, and also when the directory's file
 // system keeps no locks (there is no turn to wait for); false when the time ran out.
-bool wait_for_turn(dos::DirectoryLock&, double limit_seconds, const std::function<void(const std::string&)>& say);
+[[nodiscard]] bool wait_for_turn(dos::DirectoryLock&, double limit_seconds,
+                                 const std::function<void(const std::string&)>& say);
 
 // The directory locks a run holds until it ends.
 struct RunLocks {

@@ -19,7 +19,7 @@ inline constexpr int exit_board_untouched = 1;
 inline constexpr int exit_board_changed = 2;
 
 // The whole run, from the first screen to the last; returns the exit status.
-int run_volswp(model::RunState&);
+[[nodiscard]] int run_volswp(model::RunState&);
 
 // What a drive's probe leads to: a full update when the drive has no previous disk, the
 // not-changed pause when it holds that disk, else the change-only update.
@@ -33,7 +33,7 @@ bool keeps_offline_pass(const model::ControlFile&, const model::PerDrive<int>& f
 
 // The line for standard error when the command tail is no switch: the run goes on (as a full
 // run), and the sysop learns of the slip.
-std::optional<std::string> unknown_word_line(std::string_view tail);
+[[nodiscard]] std::optional<std::string> unknown_word_line(std::string_view tail);
 
 // The command tail with leading blanks removed and a to z in capitals.
 std::string command_line(std::string_view tail);

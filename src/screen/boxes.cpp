@@ -19,6 +19,7 @@ constexpr char rule = static_cast<char>(196);
 
 constexpr int title_row = 1;
 constexpr int header_line_row = 4;
+constexpr int message_row = 4;
 constexpr int key_wait_row = 20;
 constexpr int key_wait_width = 11;
 constexpr std::string_view key_wait_text = "Hit a key";
@@ -99,6 +100,14 @@ void title_header(Display& d, std::string_view title, std::string_view header_li
     clear_screen(d);
     text_box(d, fitted_box(title_row, title), {title});
     if (!header_line.empty()) text_box(d, fitted_box(header_line_row, header_line), {header_line});
+}
+
+void message_screen(Display& d, std::string_view title, std::string_view header_line, std::string_view text) {
+    title_header(d, title, header_line);
+    text_box(d, fitted_box(message_row, text), {text});
+    beep(d);
+    // A key or the end of input: the caller ends the program either way.
+    static_cast<void>(key_wait(d));
 }
 
 bool key_wait(Display& d) {

@@ -52,6 +52,10 @@ BoxRequest fitted_box(int top_row, std::string_view text);
 // header line is not empty, a box with the header line under it.
 void title_header(Display&, std::string_view title, std::string_view header_line);
 
+// The title header, the text in a box fitted to it at row 4 (over the header line), the beep,
+// and the key wait, whether or not a key can come.
+void message_screen(Display&, std::string_view title, std::string_view header_line, std::string_view text);
+
 // The "Hit a key" box; discards keys already waiting, then waits for one. False when no key
 // can come: no console, or its input has ended.
 [[nodiscard]] bool key_wait(Display&);

@@ -4,6 +4,7 @@
 
 #include "model/scratch_files.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/drive_map.h"
 #include "rules/text_rules.h"
 
@@ -79,7 +80,7 @@ Outcome<FoundControlFile> find_control_file(const CommandOutput& commands, const
         return control_file_missing("no VOLSWP.CTL at " + dos::described_path(host, first) + "; drive " + l +
                                     ": is the host root only by default, so it is not searched: set VOLSWP to the "
                                     "control file's directory (or map " +
-                                    l + ": with VOLSWP_DRIVE_" + l + ")");
+                                    l + ": with " + dos::drive_variable(current) + ")");
     }
     const std::string drive = current_drive(commands);
     const std::vector<std::string> listing =

@@ -32,7 +32,7 @@ std::optional<std::string> control_file_from_listing(const std::vector<std::stri
 // The drive map must be the board's for sure: a fault in the emulator's configuration, or a
 // drive variable that names another path than the configuration's mount of its letter, is a
 // stop before the run's first command (its box shows the stop line).
-std::optional<Stop> drive_map_stop(const dos::Host&);
+[[nodiscard]] std::optional<Stop> drive_map_stop(const dos::Host&);
 
 // System and home directory from what "set" prints.
 Directories capture_environment(const CommandOutput&);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/text_input.h"
 #include "platform/os/error_numbers.h"
@@ -30,8 +31,6 @@ constexpr char probe_separator = '@';
 std::string_view from(std::string_view text, std::size_t offset) {
     return offset < text.size() ? text.substr(offset) : std::string_view{};
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The number's rule needs the digits after a keyword directly: "AREA5" counts, "AREA0",
 // "AREA-3" and "AREAS" do not.
@@ -63,13 +62,13 @@ std::int16_t group_number(std::string_view number_text, std::size_t line_number)
 // The number must stand right after the keyword and be followed by a blank: otherwise the
 // cut at the first blank makes it group 0, the group of the board's local areas.
 void check_group_number(std::string_view after_keyword, std::string_view keyword, std::size_t line_number) {
-    if (after_keyword.empty() || !is_digit(after_keyword.front()))
+    if (after_keyword.empty() || !rules::is_digit(after_keyword.front()))
         throw BadGroupNumber{line_number, "no group number right after " + std::string(keyword)};
     std::size_t end = 0;
-    while (end < after_keyword.size() && is_digit(after_keyword[end])) ++end;
+    while (end < after_keyword.size() && rules::is_digit(after_keyword[end])) ++end;
     if (end < after_keyword.size() && after_keyword[end] == '.') {
         ++end;
-        while (end < after_keyword.size() && is_digit(after_keyword[end])) ++end;
+        while (end < after_keyword.size() && rules::is_digit(after_keyword[end])) ++end;
     }
     if (end >= after_keyword.size() || after_keyword[end] != ' ')
         throw BadGroupNumber{line_number, "no blank after the group number of " + std::string(keyword)};
@@ -109,7 +108,7 @@ void read_drive_line(std::string_view line, std::size_t line_number, ControlFile
     if (line.size() <= number_column)
         refuse_line(os::error::illegal_function_call, line_place(line_number), "DRIVEPATH without a drive number");
     const char digit = line[number_column];
-    const int drive = is_digit(digit) ? digit - '0' : 0;
+    const int drive = rules::is_digit(digit) ? digit - '0' : 0;
     control.drives[static_cast<std::size_t>(drive)] = std::string(without_leading_spaces(from(line, value_column)));
     control.drive_lines[static_cast<std::size_t>(drive)] = line_number;
     if (drive > control.drive_count) control.drive_count = drive;
@@ -222,8 +221,8 @@ std::optional<Stop> drive_line_stop(const ControlFile& control) {
 
 std::string unmapped_drive_line(const dos::Host& host, int drive, char letter) {
     const std::string l(1, letter);
-    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set VOLSWP_DRIVE_" + l +
-           " to its host path" +
+    return "CD drive " + std::to_string(drive) + " (" + l + ":) of VOLSWP.CTL is no drive: set " +
+           dos::drive_variable(letter) + " to its host path" +
            (host.variable("VOLSWP_DOSBOX_CONF") ? ", or mount " + l + ": in VOLSWP_DOSBOX_CONF's files" : "");
 }
 

@@ -43,11 +43,11 @@ Outcome<ControlFile> load_control_file(dos::Host&, const std::string& path);
 
 // The drive lines as a run needs them: numbered from 1 without a gap, each giving a letter A to
 // Z, no letter for two drives. The first fault, in drive order, is a stop.
-std::optional<Stop> drive_line_stop(const ControlFile&);
+[[nodiscard]] std::optional<Stop> drive_line_stop(const ControlFile&);
 
 // Every CD drive served must be a drive: a letter that no VOLSWP_DRIVE_<L> and no mount line
 // gives is a stop, in set-up, before any pass has changed the board.
-std::optional<Stop> unmapped_drive_stop(const dos::Host&, const ControlFile&);
+[[nodiscard]] std::optional<Stop> unmapped_drive_stop(const dos::Host&, const ControlFile&);
 
 // The stop line for a served CD drive whose letter names no drive.
 std::string unmapped_drive_line(const dos::Host&, int drive, char letter);

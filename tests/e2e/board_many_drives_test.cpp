@@ -18,14 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view letters = "EFGHIJKLM";  // drive 1 is E:, drive 9 M:
 constexpr int disk_count = 10;
 constexpr int second_area_of_disk_3 = 12;
-
-char letter_of(int drive) { return letters[static_cast<std::size_t>(drive - 1)]; }
-
-// Disk n (1 to 10) is entry n, group 10 n.
-Disk disk(int n) { return {10 * n, "D" + std::to_string(n) + ".ID", "DISK " + std::to_string(n)}; }
 
 // The areas of disk n: area n, and area 12 besides for disk 3.
 std::vector<int> areas_of(int n) {
@@ -33,27 +27,17 @@ std::vector<int> areas_of(int n) {
     return {n};
 }
 
-// Areas 1 to 10 one per disk, 11 a local area (group 5, on no disk), 12 a second area of disk 3;
-// drive lines for drives 1 to `drives`.
+// Areas 1 to 10 one per disk (disk n is entry n, group 10 n), 11 a local area (group 5, on no
+// disk), 12 a second area of disk 3; drive lines for drives 1 to `drives` (drive 1 is E:, drive 9
+// M:).
 void lay_out_ten_disks(World& w, int drives) {
-    Board b;
-    for (int n = 1; n <= disk_count; ++n)
-        b.areas.push_back({static_cast<std::int16_t>(10 * n), "Disk " + std::to_string(n)});
-    b.areas.push_back({5, "Local uploads", "C:\\UPLOADS\\"});
-    b.areas.push_back({30, "Disk 3 again"});
-    for (int n = 1; n <= static_cast<int>(b.areas.size()); ++n) b.records.push_back(n + 1);
-    std::vector<std::string> lines;
-    for (int d = 1; d <= drives; ++d) lines.push_back("DRIVEPATH" + std::to_string(d) + " " + letter_of(d) + ":");
-    for (int n = 1; n <= disk_count; ++n)
-        lines.push_back("AREA" + std::to_string(10 * n) + " " + disk(n).probe + "@" + disk(n).description);
-    b.control_file = dos_lines(lines);
-    lay_out(w, b);
-    for (int d = 1; d <= drives; ++d) w.drive(letter_of(d));
+    lay_out_numbered_disks(w, disk_count, drives, {{5, "Local uploads", "C:\\UPLOADS\\"}, {30, "Disk 3 again"}}, 1);
 }
 
 // The disks in the drives, drive 1 first.
 void insert_disks(World& w, const std::vector<int>& in_drives) {
-    for (std::size_t i = 0; i < in_drives.size(); ++i) insert_disk(w, letters[i], disk(in_drives[i]));
+    for (std::size_t i = 0; i < in_drives.size(); ++i)
+        insert_disk(w, numbered_drive_letter(static_cast<int>(i) + 1), numbered_disk(in_drives[i]));
 }
 
 // One number a drive, each in its 14-column print zone.
@@ -77,7 +61,7 @@ void expect_full_update(BoardExpectation& expect, const std::vector<int>& in_dri
         for (std::size_t i = 0; i < in_drives.size(); ++i)
             if (in_drives[i] == n) drive = static_cast<int>(i) + 1;
         for (int area : areas_of(n)) {
-            expect.letter(area, drive != 0 ? letter_of(drive) : 'E');
+            expect.letter(area, drive != 0 ? numbered_drive_letter(drive) : 'E');
             if (drive != 0) expect.online(area);
             else expect.offline(area);
         }
@@ -87,7 +71,8 @@ void expect_full_update(BoardExpectation& expect, const std::vector<int>& in_dri
 std::vector<std::string> found_texts(const std::vector<int>& in_drives) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < in_drives.size(); ++i)
-        texts.push_back(std::string("CD-Rom in drive ") + letters[i] + ": is " + disk(in_drives[i]).description);
+        texts.push_back(std::string("CD-Rom in drive ") + numbered_drive_letter(static_cast<int>(i) + 1) + ": is " +
+                        numbered_disk(in_drives[i]).description);
     return texts;
 }
 
@@ -131,7 +116,7 @@ TEST(ManyDrives, AFullUpdateServesEveryDriveAndRecordsOneDiskEach) {
         run_to_end(w);
         std::map<std::string, std::string> expected_markers;
         for (int n : c.in_drives)
-            expected_markers["drive_C/RA/DISK_" + std::to_string(n) + ".cd"] = disk(n).description + "\r\n";
+            expected_markers["drive_C/RA/DISK_" + std::to_string(n) + ".cd"] = numbered_disk(n).description + "\r\n";
         std::map<std::string, std::string> found_markers;
         for (const auto& [key, bytes] : w.files())
             if (key.ends_with(".cd")) found_markers[key] = bytes;
@@ -149,12 +134,16 @@ TEST(ManyDrives, SixImagesOfAnEmulatorsConfigurationAreSixDrives) {
     for (std::size_t i = 0; i < in_drives.size(); ++i) {
         const fs::path tree = w.root / ("tree_" + std::to_string(i + 1));
         fs::create_directories(tree);
-        std::ofstream(tree / disk(in_drives[i]).probe, std::ios::binary) << "probe\r\n";
-        const fs::path image = w.root / "cds" / (std::string("drive-") + static_cast<char>(letters[i] + 32) + ".iso");
+        std::ofstream(tree / numbered_disk(in_drives[i]).probe, std::ios::binary) << "probe\r\n";
+        const fs::path image =
+            w.root / "cds" /
+            (std::string("drive-") + static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32) + ".iso");
         fs::create_directories(image.parent_path());
         ASSERT_EQ(media::make_iso_image(tree, image, "CD" + std::to_string(i + 1), media::IsoNames::plain), "");
-        conf += "imgmount " + std::string(1, static_cast<char>(letters[i] + 32)) + " " + image.string() + " -t iso\n";
-        w.map_drive(letters[i], image);  // where the test's DOS paths lie; the run takes the configuration's
+        conf += "imgmount " + std::string(1, static_cast<char>(numbered_drive_letter(static_cast<int>(i) + 1) + 32)) +
+                " " + image.string() + " -t iso\n";
+        w.map_drive(numbered_drive_letter(static_cast<int>(i) + 1),
+                    image);  // where the test's DOS paths lie; the run takes the configuration's
     }
     conf += "c:\ncd \\ra\nra.bat\n";
     std::ofstream(w.root / "dosbox.conf", std::ios::binary) << conf;
@@ -263,7 +252,7 @@ TEST(ManyDrives, AnEmptyDrive3IsWaitedForAndTheRunStartsAgainFromDrive1) {
     o.keys = {"x"};
     o.before_key = [&](int) {
         fs::create_directories(g);
-        insert_disk(w, 'G', disk(7));
+        insert_disk(w, 'G', numbered_disk(7));
     };
     const RunResult r = run_to_end(w, o);
     // Drives 1 and 2 had their full updates; probed again they only pause.
@@ -308,7 +297,8 @@ TEST(ManyDrives, DisksHandedOnBetweenThreeDrivesKeepAMarkerEach) {
     World w;
     lay_out_ten_disks(w, 3);
     w.write(disk_state_path, zones({1, 2, 3}));
-    for (int n : {1, 2, 3, 9}) w.write("C:\\RA\\DISK_" + std::to_string(n) + ".cd", disk(n).description + "\r\n");
+    for (int n : {1, 2, 3, 9})
+        w.write("C:\\RA\\DISK_" + std::to_string(n) + ".cd", numbered_disk(n).description + "\r\n");
     insert_disks(w, {3, 1, 9});
 
     run_to_end(w);

@@ -19,34 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view letters = "EFGHIJ";  // drives 1 to 6
 constexpr int drives = 6;
 constexpr int disk_count = 8;
 const std::string disk_state_path = "C:\\VOLSWP\\disks.vsw";
-
-char letter_of(int drive) { return letters[static_cast<std::size_t>(drive - 1)]; }
-
-// Disk n (1 to 8) is entry n (control-file line 6 + n), group 10 n, area n; area 9 is local.
-Disk disk(int n) { return {10 * n, "D" + std::to_string(n) + ".ID", "DISK " + std::to_string(n)}; }
 
 // The disks in drives 1 to 6; the last run recorded other disks, so that a run changes every
 // drive's areas.
 const std::vector<int> in_drives = {3, 8, 1, 5, 6, 2};
 
+// Drives 1 to 6 are E: to J:; disk n (1 to 8) is entry n (control-file line 6 + n), group 10 n,
+// area n; area 9 is local.
 void lay_out_six_drives(World& w) {
-    Board b;
-    for (int n = 1; n <= disk_count; ++n)
-        b.areas.push_back({static_cast<std::int16_t>(10 * n), "Disk " + std::to_string(n)});
-    b.areas.push_back({4, "Local uploads", "C:\\UPLOADS\\"});
-    for (int n = 1; n <= static_cast<int>(b.areas.size()); ++n) b.records.push_back(n + 2);
-    std::vector<std::string> lines;
-    for (int d = 1; d <= drives; ++d) lines.push_back("DRIVEPATH" + std::to_string(d) + " " + letter_of(d) + ":");
-    for (int n = 1; n <= disk_count; ++n)
-        lines.push_back("AREA" + std::to_string(10 * n) + " " + disk(n).probe + "@" + disk(n).description);
-    b.control_file = dos_lines(lines);
-    lay_out(w, b);
-    for (int d = 1; d <= drives; ++d) w.drive(letter_of(d));
-    for (int d = 1; d <= drives; ++d) insert_disk(w, letter_of(d), disk(in_drives[static_cast<std::size_t>(d - 1)]));
+    lay_out_numbered_disks(w, disk_count, drives, {{4, "Local uploads", "C:\\UPLOADS\\"}}, 2);
+    for (int d = 1; d <= drives; ++d)
+        insert_disk(w, numbered_drive_letter(d), numbered_disk(in_drives[static_cast<std::size_t>(d - 1)]));
     w.write(disk_state_path, " 1" + std::string(12, ' ') + " 2 \r\n");
 }
 
@@ -111,9 +97,9 @@ struct LaterStop {
 
 std::string with_drives(std::string text, const World& w) {
     for (int d = 1; d <= drives; ++d) {
-        const std::string mark = std::string("<") + letter_of(d) + ">";
+        const std::string mark = std::string("<") + numbered_drive_letter(d) + ">";
         for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-            text.replace(at, mark.size(), drive_named(w, letter_of(d)));
+            text.replace(at, mark.size(), drive_named(w, numbered_drive_letter(d)));
     }
     return text;
 }
@@ -129,7 +115,7 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
              vol_prints(w, "");
          },
          [](World& w) {
-             insert_disk(w, 'H', disk(5));
+             insert_disk(w, 'H', numbered_disk(5));
              w.env.erase("COMSPEC");
          },
          "UNKNOWN DISK IN CD-ROM DRIVE", "", "no disk entry's probe path found on <H>: 8 entries tried"},
@@ -138,7 +124,7 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
              fs::remove(w.host("J:\\D2.ID"));
              w.env["VOLSWP_LABEL_J"] = "LIBRARY_9";
          },
-         [](World& w) { insert_disk(w, 'J', disk(2)); }, "Disk in CD-Rom Drive is LIBRARY_9", not_recognised,
+         [](World& w) { insert_disk(w, 'J', numbered_disk(2)); }, "Disk in CD-Rom Drive is LIBRARY_9", not_recognised,
          "no disk entry's probe path found on <J>: 8 entries tried"},
         // Drive 2 and later stop at a probe path that is there but no file.
         {"a directory at entry 1's probe path in drive 5",
@@ -155,7 +141,7 @@ TEST(StopBeforeChange, ADriveAfterTheFirstThatWouldEndTheRunEndsItBeforeAnyPass)
          },
          [](World& w) {
              fs::remove(w.host("G:\\D1.ID"));
-             insert_disk(w, 'G', disk(1));
+             insert_disk(w, 'G', numbered_disk(1));
          },
          "Fatal error no. 51 has occured", "",
          "error 51 opening G:\\D1.ID (" + std::string("<G-root>") + "/D1.ID): Too many levels of symbolic links"},
@@ -274,14 +260,12 @@ TEST(StopBeforeChange, AnEmptyDrive1BeforeAnUnchangedBoardGivesExit1InPlanAndRun
 // after a full run with disk 9 in the last drive, which is then empty.
 std::function<void(World&)> after_a_run_with_disk_9_last(int served) {
     return [served](World& w) {
-        std::vector<std::string> lines;
-        for (int d = 1; d <= served; ++d) lines.push_back("DRIVEPATH" + std::to_string(d) + " " + letter_of(d) + ":");
-        for (int n = 1; n <= disk_count; ++n)
-            lines.push_back("AREA" + std::to_string(10 * n) + " " + disk(n).probe + "@" + disk(n).description);
+        std::vector<std::string> lines = numbered_control_lines(disk_count, served);
         lines.emplace_back("AREA90 D9.ID@DISK 9");
         w.write("C:\\VOLSWP\\VOLSWP.CTL", dos_lines(lines));
-        const char last = letter_of(served);
-        fs::remove(w.host(std::string(1, last) + ":\\" + disk(in_drives[static_cast<std::size_t>(served - 1)]).probe));
+        const char last = numbered_drive_letter(served);
+        fs::remove(w.host(std::string(1, last) + ":\\" +
+                          numbered_disk(in_drives[static_cast<std::size_t>(served - 1)]).probe));
         w.write(std::string(1, last) + ":\\D9.ID", "probe\r\n");
         EXPECT_EQ(run_to_end(w).exit_code, 0);
         w.map_drive(last, w.root / "no_disk");
@@ -343,7 +327,7 @@ TEST(StopBeforeChange, TheDrivesAreLookedAtAgainAfterTheWait) {
     o.before_key = [&](int key) {
         if (key != 0) return;
         fs::create_directories(h);
-        insert_disk(w, 'H', disk(5));
+        insert_disk(w, 'H', numbered_disk(5));
         fs::remove(w.host("I:\\D6.ID"));
     };
     const RunResult r = run_to_end(w, o);
@@ -362,9 +346,9 @@ TEST(StopBeforeChange, ThePlanNamesADriveOnWhichSeveralEntriesProbePathsOpen) {
     lay_out_six_drives(w);
     // Drive 2 holds disk 8, and besides the probe files of entries 4 and 7; drive 5 those of 6
     // and 7.
-    insert_disk(w, 'F', disk(4));
-    insert_disk(w, 'F', disk(7));
-    insert_disk(w, 'I', disk(7));
+    insert_disk(w, 'F', numbered_disk(4));
+    insert_disk(w, 'F', numbered_disk(7));
+    insert_disk(w, 'I', numbered_disk(7));
     const RunResult plan = w.run({"--plan"});
     EXPECT_EQ(plan.exit_code, 0) << plan.out;
     EXPECT_NE(plan.out.find("drive 2 " + drive_named(w, 'F') +

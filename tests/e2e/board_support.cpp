@@ -14,6 +14,34 @@ std::string control_for(const std::vector<Disk>& disks, int drives) {
     return dos_lines(lines);
 }
 
+char numbered_drive_letter(int drive) {
+    constexpr std::string_view letters = "EFGHIJKLM";
+    return letters.at(static_cast<std::size_t>(drive - 1));
+}
+
+Disk numbered_disk(int n) { return {10 * n, "D" + std::to_string(n) + ".ID", "DISK " + std::to_string(n)}; }
+
+std::vector<std::string> numbered_control_lines(int disks, int drives) {
+    std::vector<std::string> lines;
+    for (int d = 1; d <= drives; ++d)
+        lines.push_back("DRIVEPATH" + std::to_string(d) + " " + numbered_drive_letter(d) + ":");
+    for (int n = 1; n <= disks; ++n)
+        lines.push_back("AREA" + std::to_string(10 * n) + " " + numbered_disk(n).probe + "@" +
+                        numbered_disk(n).description);
+    return lines;
+}
+
+void lay_out_numbered_disks(World& w, int disks, int drives, const std::vector<Area>& more, int records_beyond) {
+    Board b;
+    for (int n = 1; n <= disks; ++n)
+        b.areas.push_back({static_cast<std::int16_t>(10 * n), "Disk " + std::to_string(n)});
+    b.areas.insert(b.areas.end(), more.begin(), more.end());
+    for (int n = 1; n <= static_cast<int>(b.areas.size()); ++n) b.records.push_back(n + records_beyond);
+    b.control_file = dos_lines(numbered_control_lines(disks, drives));
+    lay_out(w, b);
+    for (int d = 1; d <= drives; ++d) w.drive(numbered_drive_letter(d));
+}
+
 void insert_disk(World& w, char drive, const Disk& disk, std::string_view contents) {
     w.write(std::string(1, drive) + ":\\" + disk.probe, contents);
 }

@@ -22,6 +22,19 @@ struct Disk {
 // VOLSWP.CTL with DRIVEPATH lines for E: (and F: when two drives) and one AREA line a disk.
 std::string control_for(const std::vector<Disk>& disks, int drives = 2);
 
+// Boards of many CD drives: drive d is at the letter E: + d - 1 (E: to M: for drives 1 to 9),
+// and disk n is group 10 n with the probe file Dn.ID and the description "DISK n".
+char numbered_drive_letter(int drive);
+Disk numbered_disk(int n);
+
+// The drive lines of drives 1 to `drives`, then the disk lines of disks 1 to `disks`.
+std::vector<std::string> numbered_control_lines(int disks, int drives);
+
+// Area n (1 to `disks`) of group 10 n, named "Disk n", then the areas of `more`; area n's header
+// file holds n + `records_beyond` records. The control file has the drive lines of drives 1 to
+// `drives`, then the disk lines of disks 1 to `disks`; the drives are there, empty.
+void lay_out_numbered_disks(World&, int disks, int drives, const std::vector<Area>& more, int records_beyond);
+
 // Puts the disk into the drive: its probe file on the drive's directory (which is created).
 void insert_disk(World&, char drive, const Disk&, std::string_view contents = "probe\r\n");
 

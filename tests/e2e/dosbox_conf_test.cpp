@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "iso_authoring.h"
@@ -402,6 +403,35 @@ TEST(DosboxConfiguration, TheDriveReportNamesWhereEachDriveCameFromAndTheLinesTh
              "CD drive 2 (F:): ready",
          })
         EXPECT_NE(r.out.find(rooted(w, line)), std::string::npos) << line << "\n" << r.out;
+}
+
+// Under DOSBox-X the report says whether its long names are on (lfn = true, or ver 7 or more,
+// whatever the other says); under another emulator's rules it says nothing of them.
+TEST(DosboxConfiguration, TheDriveReportSaysWhetherDosboxXsLongNamesAreOn) {
+    const std::string on = "\nDOSBox-X long names: on (lfn = true, or ver 7 or more)\n";
+    const std::string off = "\nDOSBox-X long names: off (no lfn = true, no ver 7 or more)\n";
+    const struct {
+        std::string sections;
+        std::optional<std::string> emulator;
+        std::string line;  // "" for none
+    } cases[] = {
+        {"[dos]\nlfn = true\n", std::nullopt, on},     {"[dos]\nver = 7.1\nlfn = false\n", std::nullopt, on},
+        {"[dos]\nver = 6.22\n", "dosbox-x", off},      {"[dos]\nlfn = false\n", std::nullopt, off},
+        {"[dos]\nlfn = true\n", "dosbox-staging", ""}, {"[dos]\nver = 7.1\n", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sections + c.emulator.value_or(""));
+        World w;
+        outputs::lay_out_small_board(w);
+        write_host_file(w.root / "dosbox.conf", c.sections + "[autoexec]\nmount c " + w.drive('C').string() + "\n");
+        w.drive_variables = false;
+        w.env["VOLSWP_DOSBOX_CONF"] = (w.root / "dosbox.conf").string();
+        if (c.emulator) w.env["VOLSWP_EMULATOR"] = *c.emulator;
+        const RunResult report = w.run({"--drives"});
+        ASSERT_FALSE(report.hung);
+        if (c.line.empty()) EXPECT_EQ(report.out.find("long names"), std::string::npos) << report.out;
+        else EXPECT_NE(report.out.find(c.line), std::string::npos) << report.out;
+    }
 }
 
 TEST(DosboxConfiguration, TheDriveReportOfAHugeConfigurationStaysInSmallMemory) {

@@ -58,11 +58,7 @@ protected:
         ASSERT_FALSE(root.empty()) << "no temporary directory";
         fs::create_directories(root / "home");
         emulator = find_emulator(GetParam(), root / "home");
-        // Debian's dosbox is one of the tests' packages; the other builds sit beside the project.
-        if (GetParam() == names::Emulator::dosbox_074) {
-            ASSERT_FALSE(emulator.program.empty()) << emulator.missing;
-        }
-        if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
+        if (!runnable(emulator)) return;
         // Every drive holds a file named after it, so that a listing tells which drive it is.
         write_file(root / "dirs/one/ONE.TXT", "1");
         write_file(root / "dirs/two words/TWO.TXT", "2");
@@ -125,7 +121,7 @@ protected:
             if (s.letter == 'C') continue;
             std::set<std::string>& names = volswp[s.letter];
             try {
-                for (const std::string& name : host.impl().drives[s.letter - 'A']->names({})) names.insert(upper(name));
+                for (const std::string& name : host.impl().drive(s.letter)->names({})) names.insert(upper(name));
             } catch (const os::DosError& e) {
                 names.insert("(error " + std::to_string(os::to_int(e.number)) + ")");
             }

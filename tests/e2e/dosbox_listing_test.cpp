@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,11 +46,51 @@ constexpr Listed directory_root = {"D:\\", "D_ROOT.TXT"};
 constexpr Listed directory_sub = {"D:\\SUB", "D_SUB.TXT"};
 constexpr Listed image_root = {"E:\\", "E_ROOT.TXT"};
 constexpr Listed image_sub = {"E:\\LONGDIRE", "E_LONG.TXT"};
-constexpr Listed all_listed[] = {board_directory, directory_root, directory_sub, image_root, image_sub};
+constexpr Listed names_root = {"G:\\", "G_ROOT.TXT"};
+constexpr Listed all_listed[] = {board_directory, directory_root, directory_sub, image_root, image_sub, names_root};
+
+// Host names each emulator shows its own way (DOSBox-X's further long names and "_", staging's
+// hidden names with a dot first, code page 437 under DOSBox-X, names it cannot show), each
+// file of its own size.
+const char* const names_each_shows_its_way[] = {"a.b.c",
+                                                "x+y.txt",
+                                                "a=b.txt",
+                                                "a[1].txt",
+                                                "semi;c.txt",
+                                                "comma,x.txt",
+                                                ".hidden",
+                                                "..dots.txt",
+                                                ".a.b",
+                                                "a..b",
+                                                "x.y.z.txt",
+                                                "x y.txt",
+                                                "a]b",
+                                                "p|q.txt",
+                                                "lt<gt>.x",
+                                                "q\"uote",
+                                                "col:on.txt",
+                                                "notes.txt",
+                                                "NOTES.TXT",
+                                                "Collection Index 1995.txt",
+                                                "Collection \xE2\x82\xAC 1995.txt",
+                                                "Collection 1996.txt",
+                                                "readme.first.txt",
+                                                "caf\xC3\xA9.txt",
+                                                "na\xC3\xAFve",
+                                                "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                                "lat\xE9.txt",
+                                                "\xC3\xB1",
+                                                "\xC2\xBD.txt",
+                                                "trail.",
+                                                "ab.",
+                                                "mixed.Tx",
+                                                "semi;colon;long.name"};
 
 // C: and D: are host directories, E: a Joliet image whose long names differ from its plain
 // ISO 9660 ones (CollectionIndex.txt is COLLECTI.TXT, LongDirectoryName is LONGDIRE).
 // Each emulator of the family lists them alike: dosbox 0.74, dosbox-staging and DOSBox-X.
+// G: is a host directory of names each of them shows its own way; volswp reads the
+// configuration by the rules of the emulator it runs under (VOLSWP_EMULATOR).
 class DosboxListing : public ::testing::TestWithParam<names::Emulator> {
 protected:
     fs::path root;
@@ -62,11 +103,7 @@ protected:
         ASSERT_FALSE(root.empty()) << "no temporary directory";
         fs::create_directories(root / "home");
         emulator = find_emulator(GetParam(), root / "home");
-        // Debian's dosbox is one of the tests' packages; the other builds sit beside the project.
-        if (GetParam() == names::Emulator::dosbox_074) {
-            ASSERT_FALSE(emulator.program.empty()) << emulator.missing;
-        }
-        if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
+        if (!runnable(emulator)) return;
         ASSERT_NO_FATAL_FAILURE(lay_out_drives());
         write_configuration();
 
@@ -98,6 +135,8 @@ protected:
         write_file(root / "tree/LongDirectoryName/InnerFileWithLongName.dat", "inner");
         write_file(root / "tree/LongDirectoryName/Q.TXT", "q");
         fs::create_directories(root / "tree/LongDirectoryName/Nested Directory");
+        std::size_t size = 1;
+        for (const char* name : names_each_shows_its_way) write_file(root / "names" / name, std::string(size++, 'n'));
         ASSERT_EQ(media::make_iso_image(root / "tree", root / "disk.iso", "LISTED", media::IsoNames::joliet), "");
     }
 
@@ -112,12 +151,24 @@ protected:
         text += "mount c " + quoted(root / "c") + "\n";
         text += "mount d " + quoted(root / "d") + "\n";
         text += "imgmount e " + quoted(root / "disk.iso") + " -t iso\n";
+        text += "mount g " + quoted(root / "names") + "\n";
         text += "c:\ncall LISTALL.BAT\nexit\n";
         write_file(conf, text);
     }
 
     dos::Host volswp_host() const {
-        return dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string()}, (root / "c").string());
+        return dos::Host::from_parts({"VOLSWP_DOSBOX_CONF=" + conf.string(), "VOLSWP_EMULATOR=" + emulator.variable},
+                                     (root / "c").string());
+    }
+
+    // The emulator's DIR of the directory, and volswp's built-in DIR there.
+    std::pair<std::string, std::string> listings(const Listed& d) {
+        const std::string emulator_text = read_file(root / "c" / d.listing_file);
+        dos::Host host = volswp_host();
+        fs::remove(root / "c/VOLSWP.LST");
+        host.hold_messages();
+        EXPECT_FALSE(shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST"));
+        return {emulator_text, read_file(root / "c/VOLSWP.LST") + testing::PrintToString(host.release_messages())};
     }
 
     // The names volswp's paths match in the directory (`shown_by_dos_as` turns the host names
@@ -151,7 +202,7 @@ protected:
 
         fs::remove(root / "c/VOLSWP.LST");
         host.hold_messages();
-        shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, std::string("DIR ") + d.dos_path + ">VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own_text = read_file(root / "c/VOLSWP.LST");
         EXPECT_EQ(parse_dir_output(own_text), emulator) << "volswp's built-in DIR, against the emulator's:\n"
@@ -167,6 +218,37 @@ TEST_P(DosboxListing, ADirectoryDriveHoldsTheFilesTheEmulatorListsThere) {
     expect_listed_alike(board_directory);
     expect_listed_alike(directory_root, shown_by_dos_as);
     expect_listed_alike(directory_sub);
+}
+
+// The names differ from one emulator to the next: volswp's DIR lists the emulator's own, and
+// each name it shows that a probe path can hold finds the file of the size it shows.
+TEST_P(DosboxListing, HostNamesAreTheOnesThisEmulatorShows) {
+    const auto [emulator_text, own_text] = listings(names_root);
+    const Listing emulator_listing = parse_dir_output(emulator_text);
+    ASSERT_GE(emulator_listing.size(), 20U) << emulator_text << "\nits messages:\n" << emulator_messages;
+    EXPECT_EQ(parse_dir_output(own_text), emulator_listing) << emulator_text << "\nvolswp's:\n" << own_text;
+
+    const dos::Host host = volswp_host();
+    const auto typed = [](unsigned char c) {
+        return std::isalnum(c) || c >= 0x80 ||
+               std::string_view("~_.!#$%&'()-@^{}").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    std::size_t probed = 0;
+    for (const std::string& entry : emulator_listing) {
+        const std::string name = entry.substr(0, entry.rfind(' '));
+        if (!std::all_of(name.begin(), name.end(), typed)) continue;
+        const std::uint64_t size = std::stoull(entry.substr(entry.rfind(' ') + 1));
+        try {
+            const dos::ResolvedPath found = dos::resolve(host, "G:\\" + name);
+            ASSERT_EQ(found.kind, drives::EntryKind::file) << name << " is no file to volswp";
+            EXPECT_EQ(found.drive->open(found.names, drives::OpenFor::reading)->size(), size)
+                << name << " finds another file than the emulator shows";
+            ++probed;
+        } catch (const os::DosError& e) {
+            ADD_FAILURE() << "G:\\" << name << ": error " << os::to_int(e.number);
+        }
+    }
+    EXPECT_GE(probed, 10U) << emulator_text;
 }
 
 TEST_P(DosboxListing, AJolietImageHoldsThePlainNamesTheEmulatorListsThere) {
@@ -348,7 +430,7 @@ TEST_F(DosboxLongNames, TheBuiltInDirListsADirectoryOfLongNamesAsTheEmulatorDoes
         if (!d.dos_path.starts_with("D:")) continue;
         SCOPED_TRACE(d.dos_path);
         host.hold_messages();
-        shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST");
+        EXPECT_FALSE(shell::run_command(host, "DIR " + d.dos_path + ">C:\\VOLSWP.LST"));
         const std::string messages = testing::PrintToString(host.release_messages());
         const std::string own = read_file(root / "c/VOLSWP.LST");
         const Listing emulator = parse_dir_output(read_file(root / "c" / d.listing_file));

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "hang_guard.h"
 #include "platform/names/emulator_kind.h"
 
@@ -224,6 +226,16 @@ inline Emulator find_emulator(names::Emulator kind, const fs::path& scratch) {
     }
     e.program = program.string();
     return e;
+}
+
+// Whether the test can go on with the emulator. Debian's dosbox is one of the tests' packages,
+// so a test without it fails; the other builds sit beside the project, and a test without one
+// is skipped. Either way the caller returns at once (from SetUp, the test does not run).
+inline bool runnable(const Emulator& e) {
+    if (!e.program.empty()) return true;
+    if (e.kind == names::Emulator::dosbox_074) [&] { FAIL() << e.missing; }();
+    else [&] { GTEST_SKIP() << e.missing; }();
+    return false;
 }
 
 // Runs the emulator on the configuration without a window or sound, HOME in `home` so that

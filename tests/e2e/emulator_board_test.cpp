@@ -51,10 +51,7 @@ TEST_P(EmulatorBoards, TheDriveReportGivesTheMapTheEmulatorShows) {
     fs::create_directories(w.root / "home");
     fs::create_directories(w.root / "listings");
     const dosbox_run::Emulator emulator = dosbox_run::find_emulator(GetParam().emulator, w.root / "home");
-    if (GetParam().emulator == names::Emulator::dosbox_074) {
-        ASSERT_FALSE(emulator.program.empty()) << emulator.missing;
-    }
-    if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
+    if (!dosbox_run::runnable(emulator)) return;
     const std::string conf = rooted(w, GetParam().conf);
     dosbox_run::write_file(w.root / "dosbox.conf", conf);
 
@@ -99,6 +96,45 @@ TEST_P(EmulatorBoards, TheDriveReportGivesTheMapTheEmulatorShows) {
     const RunResult board_run = w.run();
     ASSERT_FALSE(board_run.hung);
     EXPECT_EQ(board_run.exit_code, 0) << board_run.err;
+}
+
+// A disk in a host directory drive is known by its probe path written as DOS under the board's
+// emulator shows the probe file (VOLSWP_EMULATOR names it), and not by another emulator's form.
+TEST(EmulatorBoardNames, AProbePathIsTheNameTheBoardsEmulatorShows) {
+    const struct {
+        std::string emulator;
+        std::string host_name;
+        std::string probe;
+        bool found;  // the disk in drive 1
+    } cases[] = {
+        {"dosbox-x", "x+y.txt", "X_Y~1.TXT", true},
+        {"dosbox-0.74", "x+y.txt", "X_Y~1.TXT", false},
+        {"dosbox-x", "a.b.c", "A~1.C", true},
+        {"dosbox-staging-0.82", "a.b.c", "A~1.C", false},
+        {"dosbox-0.74", "x y.txt", "XY~1.TXT", true},
+        {"dosbox-staging", "caf\xC3\xA9.txt", "CAF\x82.TXT", true},
+        {"dosbox-x", "caf\xC3\xA9.txt", "CAF\x82.TXT", true},
+        {"dosbox-staging-0.82", "caf\xC3\xA9.txt", "CAF\x82.TXT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emulator + " " + c.probe);
+        World w;
+        const Disk disk{10, "ONE\\" + c.probe, "GAMES 1"};
+        lay_out(w, outputs::small_board({disk, outputs::utils, outputs::cdrom}, 1));
+        dosbox_run::write_file(w.drive('E') / "ONE" / c.host_name, "probe\r\n");
+        w.env["VOLSWP_EMULATOR"] = c.emulator;
+        const RunResult run = w.run({"/FAST"});
+        ASSERT_FALSE(run.hung);
+        // A run that finds no disk of the control file in the drive leaves no disk state.
+        const std::map<std::string, std::string> files = w.files();
+        const auto state = files.find("drive_C/VOLSWP/disks.vsw");
+        if (c.found) {
+            ASSERT_NE(state, files.end()) << run.err;
+            EXPECT_EQ(state->second, disk_state(1, 0)) << run.err;
+        } else {
+            EXPECT_EQ(state, files.end()) << run.err;
+        }
+    }
 }
 
 std::string form_name(const ::testing::TestParamInfo<BoardForm>& info) {

@@ -54,7 +54,7 @@ protected:
         ASSERT_FALSE(root.empty()) << "no temporary directory";
         fs::create_directories(root / "home");
         emulator = find_emulator(GetParam().kind, root / "home");
-        if (emulator.program.empty()) GTEST_SKIP() << emulator.missing;
+        if (!runnable(emulator)) return;
         // The directory drive holds ONE.TXT, the image A.TXT: a listing tells which it is.
         write_file(root / "dirs/one/ONE.TXT", "1");
         write_file(root / "tree_a/A.TXT", "a");

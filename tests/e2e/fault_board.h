@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +51,24 @@ inline void lay_out_installation(World& w, const Board& b = mid_size_board()) {
     w.write("C:\\RA\\TXT\\cdin.ans", "an older ANSI display file\r\n");
     w.mkdir("C:\\WORK");
     w.cwd = "C:\\WORK";
+}
+
+// The files `kept` takes from a world of the installation after one run without a fault.
+inline std::map<std::string, std::string> after_a_clean_run(
+    const std::function<std::map<std::string, std::string>(const World&)>& kept) {
+    World w;
+    lay_out_installation(w);
+    const RunResult r = w.run();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return kept(w);
+}
+
+// The lines of a log a run's faults write (the injector's journal, the file system's log).
+inline std::vector<std::string> log_lines(const fs::path& log) {
+    std::ifstream in(log, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 inline void load_shim(World& w) {

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "fault_board.h"
 
@@ -29,23 +27,6 @@ std::map<std::string, std::string> board_of(const World& w) {
     return board;
 }
 
-// The board and outputs of the installation after one uninterrupted run, and after a /FAST run
-// that follows it.
-std::map<std::string, std::string> after_a_clean_run() {
-    World w;
-    lay_out_installation(w);
-    const RunResult r = w.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return board_of(w);
-}
-
-std::vector<std::string> journal_lines(const fs::path& journal) {
-    std::ifstream in(journal);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // "error 57 flushing C:\RA\FILES.RA (/tmp/.../drive_C/RA/FILES.RA): Input/output error"
 std::string stop_line(const World& w, int number, const std::string& verb, const std::string& dos_path,
                       const std::string& reason) {
@@ -54,7 +35,9 @@ std::string stop_line(const World& w, int number, const std::string& verb, const
 }
 
 TEST(FaultFlush, AFailedWriteBackOfABoardFileStopsTheRunAndTheNextRunRepairsTheBoard) {
-    const auto clean = after_a_clean_run();
+    // The board and outputs of the installation after one uninterrupted run, and after a /FAST
+    // run that follows it.
+    const auto clean = after_a_clean_run(board_of);
     struct Case {
         const char* what;
         const char* variable;
@@ -106,7 +89,7 @@ TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFin
     const RunResult r = w.run();
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
-    const std::vector<std::string> lines = journal_lines(journal);
+    const std::vector<std::string> lines = log_lines(journal);
     const std::string prefix = (w.root / "drive_C").string();
     auto last_index = [&](const std::string& line) {
         const auto it = std::find(lines.rbegin(), lines.rend(), line);
@@ -156,7 +139,7 @@ TEST(FaultFlush, ARunThatChangesNothingFlushesNoBoardFile) {
     const RunResult r = w.run();
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("0 areas and 0 file records changed"), std::string::npos) << r.err;
-    const std::vector<std::string> lines = journal_lines(journal);
+    const std::vector<std::string> lines = log_lines(journal);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
         if (line.rfind("fsync ", 0) != 0) continue;

@@ -155,22 +155,6 @@ std::map<std::string, std::string> drive_files(const World& w) {
     return out;
 }
 
-// Every file as a run without a fault leaves it.
-std::map<std::string, std::string> after_a_clean_run() {
-    World twin;
-    lay_out_installation(twin);
-    const RunResult r = twin.run();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return drive_files(twin);
-}
-
-std::vector<std::string> log_lines(const fs::path& log) {
-    std::vector<std::string> lines;
-    std::istringstream in(read_file(log));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::string last_line(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const std::size_t start = text.rfind('\n');
@@ -249,7 +233,7 @@ TEST_P(FuseWriteBack, TheRunStopsMarkedUnfinishedAndTheNextFastRunRepairsTheBoar
     if (const std::string why = why_no_fuse(); !why.empty()) GTEST_SKIP() << why;
     const WriteBackFault& c = std::get<0>(GetParam());
     const bool writeback_cache = std::get<1>(GetParam());
-    const auto clean = after_a_clean_run();
+    const auto clean = after_a_clean_run(drive_files);  // every file as a run without a fault leaves it
     World w;
     lay_out_installation(w);
     const auto before = drive_files(w);

@@ -54,6 +54,16 @@ TEST(StopLine, EachClassOfStopNamesItsCause) {
         // The error numbers.
         {"53: a command interpreter that makes no output file", [](World& w) { w.env["COMSPEC"] = "/bin/true"; },
          "error 53 opening C:\\X.LAX (<C>/x.lax): file not found"},
+        // An older run's scratch file is there: it is not read as this command's output.
+        {"5: a command interpreter that is killed",
+         [](World& w) {
+             const fs::path killed = w.root / "killed.sh";
+             std::ofstream(killed, std::ios::binary) << "#!/bin/sh\nkill -KILL $$\n";
+             fs::permissions(killed, fs::perms::owner_all);
+             w.env["COMSPEC"] = killed.string();
+             w.write("C:\\x.lax", "RA=C:\\ELSEWHERE\r\n");
+         },
+         "error 5 running set>x.lax: the command interpreter was killed by signal 9"},
         {"67: too few descriptors for the first command's output file", [](World&) {},
          "error 67 replacing C:\\X.LAX (<C>/x.lax): Too many open files", 6},
         {"76: the system directory is not there", [](World& w) { w.env["RA"] = "C:\\NOBOARD"; },

@@ -12,12 +12,17 @@
 
 namespace {
 
+// The text for a board of two drives.
+std::string two_drive_text(int drive_1_disk, int drive_2_disk) {
+    return model::disk_state_text(model::PerDrive<int>{{drive_1_disk, drive_2_disk}}, 2);
+}
+
 TEST(DiskStateText, PrintZonesOfFourteenColumns) {
-    EXPECT_EQ(model::disk_state_text(3, 12), " 3" + std::string(12, ' ') + " 12 \r\n");
-    EXPECT_EQ(model::disk_state_text(0, 0), " 0" + std::string(12, ' ') + " 0 \r\n");
-    EXPECT_EQ(model::disk_state_text(40, 7), " 40" + std::string(11, ' ') + " 7 \r\n");
-    EXPECT_EQ(model::disk_state_text(3, 12).size(), 20u);
-    EXPECT_EQ(model::disk_state_text(0, 0).size(), 19u);
+    EXPECT_EQ(two_drive_text(3, 12), " 3" + std::string(12, ' ') + " 12 \r\n");
+    EXPECT_EQ(two_drive_text(0, 0), " 0" + std::string(12, ' ') + " 0 \r\n");
+    EXPECT_EQ(two_drive_text(40, 7), " 40" + std::string(11, ' ') + " 7 \r\n");
+    EXPECT_EQ(two_drive_text(3, 12).size(), 20u);
+    EXPECT_EQ(two_drive_text(0, 0).size(), 19u);
 }
 
 TEST(DiskStateText, OneZoneForEachDrive) {
@@ -27,7 +32,7 @@ TEST(DiskStateText, OneZoneForEachDrive) {
     for (const char* n : {"3", "2", "10", "40", "0", "1", "7", "9"})
         nine += (" " + std::string(n) + " ").append(12 - std::string(n).size(), ' ');
     EXPECT_EQ(model::disk_state_text(disks, 9), nine + " 5 \r\n");
-    EXPECT_EQ(model::disk_state_text(disks, 2), model::disk_state_text(3, 2));
+    EXPECT_EQ(model::disk_state_text(disks, 2), two_drive_text(3, 2));
 }
 
 // Drive C: is a drive in memory, the home directory C:\HOME.
@@ -138,7 +143,7 @@ TEST_F(DiskStateFile, SaveWritesTheWholeLineAndReadsBack) {
     write("garbage that is longer than the line written over it\r\n");
     setup::load_previous_disks(h, path, true).previous;
     model::write_disk_state(h, path, {{17, 3}}, 2);
-    EXPECT_EQ(read(), model::disk_state_text(17, 3));
+    EXPECT_EQ(read(), two_drive_text(17, 3));
     const model::PerDrive<int> recorded = model::read_disk_state(h, path).recorded;
     EXPECT_EQ(recorded[1], 17);
     EXPECT_EQ(recorded[2], 3);

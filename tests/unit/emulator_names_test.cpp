@@ -14,9 +14,10 @@ namespace {
 
 using Shown = std::vector<std::pair<std::string, std::string>>;  // host name, DOS name
 
-void expect_shown(const Shown& directory) {
-    names::EmulatorShortNames names;
-    for (const auto& [host, dos_name] : directory) EXPECT_EQ(names.next(host), dos_name) << host;
+// An empty DOS name: the emulator shows none.
+void expect_shown(const Shown& directory, names::Emulator emulator = names::Emulator::dosbox_074) {
+    names::EmulatorShortNames names(emulator);
+    for (const auto& [host, dos_name] : directory) EXPECT_EQ(names.next(host).value_or(""), dos_name) << host;
 }
 
 TEST(EmulatorShortNames, NumbersLongNamesInTheDirectorysOrderByTheirFirstCharacters) {
@@ -89,6 +90,121 @@ TEST(EmulatorShortNames, FollowsTheEmulatorsSearchWhereItsNumbersRepeatOrSkip) {
     expect_shown({{"a b.txt", "AB~1.TXT"}, {"AB~1.TXT", "AB~1~2.TXT"}});
     // Only the whole name is matched: 8.3 names alike but for their last character keep theirs.
     expect_shown({{"FDB10001.HDR", "FDB10001.HDR"}, {"FDB10001.HDX", "FDB10001.HDX"}, {"FDB1.HDR", "FDB1.HDR"}});
+}
+
+// One directory, in the order the host gave its entries, and what each emulator's DIR listed
+// for them: dosbox 0.74, dosbox-staging 0.82.2 and DOSBox-X 2026.08.02 as they listed it; the
+// column of dosbox-staging 0.83 is 0.82's with each name first turned from UTF-8 into code page
+// 437, a name that cannot be has none. Staging's DIR does not list a name with a dot first
+// (none here); it is still opened by its short name. "." and ".." come where the host gave them.
+TEST(EmulatorShortNames, EachEmulatorsDirListsAHostDirectoryItsOwnWay) {
+    using names::Emulator;
+    using Name = std::optional<std::string>;
+    const Name none;
+    const Emulator emulators[] = {Emulator::dosbox_074, Emulator::dosbox_staging_082, Emulator::dosbox_staging,
+                                  Emulator::dosbox_x};
+    const struct {
+        std::string host;
+        Name shown[4];
+    } directory[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", "\xE6\x97\xA5\xE6\x9C\xAC.TXT", none, none}},
+        {"a..b", {"A..B", "A..B", "A..B", "A~1.B"}},
+        {"trail.", {"TRAIL", "TRAIL", "TRAIL", "TRAIL"}},
+        {"..dots.txt", {"DOTS~1.TXT", none, none, "DOTS~1.TXT"}},
+        {"readme.first.txt", {"README~1.TXT", "README~1.TXT", "README~1.TXT", "README~1.TXT"}},
+        {"semi;colon;long.name", {"SEMI;C~1.NAM", "SEMI;C~1.NAM", "SEMI;C~1.NAM", "SEMI_C~1.NAM"}},
+        {".hidden", {"HIDDEN~1", none, none, "HIDDEN~1"}},
+        {"lt<gt>.x", {"LT<GT>.X", "LT<GT>.X", "LT<GT>.X", "LT_GT_~1.X"}},
+        {"caf\xC3\xA9.txt", {"CAF\xC3\xA9.TXT", "CAF\xC3\xA9.TXT", "CAF\x82.TXT", "CAF\x82.TXT"}},
+        {"na\xC3\xAFve", {"NA\xC3\xAFVE", "NA\xC3\xAFVE", "NA\x8BVE", "NA\x8BVE"}},
+        {"p|q.txt", {"P|Q.TXT", "P|Q.TXT", "P|Q.TXT", "P_Q~1.TXT"}},
+        {"Collection Index 1995.txt", {"COLLEC~1.TXT", "COLLEC~1.TXT", "COLLEC~1.TXT", "COLLEC~1.TXT"}},
+        {"comma,x.txt", {"COMMA,X.TXT", "COMMA,X.TXT", "COMMA,X.TXT", "COMMA_~1.TXT"}},
+        {"NOTES.TXT", {"NOTES.TXT", "NOTES.TXT", "NOTES.TXT", "NOTES.TXT"}},
+        {"x.y.z.txt", {"X~1.TXT", "X~1.TXT", "X~1.TXT", "X~1.TXT"}},
+        {".", {none, none, none, none}},
+        {"a.b.c", {"A.B.C", "A.B.C", "A.B.C", "A~2.C"}},
+        {"Collection 1996.txt", {"COLLEC~2.TXT", "COLLEC~2.TXT", "COLLEC~2.TXT", "COLLEC~2.TXT"}},
+        {"q\"uote", {"Q\"UOTE", "Q\"UOTE", "Q\"UOTE", "Q_UOTE~1"}},
+        {"lat\xE9.txt", {"LAT\xE9.TXT", "LAT\xE9.TXT", none, none}},
+        {"a=b.txt", {"A=B.TXT", "A=B.TXT", "A=B.TXT", "A_B~3.TXT"}},
+        {"mixed.Tx", {"MIXED.TX", "MIXED.TX", "MIXED.TX", "MIXED.TX"}},
+        {"\xC3\x89"
+         "clair.txt",
+         {"\xC3\x89"
+          "CLAIR.TXT",
+          "\xC3\x89"
+          "CLAIR.TXT",
+          "\x90"
+          "CLAIR.TXT",
+          "\x90"
+          "CLAIR.TXT"}},
+        {".a.b", {".A.B", none, none, "A~3.B"}},
+        {"Collection \xE2\x82\xAC 1995.txt", {"COLLEC~3.TXT", "COLLEC~3.TXT", none, none}},
+        {"x+y.txt", {"X+Y.TXT", "X+Y.TXT", "X+Y.TXT", "X_Y~2.TXT"}},
+        {"\xC3\xB1", {"\xC3\xB1", "\xC3\xB1", "\xA4", "\xA4"}},
+        {"x y.txt", {"XY~2.TXT", "XY~2.TXT", "XY~2.TXT", "XY~1.TXT"}},
+        {"col:on.txt", {"COL:ON.TXT", "COL:ON.TXT", "COL:ON.TXT", "COL_ON~1.TXT"}},
+        {"notes.txt", {"NOTES~1.TXT", "NOTES~1.TXT", "NOTES~1.TXT", "NOTES~1.TXT"}},
+        {"..", {none, none, none, none}},
+        {"semi;c.txt", {"SEMI;C.TXT", "SEMI;C.TXT", "SEMI;C.TXT", "SEMI_C~2.TXT"}},
+        {"a[1].txt", {"A[1].TXT", "A[1].TXT", "A[1].TXT", "A_1_~1.TXT"}},
+        {"ab.", {"AB", "AB", "AB", "AB"}},
+        {"a]b", {"A]B", "A]B", "A]B", "A_B~4"}},
+        {"\xC2\xBD.txt", {"\xC2\xBD.TXT", "\xC2\xBD.TXT", "\xAB.TXT", "\xAB.TXT"}},
+    };
+    for (std::size_t column = 0; column < std::size(emulators); ++column) {
+        SCOPED_TRACE(column);
+        names::EmulatorShortNames short_names(emulators[column]);
+        for (const auto& entry : directory) {
+            Name listed = short_names.next(entry.host);
+            if (!names::listed_by_dir(entry.host, emulators[column])) listed.reset();
+            EXPECT_EQ(listed, entry.shown[column]) << entry.host;
+        }
+    }
+}
+
+TEST(EmulatorShortNames, AHiddenOrUnshownNameAndDosboxXsNumbers) {
+    using names::Emulator;
+    // Staging hides a name with a dot first from DIR but names it, and numbers it, as 0.74 does.
+    names::EmulatorShortNames staging(Emulator::dosbox_staging);
+    EXPECT_EQ(staging.next(".hidden"), "HIDDEN~1");
+    EXPECT_EQ(staging.next(".hidden file"), "HIDDEN~2");
+    EXPECT_FALSE(names::listed_by_dir(".hidden", Emulator::dosbox_staging_082));
+    EXPECT_TRUE(names::listed_by_dir(".hidden", Emulator::dosbox_x));
+    EXPECT_TRUE(names::listed_by_dir("hidden.", Emulator::dosbox_staging));
+    // A name DOSBox-X cannot show takes no number: the next long one of its start is ~3, as it
+    // listed them.
+    expect_shown({{"Collection 3.txt", "COLLEC~1.TXT"},
+                  {"Collection 4.txt", "COLLEC~2.TXT"},
+                  {"Collection \xE2\x82\xAC 1.txt", ""},
+                  {"Collection 2.txt", "COLLEC~3.TXT"}},
+                 Emulator::dosbox_x);
+    // DOSBox-X looks for an 8.3 name among the names so far with "." and ".." where the host
+    // gave them, by a search that takes them for sorted: here it misses the earlier NOTES.TXT
+    // and shows both by that name, as it showed X.TXT twice; 0.74 leaves them out and finds it.
+    const Shown dots_between = {{"NOTES.TXT", "NOTES.TXT"}, {".", ""}, {"..", ""}, {"notes.txt", "NOTES.TXT"}};
+    expect_shown(dots_between, Emulator::dosbox_x);
+    expect_shown({{"NOTES.TXT", "NOTES.TXT"}, {".", ""}, {"..", ""}, {"notes.txt", "NOTES~1.TXT"}});
+    // Alone, a.b.c is A~1.C, and the "~2" of a=b.txt is for the start they share, "A".
+    expect_shown({{"a.b.c", "A~1.C"}, {"x+y.txt", "X_Y~1.TXT"}, {"a=b.txt", "A_B~2.TXT"}, {"a[1].txt", "A_1_~1.TXT"}},
+                 Emulator::dosbox_x);
+}
+
+TEST(CodePage437Name, TurnsUtf8IntoTheCodePageOrGivesNone) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"\xC3\xA9\xC3\x89", "\x82\x90"},
+        {"\xCE\xA9\xE2\x96\x91\xC2\xA0", "\xEA\xB0\xFF"},  // the last character of the page
+        {"\xC3\x87", "\x80"},                              // and its first
+        {"\xE2\x82\xAC", std::nullopt},                    // no euro sign in 437
+        {"\xE9", std::nullopt},                            // Latin-1, no UTF-8
+        {"\xC3", std::nullopt},                            // cut short
+        {"\xC1\xA9", std::nullopt},                        // an overlong form
+        {"\xED\xA0\x80", std::nullopt},                    // a surrogate
+    };
+    for (const auto& [utf8, page] : cases)
+        EXPECT_EQ(names::code_page_437_name(utf8), page) << testing::PrintToString(utf8);
 }
 
 TEST(EmulatorIsoName, EachEmulatorCutsALongNameItsOwnWay) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/host.h"
 #include "platform/drives/drive.h"
 #include "platform/os/error_numbers.h"
@@ -96,6 +97,14 @@ private:
     std::vector<std::string> journal_;
 };
 
+// The file gets exactly these bytes (readable as before), or keeps its old contents when that
+// fails: a whole replacement in one call.
+inline void replace_whole(drives::Drive& drive, const rules::Names& path, std::string_view bytes) {
+    const auto replacement = drive.begin_replace(path, drives::Readers::as_before);
+    replacement->write(bytes);
+    replacement->commit();
+}
+
 // A host whose drives are memory drives at the given letters and nothing else; the current
 // drive is C: at its root.
 class MemoryHost {
@@ -105,7 +114,7 @@ public:
     dos::Host& host() { return host_; }
 
 private:
-    std::array<MemoryDrive*, 26> drives_{};  // owned by host_, and filled before it is made
+    std::array<MemoryDrive*, dos::drive_letters> drives_{};  // owned by host_, and filled before it is made
     dos::Host host_;
 };
 

@@ -123,7 +123,7 @@ TEST_F(BothDrives, FailWithTheSameNumbers) {
          os::error::path_not_found},
         {"replace a directory",
          [](drives::Drive& d) {
-             d.replace({"Data", "Sub"}, "x");
+             platform_test::replace_whole(d, {"Data", "Sub"}, "x");
          },
          os::error::path_file_access_error},
         {"write through a handle for reading",
@@ -168,7 +168,7 @@ TEST_F(BothDrives, HandlesWriteAsHostDescriptorsDo) {
 
         // An open handle keeps the bytes it opened when the file is replaced or removed.
         auto old = drive.open({"Data", "abc.txt"}, drives::OpenFor::reading);
-        drive.replace({"Data", "abc.txt"}, "replaced");
+        platform_test::replace_whole(drive, {"Data", "abc.txt"}, "replaced");
         EXPECT_EQ(read_all(*old), "abc");
         auto replaced = drive.open({"Data", "abc.txt"}, drives::OpenFor::reading);
         drive.remove({"Data", "abc.txt"});

@@ -60,10 +60,13 @@ protected:
         return dos::Host::from_parts(env, (root / cwd).string());
     }
 
+    // The failure the last run returned.
+    std::optional<os::DosError> failed;
+
     // Runs the text; returns what it wrote to standard error.
     std::string run(const std::string& text, dos::Host* h = nullptr) {
         ::testing::internal::CaptureStderr();
-        shell::run_command(h ? *h : *host, text);
+        failed = shell::run_command(h ? *h : *host, text);
         return ::testing::internal::GetCapturedStderr();
     }
 };
@@ -303,7 +306,7 @@ TEST_F(Commands, TextsOver124CharactersGive5) {
 
     const std::string over = "vol E:>" + name_117 + "x";
     ASSERT_EQ(over.size(), 125u);
-    EXPECT_EQ(error_of([&] { shell::run_command(*host, over); }), os::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { return shell::run_command(*host, over); }), os::error::illegal_function_call);
     EXPECT_FALSE(exists("c/bbs/" + name_117 + "x"));
 }
 
@@ -326,6 +329,8 @@ TEST_F(Commands, NothingRedirectsPipesOrChains) {
     EXPECT_EQ(entries("c/bbs"),
               (std::vector<std::string>{"Volume.Txt", "b", "out.txt", "sub", "volswp.ctl", "volswp.ctl.old"}));
     EXPECT_NE(run("set>C:\\NOPE\\x.lax").find("File creation error"), std::string::npos);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->number, os::error::path_not_found);
 }
 
 TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
@@ -334,16 +339,17 @@ TEST_F(Commands, ComspecProgramGetsSlashCAndTheText) {
          "{ for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; pwd -P; echo \"$MARK\"; } > comspec.out\n");
     ::chmod((root / "shell.sh").c_str(), 0755);
     dos::Host h = make_host({"COMSPEC=" + (root / "shell.sh").string(), "MARK=inherited"}, "c/bbs");
-    shell::run_command(h, "attrib C:\\volswp.ctl/s>where.ctl");
+    EXPECT_FALSE(shell::run_command(h, "attrib C:\\volswp.ctl/s>where.ctl"));
     const std::string cwd = platform_test::fs::canonical(root / "c/bbs").string();
     EXPECT_EQ(read("c/bbs/comspec.out"), "[/C][attrib C:\\volswp.ctl/s>where.ctl]\n" + cwd + "\ninherited\n");
     EXPECT_FALSE(exists("c/bbs/where.ctl"));  // the program does what it likes with the text
 
-    EXPECT_EQ(error_of([&] { shell::run_command(h, std::string(125, 'x')); }), os::error::illegal_function_call);
+    EXPECT_EQ(error_of([&] { return shell::run_command(h, std::string(125, 'x')); }), os::error::illegal_function_call);
 
     for (const std::string& program : {(root / "missing").string(), (root / "c/bbs/volswp.ctl").string()}) {
         dos::Host bad = make_host({"COMSPEC=" + program}, "c/bbs");
-        EXPECT_EQ(error_of([&] { shell::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call) << program;
+        EXPECT_EQ(error_of([&] { return shell::run_command(bad, "set>x.lax"); }), os::error::illegal_function_call)
+            << program;
     }
 }
 
@@ -358,10 +364,11 @@ TEST_F(Commands, ComspecProgramGetsTheDefaultSigpipe) {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old_pipe);
     sigaction(SIGHUP, &ignore, &old_hup);
-    shell::run_command(h, "set>x.lax");
+    const std::optional<os::DosError> failed = shell::run_command(h, "set>x.lax");
     sigaction(SIGPIPE, &old_pipe, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
 
+    EXPECT_FALSE(failed);
     const std::string line = read("c/bbs/ignored.out");
     ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
     const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
@@ -388,7 +395,7 @@ TEST(HostFromProcess, TailEnvironmentAndTheDefaultDriveC) {
     // command without '>' writes to standard output, its lines ending as the host's do.
     dos::Host rooted = dos::Host::from_parts({}, "/usr");
     ::testing::internal::CaptureStdout();
-    shell::run_command(rooted, "cd");
+    EXPECT_FALSE(shell::run_command(rooted, "cd"));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C:\\USR\n");
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,44 @@ TEST_F(DosIdioms, CaptureOfAnOverlongCommandFailsWith5) {
         FAIL() << "no error";
     } catch (const os::DosError& e) {
         EXPECT_EQ(e.number, os::error::illegal_function_call);
+    }
+}
+
+// A COMSPEC program may leave the scratch file as it found it: one an earlier run left there is
+// removed before the program starts, and a program that fails or is killed has its capture fail
+// with 5, whatever it wrote, the scratch file removed.
+TEST_F(DosIdioms, CaptureThroughAProgramNeverReadsAStaleOrUnfinishedScratchFile) {
+    const struct {
+        const char* what;
+        const char* script;  // what the program does after out= names the output file
+        std::variant<std::vector<std::string>, os::ErrorNumber> outcome;
+    } cases[] = {
+        {"a program that writes its output", "printf 'NEW\\r\\n' > \"$out\"", std::vector<std::string>{"NEW"}},
+        {"a program that writes nothing", "exit 0", os::error::file_not_found},
+        {"a program that fails after its output", "printf 'NEW\\r\\n' > \"$out\"; exit 3",
+         os::error::illegal_function_call},
+        {"a program killed before its output", "kill -KILL $$", os::error::illegal_function_call},
+        {"a program killed after part of its output", "printf 'NE' > \"$out\"; kill -KILL $$",
+         os::error::illegal_function_call},
+    };
+    const fs::path program = root / "comspec.sh";
+    for (const auto& c : cases) {
+        {
+            std::ofstream(program, std::ios::binary) << "#!/bin/sh\nout=\"${2##*>}\"\n" << c.script << "\n";
+            std::ofstream(root / "WORK" / "x.lax", std::ios::binary) << "STALE\r\n";
+        }
+        fs::permissions(program, fs::perms::owner_all);
+        dos::Host h = dos::Host::from_parts({"VOLSWP_DRIVE_C=" + root.string(), "PATH=/usr/bin:/bin",
+                                             "COMSPEC=" + program.string()},
+                                            (root / "WORK").string());
+        if (const auto* lines = std::get_if<std::vector<std::string>>(&c.outcome)) {
+            EXPECT_EQ(shell::capture_command(h, "set", "x.lax"), *lines) << c.what;
+        } else {
+            EXPECT_EQ(error_of([&] { shell::capture_command(h, "set", "x.lax"); }),
+                      std::get<os::ErrorNumber>(c.outcome))
+                << c.what;
+        }
+        EXPECT_FALSE(fs::exists(root / "WORK" / "x.lax")) << c.what;
     }
 }
 

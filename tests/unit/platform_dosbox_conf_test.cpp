@@ -16,6 +16,22 @@ namespace fs = std::filesystem;
 
 const dos::ConfContext context{"dosbox.conf", "/conf", "/home/sysop"};
 
+// A whole file's lines, read one after another.
+dos::ConfReading read_conf_lines(dos::ConfContext context, const std::vector<std::string>& lines) {
+    dos::ConfReading r;
+    r.context = std::move(context);
+    for (const std::string& line : lines) dos::read_conf_line(r, line);
+    return r;
+}
+
+// The drives the commands leave, run in order.
+dos::ConfDrives apply_conf_commands(const std::vector<dos::ConfCommand>& commands,
+                                    names::Emulator e = names::Emulator::dosbox_074) {
+    dos::ConfMapper mapper(e);
+    for (const dos::ConfCommand& c : commands) mapper.apply(c);
+    return std::move(mapper).finish();
+}
+
 // "C=/srv/bbs@2 E=/cd[LABEL]@3": every drive with its label and the line that mounts it.
 std::string map_text(const dos::ConfDrives& drives) {
     std::string text;
@@ -31,9 +47,9 @@ std::string map_text(const dos::ConfDrives& drives) {
 }
 
 dos::ConfDrives drives_of(const std::vector<std::string>& lines, const dos::ConfContext& c = context) {
-    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    const dos::ConfReading r = read_conf_lines(c, lines);
     EXPECT_EQ(r.error, std::nullopt);
-    return dos::apply_conf_commands(r.commands);
+    return apply_conf_commands(r.commands);
 }
 
 TEST(DosboxConf, EachFormOfMountAndImgmountGivesItsDrive) {
@@ -174,15 +190,15 @@ TEST(DosboxConf, AFaultyLineIsRefusedWithItsFileAndLine) {
     for (const auto& [line, cause] : cases) {
         SCOPED_TRACE(line.substr(0, 40));
         // The fault stops the reading: the good line after it is not taken.
-        const dos::ConfReading r = dos::read_conf_lines(context, {"[autoexec]", "mount c /srv", line, "mount d /d"});
+        const dos::ConfReading r = read_conf_lines(context, {"[autoexec]", "mount c /srv", line, "mount d /d"});
         EXPECT_EQ(r.error, at + cause);
         EXPECT_EQ(r.commands.size(), 1U);
     }
     const dos::ConfReading at_limit =
-        dos::read_conf_lines(context, {"[autoexec]", std::string(dos::longest_conf_line, '#')});
+        read_conf_lines(context, {"[autoexec]", std::string(dos::longest_conf_line, '#')});
     EXPECT_EQ(at_limit.error, std::nullopt);
     const dos::ConfContext homeless{"dosbox.conf", "/conf", std::nullopt};
-    EXPECT_EQ(dos::read_conf_lines(homeless, {"[autoexec]", "mount c ~/bbs"}).error,
+    EXPECT_EQ(read_conf_lines(homeless, {"[autoexec]", "mount c ~/bbs"}).error,
               "dosbox.conf line 2: mount C: \"~/bbs\": ~ stands for the home directory, and HOME is not set");
 }
 
@@ -191,9 +207,9 @@ std::string map_under(names::Emulator e, const std::vector<std::string>& lines) 
     dos::ConfContext c = context;
     c.emulator = e;
     c.last_directory = "/last";
-    const dos::ConfReading r = dos::read_conf_lines(c, lines);
+    const dos::ConfReading r = read_conf_lines(c, lines);
     if (r.error) return "!" + *r.error;
-    return map_text(dos::apply_conf_commands(r.commands, e));
+    return map_text(apply_conf_commands(r.commands, e));
 }
 
 TEST(DosboxConf, EachEmulatorReadsTheLineFormsByItsOwnRules) {
@@ -507,65 +523,55 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     file("wild.conf", "[autoexec]\nimgmount e cds/vol*.iso -t iso\nimgmount f cds/set* -t iso\n");
     file("overwrite.conf", "[dosbox]\nautoexec_section = overwrite\n[autoexec]\nmount d cds\n");
     const std::string cds = path("cds");
-    const struct {
-        const char* files;
-        names::Emulator emulator;
+    // What a reading gives: the drives' map and the lines that are no drive, or a stop.
+    struct Outcome {
         std::string map;
         std::optional<std::string> problem;
         std::vector<std::string> notes;
+    };
+    const auto stops = [](std::string problem) { return Outcome{"", std::move(problem), {}}; };
+    const auto maps = [](std::string map, std::vector<std::string> notes = {}) {
+        return Outcome{std::move(map), std::nullopt, std::move(notes)};
+    };
+    const struct {
+        const char* files;
+        names::Emulator emulator;
+        Outcome outcome;
     } cases[] = {
-        {"forms.conf",
-         names::Emulator::dosbox_074,
-         "",
-         "forms.conf line 2: mount E: " + cds + "/disk.iso is not a directory",
-         {}},
-        {"forms.conf",
-         names::Emulator::dosbox_staging,
-         "E=" + cds + "/disk.iso@2 F=" + cds + "/one@3",
-         std::nullopt,
-         {"forms.conf line 4: mount G: " + cds +
-          "/files.zip is a file, which the emulator mounts as a hard-disk image: not a drive"}},
-        {"forms.conf",
-         names::Emulator::dosbox_x,
-         "",
-         std::nullopt,
-         {"forms.conf line 2: mount E: " + cds +
-              "/disk.iso is a file, which the emulator mounts as an archive: not a drive volswp reads",
-          "forms.conf line 3: imgmount F: " + cds +
-              "/one is a directory, which only mount mounts: the emulator refuses it; no drive",
-          "forms.conf line 4: mount G: " + cds +
-              "/files.zip is a file, which the emulator mounts as an archive: not a drive volswp reads"}},
-        {"wild.conf",
-         names::Emulator::dosbox_074,
-         "",
-         "wild.conf line 2: imgmount E: no such image: " + cds + "/vol*.iso",
-         {}},
-        {"wild.conf",
-         names::Emulator::dosbox_staging,
-         "E=" + cds + "/vol2.iso@2 F=" + cds + "/set0@3",
-         std::nullopt,
-         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first",
-          "wild.conf line 3: imgmount F: the emulator's disk changer of 2 images: the drive is the first"}},
-        {"wild.conf",
-         names::Emulator::dosbox_x,
-         "E=" + cds + "/vol10.iso@2 F=" + cds + "/set1.iso@3",
-         std::nullopt,
-         {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"}},
-        {"none.conf",
-         names::Emulator::dosbox_x,
-         "",
-         "none.conf line 2: imgmount E: no image matches " + cds + "/none*.iso",
-         {}},
-        {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, "D=" + cds + "@4", std::nullopt, {}},
-        {"first.conf:overwrite.conf", names::Emulator::dosbox_x, "C=" + cds + "@2 D=" + cds + "@4", std::nullopt, {}},
+        {"forms.conf", names::Emulator::dosbox_074,
+         stops("forms.conf line 2: mount E: " + cds + "/disk.iso is not a directory")},
+        {"forms.conf", names::Emulator::dosbox_staging,
+         maps("E=" + cds + "/disk.iso@2 F=" + cds + "/one@3",
+              {"forms.conf line 4: mount G: " + cds +
+               "/files.zip is a file, which the emulator mounts as a hard-disk image: not a drive"})},
+        {"forms.conf", names::Emulator::dosbox_x,
+         maps("", {"forms.conf line 2: mount E: " + cds +
+                       "/disk.iso is a file, which the emulator mounts as an archive: not a drive volswp reads",
+                   "forms.conf line 3: imgmount F: " + cds +
+                       "/one is a directory, which only mount mounts: the emulator refuses it; no drive",
+                   "forms.conf line 4: mount G: " + cds +
+                       "/files.zip is a file, which the emulator mounts as an archive: not a drive volswp reads"})},
+        {"wild.conf", names::Emulator::dosbox_074,
+         stops("wild.conf line 2: imgmount E: no such image: " + cds + "/vol*.iso")},
+        {"wild.conf", names::Emulator::dosbox_staging,
+         maps("E=" + cds + "/vol2.iso@2 F=" + cds + "/set0@3",
+              {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first",
+               "wild.conf line 3: imgmount F: the emulator's disk changer of 2 images: the drive is the first"})},
+        {"wild.conf", names::Emulator::dosbox_x,
+         maps("E=" + cds + "/vol10.iso@2 F=" + cds + "/set1.iso@3",
+              {"wild.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
+        {"none.conf", names::Emulator::dosbox_x,
+         stops("none.conf line 2: imgmount E: no image matches " + cds + "/none*.iso")},
+        {"first.conf:overwrite.conf", names::Emulator::dosbox_staging, maps("D=" + cds + "@4")},
+        {"first.conf:overwrite.conf", names::Emulator::dosbox_x, maps("C=" + cds + "@2 D=" + cds + "@4")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.files) + " " + std::string(dos::emulator_name(c.emulator)));
         const dos::ConfDrives drives =
             dos::read_dosbox_configuration(c.files, root.string(), std::string("/home/sysop"), c.emulator);
-        EXPECT_EQ(map_text(drives), c.map);
-        EXPECT_EQ(drives.problem, c.problem);
-        EXPECT_EQ(drives.notes, c.notes);
+        EXPECT_EQ(map_text(drives), c.outcome.map);
+        EXPECT_EQ(drives.problem, c.outcome.problem);
+        EXPECT_EQ(drives.notes, c.outcome.notes);
     }
 }
 

@@ -109,8 +109,9 @@ protected:
 
     std::vector<std::string> output_of(const std::string& command) {
         ::testing::internal::CaptureStderr();
-        shell::run_command(*host, command + ">x.lax");
+        const std::optional<os::DosError> failed = shell::run_command(*host, command + ">x.lax");
         ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(failed) << command;
         std::vector<std::string> lines;
         const std::string text = read("c/bbs/x.lax");
         for (std::size_t start = 0; start < text.size();) {
@@ -314,14 +315,16 @@ TEST_F(IsoDrives, VolDirAttribAndSubstSeeTheImageAsADisk) {
 }
 
 TEST_F(IsoDrives, AProgramRunAsTheInterpreterGetsNoDescriptorOfAnImage) {
-    // It lists where each of its descriptors leads.
-    file("fds.sh", "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$(dirname \"$0\")/fds.txt\"\n");
+    // It lists where each of its descriptors leads (the listing's own one is gone by the time it
+    // is read: that readlink fails, not the program).
+    file("fds.sh",
+         "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$(dirname \"$0\")/fds.txt\"\nexit 0\n");
     fs::permissions(root / "fds.sh", fs::perms::owner_all);
     dos::Host h = dos::Host::from_parts({drive_variable('C', "c"), drive_variable('E', "cd/plain.iso"),
                                          "COMSPEC=" + (root / "fds.sh").string()},
                                         (root / "c/bbs").string());
     auto in = dos::TextInput::open(h, "E:\\SHARE\\INDEX.TXT");  // the image is open now
-    shell::run_command(h, "vol E:>x.lax");
+    EXPECT_FALSE(shell::run_command(h, "vol E:>x.lax"));
     const std::string fds = read("fds.txt");
     EXPECT_NE(fds, "");
     EXPECT_EQ(fds.find(".iso"), std::string::npos) << fds;
@@ -388,8 +391,9 @@ int optical_drive_steps(const fs::path& root, const std::string& device, const c
                                             (root / "c/bbs").string());
         const auto vol = [&] {
             ::testing::internal::CaptureStderr();
-            shell::run_command(h, "vol O:>x.lax");
+            const std::optional<os::DosError> failed = shell::run_command(h, "vol O:>x.lax");
             ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(failed);
             std::ifstream in(root / "c/bbs/x.lax", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };

@@ -1,14 +1,24 @@
 #include "outputs/templates.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using outputs::ansi_line;
-using outputs::plain_line;
+// The rules with the descriptions of a board of two drives.
+std::string plain_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return outputs::plain_line(line, drives);
+}
+
+std::string ansi_line(std::string_view line, std::string_view drive_1, std::string_view drive_2) {
+    const std::array<std::string_view, 2> drives{drive_1, drive_2};
+    return outputs::ansi_line(line, drives);
+}
 
 const std::string esc = "\x1b";
 

@@ -242,7 +242,10 @@ public:
         DirectoryStream dir(open_directory(directory));
         const int dfd = ::dirfd(dir.get());
         while (const dirent* e = next_entry(dir.get())) {
-            if (is_dot_entry(e->d_name)) continue;
+            if (is_dot_entry(e->d_name)) {
+                if (needs.dot_entries) visit(drives::DriveEntry{.name = e->d_name, .directory = true});
+                continue;
+            }
             if (needs.in_full && !needs.in_full(e->d_name)) {
                 if (const auto listed = listed_entry(*e)) {
                     visit(*listed);
@@ -334,9 +337,10 @@ private:
 }  // namespace
 
 std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
-                                                    std::optional<std::string> label, std::size_t index_limit) {
+                                                    std::optional<std::string> label, std::size_t index_limit,
+                                                    names::Emulator emulator) {
     return with_name_indexes(std::make_shared<DirectoryDrive>(letter, std::move(host_directory), std::move(label)),
-                             index_limit);
+                             index_limit, emulator);
 }
 
 }  // namespace directory

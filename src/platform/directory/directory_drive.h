@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drives/drive.h"
+#include "platform/names/emulator_kind.h"
 
 namespace directory {
 
@@ -15,8 +16,10 @@ namespace directory {
 inline constexpr std::size_t name_index_limit = std::size_t{4} * 1024 * 1024;
 
 // A drive that stands for a host directory. The label is the given one (VOLSWP_LABEL_<L>).
+// Its names are also found as DOS under the board's emulator shows them.
 std::unique_ptr<drives::Drive> make_directory_drive(char letter, std::string host_directory,
                                                     std::optional<std::string> label,
-                                                    std::size_t index_limit = name_index_limit);
+                                                    std::size_t index_limit = name_index_limit,
+                                                    names::Emulator emulator = names::Emulator::dosbox_074);
 
 }  // namespace directory

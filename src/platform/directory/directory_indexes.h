@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/drives/drive.h"
+#include "platform/names/emulator_kind.h"
 #include "platform/names/name_index.h"
 
 namespace directory {
@@ -84,7 +85,9 @@ private:
 };
 
 // The host directory drive `plain` (make_directory_drive's), answering lookups in another case
-// from indexes of at most `name_limit` bytes of names each.
-std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit);
+// from indexes of at most `name_limit` bytes of names each, and finding a name as DOS under
+// `emulator` shows it.
+std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit,
+                                                 names::Emulator emulator);
 
 }  // namespace directory

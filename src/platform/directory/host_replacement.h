@@ -1,6 +1,6 @@
 #pragma once
 // The whole-file replacement of a file in a host directory: the new contents go to a hidden
-// file beside the target, which a commit renames over it. Only drives/ includes this.
+// file beside the target, which a commit renames over it. Only directory/ includes this.
 
 #include <memory>
 #include <string>

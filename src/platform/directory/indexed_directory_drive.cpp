@@ -2,6 +2,7 @@
 // the directories' names (directory_indexes.h), and whose own creates, replacements and
 // deletions keep those indexes in step. Everything else is the plain directory drive's.
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/directory/directory_indexes.h"
@@ -16,11 +17,14 @@ namespace {
 
 // The first entry, in the directory's order, that the emulator shows by that short name.
 std::optional<std::string> name_by_short_name(const drives::Drive& drive, const rules::Names& directory,
-                                              std::string_view wanted) {
+                                              std::string_view wanted, names::Emulator emulator) {
     const std::string shown = rules::upper_case(wanted);
-    names::EmulatorShortNames short_names;
+    names::EmulatorShortNames short_names(emulator);
     std::optional<std::string> found;
-    drive.for_each_entry(directory, [&](const drives::DriveEntry& entry) {
+    const drives::EntryNeeds names_only{.read_only = false,
+                                        .in_full = [](std::string_view) { return false; },
+                                        .dot_entries = true};
+    drive.for_each_entry_as_needed(directory, names_only, [&](const drives::DriveEntry& entry) {
         if (!found && short_names.next(entry.name) == shown) found = entry.name;
     });
     return found;
@@ -82,12 +86,13 @@ private:
 
 class IndexedDirectoryDrive final : public drives::ForwardingDrive {
 public:
-    IndexedDirectoryDrive(std::shared_ptr<drives::Drive> plain, std::size_t name_limit)
+    IndexedDirectoryDrive(std::shared_ptr<drives::Drive> plain, std::size_t name_limit, names::Emulator emulator)
         : drives::ForwardingDrive(plain->letter()), plain_(std::move(plain)),
-          root_(plain_->host_directory().value_or("/")), indexes_(std::make_shared<DirectoryIndexes>(name_limit)) {}
+          root_(plain_->host_directory().value_or("/")), indexes_(std::make_shared<DirectoryIndexes>(name_limit)),
+          emulator_(emulator) {}
 
     // Else the host name of the name DOS in the emulator shows for it: without the dot at its
-    // end ("trail." as TRAIL), or a short name, which has a "~".
+    // end ("trail." as TRAIL), a short name, which has a "~", or a name in code page 437.
     std::optional<std::string> name_ignoring_case(const rules::Names& directory,
                                                   std::string_view wanted) const override {
         const std::string host_directory = host_path(directory);
@@ -96,8 +101,10 @@ public:
             const std::string dotted = std::string(wanted) + ".";
             if (auto found = indexes_->name_ignoring_case(host_directory, dotted)) return found;
         }
-        if (wanted.find('~') == std::string_view::npos) return std::nullopt;
-        return name_by_short_name(*plain_, directory, wanted);
+        const bool code_page_437 = names::host_name_rules(emulator_).code_page_437 &&
+                                   std::any_of(wanted.begin(), wanted.end(), [](char c) { return (c & 0x80) != 0; });
+        if (wanted.find('~') == std::string_view::npos && !code_page_437) return std::nullopt;
+        return name_by_short_name(*plain_, directory, wanted, emulator_);
     }
 
     std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
@@ -141,12 +148,14 @@ private:
     std::shared_ptr<drives::Drive> plain_;
     std::string root_;
     std::shared_ptr<DirectoryIndexes> indexes_;
+    names::Emulator emulator_;
 };
 
 }  // namespace
 
-std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit) {
-    return std::make_unique<IndexedDirectoryDrive>(std::move(plain), name_limit);
+std::unique_ptr<drives::Drive> with_name_indexes(std::shared_ptr<drives::Drive> plain, std::size_t name_limit,
+                                                 names::Emulator emulator) {
+    return std::make_unique<IndexedDirectoryDrive>(std::move(plain), name_limit, emulator);
 }
 
 }  // namespace directory

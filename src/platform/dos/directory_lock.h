@@ -20,6 +20,6 @@ struct DirectoryLock {
 // path, a drive that is not ready, a directory on an ISO image. Nothing that another run could
 // change lies there, and whatever the run then does with that path fails as it always did.
 // Too many open files throws its DosError (67).
-std::optional<DirectoryLock> open_directory_lock(const Host&, std::string_view dos_path);
+[[nodiscard]] std::optional<DirectoryLock> open_directory_lock(const Host&, std::string_view dos_path);
 
 }  // namespace dos

@@ -26,7 +26,7 @@ enum class Wildcards { refused, allowed };
 DosPath parse_dos_path(std::string_view text, Wildcards = Wildcards::refused);
 // The same, giving nothing for a text that is no path, for callers to whom such a text is no
 // failure (a name in a message, a path that may not be there).
-std::optional<DosPath> try_parse_dos_path(std::string_view text, Wildcards = Wildcards::refused);
+[[nodiscard]] std::optional<DosPath> try_parse_dos_path(std::string_view text, Wildcards = Wildcards::refused);
 bool has_wildcards(std::string_view name);
 
 // The names from the root that `names` leads to from directory `base`: "." stays, ".." goes

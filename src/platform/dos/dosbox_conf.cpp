@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "rules/name_rules.h"
+#include "rules/text_rules.h"
 
 namespace dos {
 
@@ -19,13 +20,8 @@ int most_cd_drives(Emulator e) { return e == Emulator::dosbox_x ? 15 : 7; }
 
 bool staging(Emulator e) { return e == Emulator::dosbox_staging || e == Emulator::dosbox_staging_082; }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (blank(text.front()) || text.front() == '\r')) text.remove_prefix(1);
-    while (!text.empty() && (blank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
+// A line's ends are cut of blanks and of the CR of a DOS line end.
+constexpr std::string_view blanks_and_cr = " \t\r";
 
 void fail(ConfReading& r, const ConfPlace& place, const std::string& cause) {
     r.error = place_text(place) + ": " + cause;
@@ -63,7 +59,7 @@ Words split_words(std::string_view text) {
             finish();
         } else if (c == '"' && !in_word) {
             quoted = in_word = true;
-        } else if (blank(c) || c == '>' || c == '<' || c == '|') {
+        } else if (rules::is_blank(c) || c == '>' || c == '<' || c == '|') {
             finish();
             if (c == '|') break;
             if (c == '>' || c == '<') redirected = true;
@@ -85,10 +81,10 @@ struct CommandName {
 // "mount" or "imgmount" when the line runs one of them (MOUNT.COM, Z:\MOUNT, ...); the rest of
 // the line is left in `rest`.
 std::optional<CommandName> command_of(std::string_view& rest) {
-    while (!rest.empty() && (rest.front() == '@' || blank(rest.front()))) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == '@' || rules::is_blank(rest.front()))) rest.remove_prefix(1);
     std::size_t end = 0;
-    while (end < rest.size() && !blank(rest[end]) && rest[end] != '"' && rest[end] != '>' && rest[end] != '<' &&
-           rest[end] != '|')
+    while (end < rest.size() && !rules::is_blank(rest[end]) && rest[end] != '"' && rest[end] != '>' &&
+           rest[end] != '<' && rest[end] != '|')
         ++end;
     std::string name = rules::lower_case(rest.substr(0, end));
     const bool at_z_root = name.starts_with("z:\\") || name.starts_with("z:/");
@@ -337,7 +333,7 @@ void read_disk_image(ConfReading& r, const Arguments& a, const ConfPlace& place,
             const std::string add = e == Emulator::dosbox_074 || e == Emulator::dosbox_staging_082
                                         ? "add -t iso"
                                         : "add -t iso, or name it .iso";
-            c.if_cd_image =
+            c.note_if_cd_image =
                 name + (a.type ? "a CD image, which the emulator does not mount as " +
                                      std::string(type == "hdd" ? "a hard disk" : "a floppy") + ": no drive; use -t iso"
                                : "taken by the emulator as a hard-disk image: no drive; " + add);
@@ -458,17 +454,17 @@ void read_conf_line(ConfReading& r, std::string_view raw) {
     ++r.line;
     const ConfPlace place{r.context.file, r.line};
     if (raw.find('\0') != std::string_view::npos) return fail(r, place, "a NUL byte in the line");
-    std::string_view line = trim(raw);
+    std::string_view line = rules::trimmed(raw, blanks_and_cr);
     // DOSBox-X runs a comment line that starts so, which the other emulators pass over.
     constexpr std::string_view dosbox_x_command = "#dosbox-x:";
     if (r.context.emulator == Emulator::dosbox_x && r.in_autoexec && line.size() >= dosbox_x_command.size() &&
         rules::lower_case(line.substr(0, dosbox_x_command.size())) == dosbox_x_command)
-        line = trim(line.substr(dosbox_x_command.size()));
+        line = rules::trimmed(line.substr(dosbox_x_command.size()), blanks_and_cr);
     if (line.empty() || line.front() == '#' || line.front() == '%') return;
     if (line.front() == '[') {
         const std::size_t end = line.find(']');
         if (end != std::string_view::npos)
-            r.in_autoexec = rules::lower_case(trim(line.substr(1, end - 1))) == "autoexec";
+            r.in_autoexec = rules::lower_case(rules::trimmed(line.substr(1, end - 1), blanks_and_cr)) == "autoexec";
         return;
     }
     if (r.in_autoexec && !r.context.autoexec_passed_over) read_autoexec_line(r, line, place);
@@ -479,13 +475,6 @@ void refuse_long_conf_line(ConfReading& r) {
     ++r.line;
     fail(r, {r.context.file, r.line},
          "the line is longer than " + std::to_string(longest_conf_line) + " bytes, too long for a configuration");
-}
-
-ConfReading read_conf_lines(ConfContext context, const std::vector<std::string>& lines) {
-    ConfReading r;
-    r.context = std::move(context);
-    for (const std::string& line : lines) read_conf_line(r, line);
-    return r;
 }
 
 ConfMapper::ConfMapper(Emulator e) : most_cd_drives_(most_cd_drives(e)) {
@@ -570,12 +559,6 @@ ConfDrives ConfMapper::finish() && {
     if (notes_left_out_ > 0)
         out_.notes.push_back("and " + std::to_string(notes_left_out_) + " more lines like these, not listed");
     return std::move(out_);
-}
-
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>& commands, Emulator e) {
-    ConfMapper mapper(e);
-    for (const ConfCommand& c : commands) mapper.apply(c);
-    return std::move(mapper).finish();
 }
 
 }  // namespace dos

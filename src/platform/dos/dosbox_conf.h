@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/drive_letters.h"
 #include "platform/names/emulator_kind.h"
 
 namespace dos {
@@ -76,7 +77,7 @@ struct ConfCommand {
     enum class Wildcards { as_written, natural_order, files_in_plain_order };
     Wildcards wildcards = Wildcards::as_written;
     // A hard-disk or floppy image: the note when it is a CD image, which the emulator refuses.
-    std::string if_cd_image = {};
+    std::string note_if_cd_image = {};
 };
 
 // The reading of one file, a line at a time. A line gives at most one command; the reader of
@@ -97,8 +98,6 @@ inline constexpr std::size_t longest_conf_line = std::size_t{64} * 1024;
 void read_conf_line(ConfReading&, std::string_view line);
 // The next line is longer than longest_conf_line: the reading ends with that error.
 void refuse_long_conf_line(ConfReading&);
-// A whole file's lines, for tests.
-ConfReading read_conf_lines(ConfContext, const std::vector<std::string>& lines);
 
 // The drives at the end of the autoexec lines.
 struct ConfDrive {
@@ -107,10 +106,10 @@ struct ConfDrive {
     ConfPlace place;
 };
 struct ConfDrives {
-    std::array<std::optional<ConfDrive>, 26> drives;  // A: to Z:
-    std::array<bool, 26> named{};                     // some line mounts or unmounts the letter
-    std::vector<std::string> notes;                   // lines that are no drive, and why
-    std::optional<std::string> problem;               // a stop: the configuration is not used
+    std::array<std::optional<ConfDrive>, drive_letters> drives;  // A: to Z:
+    std::array<bool, drive_letters> named{};                     // some line mounts or unmounts the letter
+    std::vector<std::string> notes;                              // lines that are no drive, and why
+    std::optional<std::string> problem;                          // a stop: the configuration is not used
     // Whose rules read the lines and why, for --drives: "dosbox-0.74 (the default: ...)".
     std::string rules;
     // The emulator whose rules were followed, whose forms of names the drives also find.
@@ -145,12 +144,10 @@ private:
     };
     void note(std::string);
     int most_cd_drives_;
-    std::array<Mounted, 26> mounted_;
+    std::array<Mounted, drive_letters> mounted_;
     char first_cd_ = 0, last_cd_ = 0;  // 0 while there is none
     std::size_t notes_left_out_ = 0;
     ConfDrives out_;
 };
-
-ConfDrives apply_conf_commands(const std::vector<ConfCommand>&, names::Emulator = names::Emulator::dosbox_074);
 
 }  // namespace dos

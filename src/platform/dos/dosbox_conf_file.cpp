@@ -12,20 +12,16 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/host_path_kind.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
+#include "rules/text_rules.h"
 
 namespace dos {
 
 namespace {
 
 constexpr std::size_t block_size = std::size_t{64} * 1024;
-
-std::string parent_directory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // The emulator refuses to mount a directory that is not there; volswp refuses the whole map
 // rather than leave a letter of the board without its drive.
@@ -46,8 +42,10 @@ void check_image(ConfReading& r, ConfCommand& c);
 void check_directory(ConfReading& r, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
     struct stat st {};
-    if (!looked_at(r, at, c.host_path, "directory", false, st) || S_ISDIR(st.st_mode)) return;
-    if (!S_ISREG(st.st_mode) || c.image_if_file.empty()) {
+    if (!looked_at(r, at, c.host_path, "directory", false, st)) return;
+    const drives::DriveKind kind = kind_of_present(c.host_path, st);
+    if (kind == drives::DriveKind::directory) return;
+    if (!drives::is_host_file(kind) || c.image_if_file.empty()) {
         r.error = at + c.host_path + " is not a directory";
         return;
     }
@@ -67,12 +65,11 @@ void check_directory(ConfReading& r, ConfCommand& c) {
 // Whether a comes before b when runs of digits count as numbers.
 bool natural_less(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
+        if (rules::is_digit(a[i]) && rules::is_digit(b[j])) {
             std::size_t ei = i, ej = j;
-            while (ei < a.size() && digit(a[ei])) ++ei;
-            while (ej < b.size() && digit(b[ej])) ++ej;
+            while (ei < a.size() && rules::is_digit(a[ei])) ++ei;
+            while (ej < b.size() && rules::is_digit(b[ej])) ++ej;
             std::string_view na(a.data() + i, ei - i), nb(b.data() + j, ej - j);
             while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
             while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
@@ -127,8 +124,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
                  std::to_string(images.size()) + " images: the drive is the first";
     c.host_path = images.front();
     struct stat st {};
-    if (looked_at(r, at, c.host_path, "image", true, st) && ::stat(c.host_path.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
+    if (looked_at(r, at, c.host_path, "image", true, st) &&
+        host_path_kind(c.host_path) == drives::DriveKind::directory) {
         // dosbox-staging mounts a directory given as a CD image as a CD drive.
         if (c.directory_as_cd) {
             c.action = ConfCommand::Action::mount_directory;
@@ -160,7 +157,7 @@ bool looks_like_cd_image(const std::string& path) {
 void check_disk_image(ConfCommand& c) {
     if (!looks_like_cd_image(c.host_path)) return;
     c.action = ConfCommand::Action::refused;
-    c.note = c.if_cd_image;
+    c.note = c.note_if_cd_image;
 }
 
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
@@ -170,7 +167,7 @@ void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
         if (r.error) break;
         if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
         else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
-        else if (!c.if_cd_image.empty()) check_disk_image(c);
+        else if (!c.note_if_cd_image.empty()) check_disk_image(c);
         if (!r.error) map.apply(c);
     }
     r.commands.clear();
@@ -224,7 +221,7 @@ std::optional<std::string> for_each_line(const std::string& file, const std::str
 
 std::string parent_of_named(const std::string& named, const std::string& working_directory) {
     const bool relative = named.front() != '/' && !working_directory.empty();
-    return parent_directory((relative ? working_directory + "/" : std::string()) + named);
+    return rules::host_parent_directory((relative ? working_directory + "/" : std::string()) + named);
 }
 
 std::string host_path_of_file(const std::string& named, const std::string& working_directory) {
@@ -435,7 +432,8 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     const std::string last_directory = list.empty() ? std::string() : parent_of_named(list.back(), working_directory);
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
-        const ConfContext file{list[f], parent_directory(host_path), home, names::Emulator::dosbox_074, last_directory};
+        const ConfContext file{list[f], rules::host_parent_directory(host_path), home, names::Emulator::dosbox_074,
+                               last_directory};
         refused.problem = read_file(readers, scan, file, f, host_path, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
         if (refused.problem) return refused;

@@ -1,12 +1,11 @@
 #include "platform/dos/drive_map.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos/drive_letters.h"
+#include "platform/dos/host_path_kind.h"
 #include "platform/dos/inside/host_impl.h"
-#include "platform/iso/cue_sheet.h"
 #include "platform/os/error_numbers.h"
 #include "rules/name_rules.h"
 
@@ -14,64 +13,44 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view drive_prefix = "VOLSWP_DRIVE_";
-constexpr std::string_view label_prefix = "VOLSWP_LABEL_";
-
-std::string kind_of(const std::string& host_path) {
-    struct stat st {};
-    if (::stat(host_path.c_str(), &st) != 0) {
-        struct stat link {};
-        return ::lstat(host_path.c_str(), &link) == 0 ? "link to nothing" : "nothing";
-    }
-    if (S_ISDIR(st.st_mode)) return "directory";
-    if (S_ISREG(st.st_mode)) return iso::cue_sheet_of(host_path) ? "CUE/BIN image" : "ISO image";
-    if (S_ISBLK(st.st_mode)) return "optical device";
-    return "not a drive";
-}
-
-// Why a drive of this kind is not ready; the drive itself only says that it is not.
-std::string not_ready_reason(const std::string& kind) {
-    if (kind == "directory") return "not ready: directory cannot be read";
-    if (kind == "ISO image") return "not ready: damaged or unreadable image";
-    if (kind == "CUE/BIN image") return "not ready: BIN file missing, or sheet or BIN damaged or unreadable";
-    if (kind == "optical device") return "not ready: no medium, tray open or not mounted";
-    if (kind == "not a drive") return "not ready: neither a directory, an image nor an optical device";
-    return "not ready: missing";
-}
-
 DriveStatus status_of(const Host& host, const drives::Drive& drive) {
     DriveStatus s;
     s.letter = drive.letter();
-    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(s.letter - 'A')];
+    const DriveOrigin& origin = host.impl().origin(s.letter);
     s.host_path = origin.host_path;
     s.source = origin.source;
-    s.kind = kind_of(s.host_path);
+    const drives::DriveKind kind = host_path_kind(s.host_path);
+    s.kind = drives::display_name(kind);
     try {
         drive.check_ready();
         s.state = "ready";
         s.label = drive.label();
         s.serial = drive.serial_number();
     } catch (const os::DosError& e) {
-        s.state = e.reason.empty() ? not_ready_reason(s.kind) : "not ready: " + e.reason;
+        // The drive itself only says that it is not ready; its kind says why, unless it gave a reason.
+        s.state = e.reason.empty() ? std::string(drives::not_ready_reason(kind)) : "not ready: " + e.reason;
     }
     return s;
 }
 
 // What is wrong with a variable whose name comes close to a drive or label variable's.
-std::optional<std::string> name_fault(std::string_view name) {
-    const std::string shouted = rules::upper_case(name);
-    for (std::string_view prefix : {drive_prefix, label_prefix}) {
+[[nodiscard]] std::optional<std::string> name_fault(std::string_view name) {
+    const std::string upper_name = rules::upper_case(name);
+    for (std::string_view prefix : {drive_variable_prefix, label_variable_prefix}) {
         if (name.size() == prefix.size() + 1 && name.starts_with(prefix)) {
             const char letter = name.back();
             if (letter >= 'A' && letter <= 'Z') return std::nullopt;
             if (letter >= 'a' && letter <= 'z') return "the drive letter must be upper case";
             return "the drive letter must be one of A to Z";
         }
-        if (shouted.starts_with(prefix)) return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
+        if (upper_name.starts_with(prefix))
+            return "a drive variable is " + std::string(prefix) + "<L>, L one of A to Z";
     }
-    const bool close = shouted.starts_with("VOL") &&
-                       (shouted.find("DRIV") != std::string::npos || shouted.find("LABEL") != std::string::npos);
-    if (close) return "misspelt: the names are VOLSWP_DRIVE_<L> and VOLSWP_LABEL_<L>";
+    const bool close = upper_name.starts_with("VOL") &&
+                       (upper_name.find("DRIV") != std::string::npos || upper_name.find("LABEL") != std::string::npos);
+    if (close)
+        return "misspelt: the names are " + std::string(drive_variable_prefix) + "<L> and " +
+               std::string(label_variable_prefix) + "<L>";
     return std::nullopt;
 }
 
@@ -94,9 +73,9 @@ std::optional<std::string> mount_conflict(const Host& host) {
     const Host::Impl& impl = host.impl();
     for (std::size_t slot = 0; slot < impl.configuration_mounts.size(); ++slot) {
         const std::optional<DriveOrigin>& mount = impl.configuration_mounts[slot];
-        if (!mount || !impl.drives[slot]) continue;
-        const DriveOrigin& used = impl.origins[slot];
-        if (!used.source.starts_with(drive_prefix)) continue;  // the mount itself gives the drive
+        if (!mount || !impl.letters[slot].drive) continue;
+        const DriveOrigin& used = impl.letters[slot].origin;
+        if (!used.source.starts_with(drive_variable_prefix)) continue;  // the mount itself gives the drive
         if (resolved_host_path(used.host_path, impl.working_directory) ==
             resolved_host_path(mount->host_path, impl.working_directory))
             continue;
@@ -109,8 +88,8 @@ std::optional<std::string> mount_conflict(const Host& host) {
 
 std::vector<DriveStatus> drive_map(const Host& host) {
     std::vector<DriveStatus> map;
-    for (const auto& drive : host.impl().drives)
-        if (drive) map.push_back(status_of(host, *drive));
+    for (const LetterDrive& letter : host.impl().letters)
+        if (letter.drive) map.push_back(status_of(host, *letter.drive));
     return map;
 }
 
@@ -120,14 +99,14 @@ bool has_drive(const Host& host, char letter) {
 
 std::optional<std::string> drive_origin(const Host& host, char letter) {
     if (!has_drive(host, letter)) return std::nullopt;
-    const DriveOrigin& origin = host.impl().origins[static_cast<std::size_t>(letter - 'A')];
+    const DriveOrigin& origin = host.impl().origin(letter);
     if (origin.source.empty()) return std::nullopt;  // a test's drive, which nothing named
     return origin.host_path + ", from " + origin.source;
 }
 
 bool host_root_by_default(const Host& host, char letter) {
     if (!has_drive(host, letter)) return false;
-    return host.impl().origins[static_cast<std::size_t>(letter - 'A')].source == default_drive_source;
+    return host.impl().origin(letter).source == default_drive_source;
 }
 
 std::string current_directory(const Host& host) {
@@ -140,6 +119,13 @@ std::optional<std::string> configuration_problem(const Host& host) { return host
 std::vector<std::string> configuration_notes(const Host& host) { return host.impl().configuration_notes; }
 
 std::string configuration_rules(const Host& host) { return host.impl().configuration_rules; }
+
+std::optional<std::string> emulator_long_names(const Host& host) {
+    const Host::Impl& impl = host.impl();
+    if (impl.configuration_rules.empty() || impl.emulator != names::Emulator::dosbox_x) return std::nullopt;
+    return impl.emulator_long_names ? "DOSBox-X long names: on (lfn = true, or ver 7 or more)"
+                                    : "DOSBox-X long names: off (no lfn = true, no ver 7 or more)";
+}
 
 std::vector<std::string> drive_variable_warnings(const Host& host) {
     std::vector<std::string> warnings;

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dosbox_conf.h"
 #include "platform/dos/dosbox_conf_file.h"
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/inside/host_impl.h"
 #include "platform/dos/inside/host_path_drive.h"
 #include "platform/os/error_numbers.h"
@@ -19,8 +20,6 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view drive_variable = "VOLSWP_DRIVE_";
-constexpr std::string_view label_variable = "VOLSWP_LABEL_";
 constexpr std::string_view conf_variable = "VOLSWP_DOSBOX_CONF";
 constexpr std::string_view emulator_variable = "VOLSWP_EMULATOR";
 constexpr const char* default_c_drive = "/";
@@ -42,8 +41,8 @@ struct DriveChoice {
 // variable only over the label. C: is the host root when nothing else names it.
 std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environment, const ConfDrives& conf,
                                         char letter) {
-    const std::string drive_name = std::string(drive_variable) + letter;
-    std::optional<std::string> label = lookup(environment, std::string(label_variable) + letter);
+    const std::string drive_name = drive_variable(letter);
+    std::optional<std::string> label = lookup(environment, label_variable(letter));
     if (label && label->empty()) label.reset();
     if (auto path = lookup(environment, drive_name)) return DriveChoice{std::move(*path), std::move(label), drive_name};
     const auto slot = static_cast<std::size_t>(letter - 'A');
@@ -73,7 +72,8 @@ std::optional<rules::Names> canonical_host_names(const std::string& host_path) {
 
 std::vector<DriveRoot> drive_roots(const Host::Impl& impl) {
     std::vector<DriveRoot> roots;
-    for (const auto& drive : impl.drives) {
+    for (const LetterDrive& letter : impl.letters) {
+        const drives::Drive* drive = letter.drive.get();
         if (!drive) continue;
         const auto directory = drive->host_directory();
         if (!directory) continue;
@@ -134,7 +134,7 @@ std::optional<MatchedName> match_name(const drives::Drive& drive, const rules::N
 drives::Drive* Host::Impl::drive(char letter) const {
     const char l = rules::upper(letter);
     if (l < 'A' || l > 'Z') return nullptr;
-    return drives[static_cast<std::size_t>(l - 'A')].get();
+    return letters[static_cast<std::size_t>(l - 'A')].drive.get();
 }
 
 rules::Names Host::Impl::current_directory_of(char letter) const {
@@ -228,13 +228,16 @@ Host Host::from_parts(std::vector<std::string> environment, std::string working_
             impl->configuration_mounts[slot] = DriveOrigin{line->host_path, place_text(line->place)};
         std::optional<DriveChoice> choice = choose_drive(environment, conf, static_cast<char>('A' + i));
         if (!choice) continue;
-        impl->drives[slot] = make_host_path_drive(static_cast<char>('A' + i), choice->host_path,
-                                                  std::move(choice->label), conf.emulator, conf.long_names);
-        impl->origins[slot] = {std::move(choice->host_path), std::move(choice->source)};
+        LetterDrive& letter = impl->letters[slot];
+        letter.drive = make_host_path_drive(static_cast<char>('A' + i), choice->host_path, std::move(choice->label),
+                                            conf.emulator, conf.long_names);
+        letter.origin = {std::move(choice->host_path), std::move(choice->source)};
     }
     impl->configuration_problem = std::move(conf.problem);
     impl->configuration_notes = std::move(conf.notes);
     impl->configuration_rules = std::move(conf.rules);
+    impl->emulator = conf.emulator;
+    impl->emulator_long_names = conf.long_names;
     impl->environment = std::move(environment);
     impl->working_directory = std::move(working_directory);
     impl->command_tail = std::move(command_tail);
@@ -247,7 +250,7 @@ Host Host::from_drives(std::vector<std::unique_ptr<drives::Drive>> drives, std::
     for (auto& drive : drives) {
         const char letter = drive->letter();
         if (letter < 'A' || letter > 'Z') throw std::invalid_argument("a drive letter is A to Z");
-        impl->drives[static_cast<std::size_t>(letter - 'A')] = std::move(drive);
+        impl->letters[static_cast<std::size_t>(letter - 'A')].drive = std::move(drive);
     }
     impl->environment = std::move(environment);
     return Host(std::move(impl));

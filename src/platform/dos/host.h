@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace drives {
-class Drive;  // one DOS drive: a host directory, an ISO image or an optical device (drives/drive.h)
+class Drive;  // one DOS drive, of a kind of drives/drive_kind.h (drives/drive.h)
 }  // namespace drives
 
 namespace dos {

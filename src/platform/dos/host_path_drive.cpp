@@ -1,14 +1,16 @@
-// The drive of a drive variable. What its host path names is looked at each time the drive is
-// used: a directory, an ISO image file, a CUE/BIN image or an optical device, following links,
-// so that the sysop can point a link at another image while the program waits for a key.
+// The drive of a drive variable. What its host path names (dos::host_path_kind) is looked at
+// each time the drive is used, following links, so that the sysop can point a link at another
+// image while the program waits for a key.
 
 #include <sys/stat.h>
 
 #include <utility>
 
 #include "platform/directory/directory_drive.h"
+#include "platform/dos/host_path_kind.h"
 #include "platform/dos/inside/host_path_drive.h"
 #include "platform/drives/forwarding_drive.h"
+#include "platform/drives/read_only_drive.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/iso/image_drives.h"
 #include "platform/optical/optical_drive.h"
@@ -19,9 +21,9 @@ namespace dos {
 namespace {
 
 // Nothing at the path (or nothing a drive can be): no disk in the drive.
-class NoMediumDrive final : public drives::Drive {
+class NoMediumDrive final : public drives::ReadOnlyDrive {
 public:
-    explicit NoMediumDrive(char letter) : drives::Drive(letter) {}
+    explicit NoMediumDrive(char letter) : drives::ReadOnlyDrive(letter) {}
 
     void check_ready() const override { not_ready(); }
     std::optional<std::string> label() const override { return std::nullopt; }
@@ -35,13 +37,9 @@ public:
     std::optional<drives::DirectoryIdentity> directory_identity(const rules::Names&) const override {
         return std::nullopt;
     }
-    std::unique_ptr<drives::DriveFile> open(const rules::Names&, drives::OpenFor) override { not_ready(); }
-    void remove(const rules::Names&) override { not_ready(); }
-    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names&, drives::Readers) override {
-        not_ready();
-    }
 
 private:
+    std::unique_ptr<drives::DriveFile> open_for_reading(const rules::Names&) override { not_ready(); }
     [[noreturn]] static void not_ready() { throw os::DosError{os::error::device_error}; }
 };
 
@@ -68,7 +66,7 @@ struct FileState {
 // What the host path names at one look. An image is known by its file, a CUE/BIN image by its
 // sheet and the BIN it names; a directory is followed by its path alone.
 struct PathTarget {
-    enum class Kind { nothing, directory, image, cue_bin, device } kind = Kind::nothing;
+    drives::DriveKind kind = drives::DriveKind::nothing;
     FileState file;     // the image, or the CUE sheet
     FileState bin;      // of a CUE sheet; all 0 while it is missing
     std::string sheet;  // the CUE sheet's path
@@ -77,18 +75,19 @@ struct PathTarget {
 };
 
 PathTarget target_of(const std::string& path) {
-    struct stat st {};
+    HostPathLook look = look_at_host_path(path);
     PathTarget now;
-    if (::stat(path.c_str(), &st) != 0) return now;
-    if (S_ISDIR(st.st_mode)) {
-        now.kind = PathTarget::Kind::directory;
-    } else if (S_ISREG(st.st_mode)) {
-        now.kind = PathTarget::Kind::image;
+    now.kind = look.kind;
+    struct stat& st = look.target;
+    switch (look.kind) {
+    case drives::DriveKind::iso_image:
+    case drives::DriveKind::cue_bin_image:
+        now.kind = drives::DriveKind::iso_image;
         now.file = FileState::of(st);
-        if (auto sheet = iso::cue_sheet_of(path); sheet && ::stat(sheet->c_str(), &st) == 0) {
-            now.kind = PathTarget::Kind::cue_bin;
+        if (look.sheet && ::stat(look.sheet->c_str(), &st) == 0) {
+            now.kind = drives::DriveKind::cue_bin_image;
             now.file = FileState::of(st);
-            now.sheet = std::move(*sheet);
+            now.sheet = std::move(*look.sheet);
             try {
                 if (const auto image = iso::cue_image(now.sheet); image && ::stat(image->bin.c_str(), &st) == 0)
                     now.bin = FileState::of(st);
@@ -97,9 +96,13 @@ PathTarget target_of(const std::string& path) {
                 // is looked for again once the sheet can be read.
             }
         }
-    } else if (S_ISBLK(st.st_mode)) {
-        now.kind = PathTarget::Kind::device;
-        now.device = st.st_rdev;
+        break;
+    case drives::DriveKind::optical_device: now.device = st.st_rdev; break;
+    // Nothing a drive can be: no disk in the drive.
+    case drives::DriveKind::not_a_drive:
+    case drives::DriveKind::link_to_nothing: now.kind = drives::DriveKind::nothing; break;
+    case drives::DriveKind::directory:
+    case drives::DriveKind::nothing: break;
     }
     return now;
 }
@@ -118,15 +121,21 @@ protected:
         const PathTarget now = target_of(path_);
         if (medium_ && now == target_) return medium_;
         switch (now.kind) {
-        case PathTarget::Kind::directory: medium_ = directory::make_directory_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::image:
+        case drives::DriveKind::directory:
+            medium_ = directory::make_directory_drive(letter(), path_, label_, directory::name_index_limit, emulator_);
+            break;
+        case drives::DriveKind::iso_image:
             medium_ = iso::make_iso_image_drive(letter(), path_, label_, emulator_, long_names_);
             break;
-        case PathTarget::Kind::cue_bin:
+        case drives::DriveKind::cue_bin_image:
             medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
             break;
-        case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
-        case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
+        case drives::DriveKind::optical_device:
+            medium_ = optical::make_optical_drive(letter(), path_, label_, emulator_);
+            break;
+        case drives::DriveKind::not_a_drive:
+        case drives::DriveKind::link_to_nothing:
+        case drives::DriveKind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
         target_ = now;
         return medium_;

@@ -19,7 +19,7 @@ enum class WriteBy {
 // file system or a drive that takes no writes, 75 without permission), its context `action`,
 // the path as a failure names it and `tail` ("creating C:\RA\FDB1.HDR (/srv/bbs/RA/FDB1.HDR)").
 // Failures of the look itself (a directory on the way missing) throw theirs.
-std::optional<os::DosError> write_refusal(const Host&, std::string_view path, WriteBy, std::string_view action,
-                                          std::string_view tail = {});
+[[nodiscard]] std::optional<os::DosError> write_refusal(const Host&, std::string_view path, WriteBy,
+                                                        std::string_view action, std::string_view tail = {});
 
 }  // namespace dos

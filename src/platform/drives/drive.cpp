@@ -171,10 +171,4 @@ bool Drive::walks_pass_over(const rules::Names&) const { return false; }
 
 std::shared_ptr<Drive> Drive::for_one_operation() { return std::shared_ptr<Drive>(std::shared_ptr<Drive>(), this); }
 
-void Drive::replace(const rules::Names& path, std::string_view bytes) {
-    const auto replacement = begin_replace(path, Readers::as_before);
-    replacement->write(bytes);
-    replacement->commit();
-}
-
 }  // namespace drives

@@ -1,8 +1,8 @@
 #pragma once
-// One DOS drive. Everything that depends on what stands behind a drive letter (a host
-// directory, an ISO image or an optical device: platform/directory, platform/iso and
-// platform/optical each make their kind) is behind this interface: readiness, the names in a
-// directory, opening files, the label and the serial number.
+// One DOS drive. Everything that depends on what stands behind a drive letter (one of the
+// kinds of drive_kind.h, which platform/directory, platform/iso and platform/optical make) is
+// behind this interface: readiness, the names in a directory, opening files, the label and the
+// serial number.
 // Paths here are already resolved: the actual names from the drive's root.
 
 #include <compare>
@@ -41,6 +41,9 @@ struct EntryNeeds {
     // `directory` only for a directory that is no link, as far as the directory's listing
     // tells them (where it does not, they are looked up in full). Empty: every name.
     std::function<bool(std::string_view name)> in_full;
+    // Also "." and ".." (as directories, nothing looked up), in their place in the host's order,
+    // on a host directory that lists them: an emulator's names may depend on where they come.
+    bool dot_entries = false;
 };
 
 // Tells directories apart, whatever drive or path reaches them: two drive letters over one
@@ -177,9 +180,6 @@ public:
     // replacement of the same file takes over. A drive that keeps no permissions (an image,
     // which refuses any write) takes no notice of `readers`.
     virtual std::unique_ptr<DriveReplacement> begin_replace(const rules::Names& path, Readers readers) = 0;
-    // The file gets exactly these bytes (readable as before), or keeps its old contents when
-    // that fails.
-    void replace(const rules::Names& path, std::string_view bytes);
 
 protected:
     explicit Drive(char letter) : letter_(letter) {}

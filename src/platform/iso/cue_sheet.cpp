@@ -14,6 +14,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_files.h"
 #include "rules/name_rules.h"
+#include "rules/text_rules.h"
 
 namespace iso {
 
@@ -30,18 +31,12 @@ struct Line {
     std::string_view rest;
 };
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 Line split(std::string_view line) {
-    line = trimmed(line);
+    line = rules::trimmed(line);
     const std::size_t blank = line.find_first_of(" \t");
     const std::string_view keyword = line.substr(0, blank);
     return {rules::upper_case(keyword),
-            trimmed(blank == std::string_view::npos ? std::string_view() : line.substr(blank))};
+            rules::trimmed(blank == std::string_view::npos ? std::string_view() : line.substr(blank))};
 }
 
 // "12:34:56": minutes, seconds and frames in sectors.
@@ -72,11 +67,11 @@ std::optional<std::pair<std::string, bool>> file_of(std::string_view rest) {
         const std::size_t close = rest.find('"', 1);
         if (close == std::string_view::npos) return std::nullopt;
         name = rest.substr(1, close - 1);
-        type = trimmed(rest.substr(close + 1));
+        type = rules::trimmed(rest.substr(close + 1));
     } else {
         const std::size_t blank = rest.find_first_of(" \t");
         name = rest.substr(0, blank);
-        type = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(blank));
+        type = blank == std::string_view::npos ? std::string_view() : rules::trimmed(rest.substr(blank));
     }
     // A NUL ends a host path early: the sheet would name another file than it spells.
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
@@ -107,11 +102,6 @@ std::optional<std::string> real_path(const std::string& path) {
     std::string out = real;
     std::free(real);
     return out;
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 // Only a regular file is read: a FIFO or a device put where the sheet was is never opened.
@@ -157,7 +147,8 @@ std::optional<CueTrack> first_track(std::string_view sheet) {
         } else if (line.keyword == "TRACK") {
             const std::size_t blank = line.rest.find_first_of(" \t");
             if (!file || blank == std::string_view::npos) return std::nullopt;
-            first = CueTrack{file->first, mode_of(trimmed(line.rest.substr(blank)), file->second), 0, std::nullopt};
+            first =
+                CueTrack{file->first, mode_of(rules::trimmed(line.rest.substr(blank)), file->second), 0, std::nullopt};
         } else if (line.keyword == "INDEX" && first) {
             const Line index = split(line.rest);
             const auto at = sectors_of(index.rest);
@@ -177,7 +168,7 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path) {
     if (!real) return std::nullopt;
     if (ends_with_ignoring_case(*real, ".cue")) return real;
     if (!ends_with_ignoring_case(*real, ".bin")) return std::nullopt;
-    const std::string directory = directory_of(*real);
+    const std::string directory = rules::host_parent_directory(*real);
     const std::size_t name_start = real->rfind('/') + 1;
     const std::string stem_name = real->substr(name_start, real->size() - 4 - name_start);
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(directory.c_str()), &::closedir);
@@ -204,7 +195,7 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
     const auto track = first_track(*sheet);
     if (!track || track->mode == CueTrack::Mode::other) return std::nullopt;
     CueImage image;
-    const std::string directory = directory_of(cue_path);
+    const std::string directory = rules::host_parent_directory(cue_path);
     image.bin = track->file.starts_with('/') ? track->file : directory + "/" + track->file;
     // A sheet written elsewhere may name its BIN by a path of that machine.
     const std::size_t last_part = track->file.find_last_of("/\\");

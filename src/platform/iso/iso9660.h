@@ -39,7 +39,7 @@ struct Volume {
 };
 
 // Nothing when block 16 is no primary volume descriptor or its root cannot be read.
-std::optional<Volume> read_volume(const ReadBlocks&);
+[[nodiscard]] std::optional<Volume> read_volume(const ReadBlocks&);
 
 // The volume identifier as libcdio has always given it for an image: the first Joliet
 // descriptor's (`joliet` empty when there is none), unless that is blank, cannot be decoded or
@@ -63,8 +63,8 @@ struct Record {
 // left out, as is a record whose name cannot be a name (empty, a NUL in it, undecodable
 // Joliet) and an associated file. A record that does not fit its block ends that block's
 // records. False when the directory cannot be read (or is implausibly large).
-bool for_each_record(const ReadBlocks&, const Volume&, Extent directory, Tree,
-                     const std::function<void(const Record&)>& visit);
+[[nodiscard]] bool for_each_record(const ReadBlocks&, const Volume&, Extent directory, Tree,
+                                   const std::function<void(const Record&)>& visit);
 
 // The pieces of a record, for the tests: one record's bytes (its length byte first), decoded.
 // Nothing for "." and ".." and the records for_each_record leaves out.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/drives/read_only_drive.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/iso/image_drives.h"
 #include "platform/iso/iso9660_tree.h"
@@ -56,7 +57,7 @@ OpenedDisk open_disk(const std::string& path, const os::SectorLayout& layout, st
             std::nullopt};
 }
 
-class ImageFile final : public drives::DriveFile {
+class ImageFile final : public drives::ReadOnlyFile {
 public:
     ImageFile(std::shared_ptr<const DiskTree> disk, const Extent& data) : disk_(std::move(disk)), data_(data) {}
 
@@ -79,20 +80,17 @@ public:
         return done;
     }
 
-    void write(std::uint64_t, std::span<const std::uint8_t>) override {
-        throw os::DosError{os::error::permission_denied};
-    }
-
 private:
     std::shared_ptr<const DiskTree> disk_;
     Extent data_;
 };
 
-class ImageDrive final : public drives::Drive {
+class ImageDrive final : public drives::ReadOnlyDrive {
 public:
     ImageDrive(char letter, const std::string& path, OpenedDisk disk, std::optional<std::string> label)
-        : drives::Drive(letter), disk_(std::move(disk.tree)), not_ready_reason_(std::move(disk.not_ready_reason)),
-          trouble_(std::move(disk.trouble)), given_label_(std::move(label)) {
+        : drives::ReadOnlyDrive(letter), disk_(std::move(disk.tree)),
+          not_ready_reason_(std::move(disk.not_ready_reason)), trouble_(std::move(disk.trouble)),
+          given_label_(std::move(label)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             const std::uint64_t numbers[] = {static_cast<std::uint64_t>(st.st_dev),
@@ -157,9 +155,8 @@ public:
         return drives::DirectoryIdentity{identity_, block};
     }
 
-    std::unique_ptr<drives::DriveFile> open(const rules::Names& path, drives::OpenFor purpose) override {
-        check_ready();
-        if (purpose != drives::OpenFor::reading) throw os::DosError{os::error::permission_denied};
+private:
+    std::unique_ptr<drives::DriveFile> open_for_reading(const rules::Names& path) override {
         const auto found = locate(path);
         if (!found) {
             const rules::Names parent(path.begin(), path.end() - (path.empty() ? 0 : 1));
@@ -170,17 +167,6 @@ public:
         return std::make_unique<ImageFile>(disk_, found->entry->record.data);
     }
 
-    void remove(const rules::Names&) override {
-        check_ready();
-        throw os::DosError{os::error::permission_denied};
-    }
-
-    std::unique_ptr<drives::DriveReplacement> begin_replace(const rules::Names&, drives::Readers) override {
-        check_ready();
-        throw os::DosError{os::error::permission_denied};
-    }
-
-private:
     // Follows the names from the root. Nothing when a name is missing or one on the way is a
     // file.
     std::optional<Located> locate(const rules::Names& path) const {

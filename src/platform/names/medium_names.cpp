@@ -3,11 +3,11 @@
 #include <charconv>
 #include <vector>
 
+#include "rules/text_rules.h"
+
 namespace names {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // mountinfo writes a blank, tab, line feed and backslash in a path as \040, \011, \012, \134.
 std::string unescaped(std::string_view field) {
@@ -57,7 +57,7 @@ std::string iso_plain_name(std::string_view name) {
     std::size_t end = name.size();
     if (const std::size_t semicolon = name.rfind(';'); semicolon != std::string_view::npos) {
         bool version = semicolon + 1 < name.size();
-        for (std::size_t i = semicolon + 1; i < name.size(); ++i) version = version && is_digit(name[i]);
+        for (std::size_t i = semicolon + 1; i < name.size(); ++i) version = version && rules::is_digit(name[i]);
         if (version) end = semicolon;
     }
     std::size_t kept = end;

@@ -77,8 +77,9 @@ std::string mount_table_text() {
 
 class OpticalDrive final : public drives::ForwardingDrive {
 public:
-    OpticalDrive(char letter, std::string device, std::optional<std::string> label)
-        : drives::ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)) {}
+    OpticalDrive(char letter, std::string device, std::optional<std::string> label, names::Emulator emulator)
+        : drives::ForwardingDrive(letter), device_(std::move(device)), given_label_(std::move(label)),
+          emulator_(emulator) {}
 
     void check_ready() const override {
         if (drive_reports_no_medium(device_)) throw os::DosError{os::error::device_error};
@@ -112,7 +113,9 @@ protected:
         const auto point = names::mount_point_of(mount_table_text(), major(st.st_rdev), minor(st.st_rdev));
         if (!point) throw os::DosError{os::error::device_error};
         if (!mount_ || mount_point_ != *point) {
-            mount_ = std::shared_ptr<drives::Drive>(directory::make_directory_drive(letter(), *point, std::nullopt));
+            mount_ =
+                std::shared_ptr<drives::Drive>(directory::make_directory_drive(letter(), *point, std::nullopt,
+                                                                               directory::name_index_limit, emulator_));
             mount_point_ = *point;
         }
         return mount_;
@@ -121,6 +124,7 @@ protected:
 private:
     std::string device_;
     std::optional<std::string> given_label_;
+    names::Emulator emulator_;
     mutable std::shared_ptr<drives::Drive> mount_;
     mutable std::string mount_point_;
 };
@@ -128,8 +132,8 @@ private:
 }  // namespace
 
 std::unique_ptr<drives::Drive> make_optical_drive(char letter, std::string device_path,
-                                                  std::optional<std::string> label) {
-    return std::make_unique<OpticalDrive>(letter, std::move(device_path), std::move(label));
+                                                  std::optional<std::string> label, names::Emulator emulator) {
+    return std::make_unique<OpticalDrive>(letter, std::move(device_path), std::move(label), emulator);
 }
 
 }  // namespace optical

@@ -33,6 +33,6 @@ void write_all_or_throw(int fd, std::string_view bytes);
 
 // For the console and the screen log: a failure has nowhere to be shown and must not stop the
 // run, so the rest of the text is dropped. Returns 0, or the errno of the failed write.
-int write_best_effort(int fd, std::string_view bytes);
+[[nodiscard]] int write_best_effort(int fd, std::string_view bytes);
 
 }  // namespace os

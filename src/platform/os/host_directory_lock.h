@@ -16,19 +16,19 @@ public:
     // Opens the directory (close-on-exec, so a program the run starts never holds it); nothing
     // when it cannot be opened for reading. Too many open files throws its DosError (67): the
     // run must not go on unlocked for want of a descriptor.
-    static std::optional<HostDirectoryLock> open(const std::string& host_path);
+    [[nodiscard]] static std::optional<HostDirectoryLock> open(const std::string& host_path);
 
     enum class Attempt {
         taken,       // held from now on, until the lock is destroyed
         busy,        // another open descriptor of the directory holds it
         unavailable  // the file system keeps no such locks
     };
-    Attempt try_take();
+    [[nodiscard]] Attempt try_take();
     // Waits for the lock up to `seconds` (busy when they pass), in the kernel's queue of the
     // directory's waiters: of the runs that wait, the one that began first is served first,
     // but for a run that asks in the very moment the lock passes on (and the few that may
     // pass the queue while it forms again behind that one).
-    Attempt take_within(double seconds);
+    [[nodiscard]] Attempt take_within(double seconds);
     // Lets go of a lock taken (the directory stays open, to be taken again).
     void release();
 

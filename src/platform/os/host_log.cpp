@@ -28,6 +28,6 @@ std::optional<HostLog> HostLog::open(const std::string& host_path) {
 
 // Each snapshot goes to the file with write(2) at once; there is no buffer in the process
 // that a crash could lose. A log that cannot be written must not stop the run it records.
-void HostLog::append(std::string_view text) { write_best_effort(impl_->fd.get(), text); }
+void HostLog::append(std::string_view text) { static_cast<void>(write_best_effort(impl_->fd.get(), text)); }
 
 }  // namespace os

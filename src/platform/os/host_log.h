@@ -11,7 +11,7 @@ namespace os {
 // A host file that text is appended to and flushed (the screen log).
 class HostLog {
 public:
-    static std::optional<HostLog> open(const std::string& host_path);
+    [[nodiscard]] static std::optional<HostLog> open(const std::string& host_path);
     HostLog(HostLog&&) noexcept;
     HostLog& operator=(HostLog&&) noexcept;
     ~HostLog();

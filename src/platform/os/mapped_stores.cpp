@@ -115,8 +115,8 @@ void put_bits(std::uint8_t& byte, std::uint8_t value, std::uint8_t mask) {
 // gets them, under the trap: a fault jumps back here and ends the sweep. The loops hold no
 // object with a destructor. Each store is counted in `stored` once made; volatile, as the
 // jump must not lose a count.
-bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n, std::uint8_t value,
-                   std::uint8_t mask, volatile std::uint64_t& stored) {
+[[nodiscard]] bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n,
+                                 std::uint8_t value, std::uint8_t mask, volatile std::uint64_t& stored) {
     if (sigsetjmp(trap.jump, 0) != 0) return true;
     trap.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);

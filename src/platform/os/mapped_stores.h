@@ -74,7 +74,7 @@ private:
 // stored, when the file's file system maps no files for writing. With the count, how many
 // bytes were stored (for a file cut short meanwhile, the stores its lost end took may count
 // too).
-std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
-                                          const BeforeChange& before_change);
+[[nodiscard]] std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
+                                                        const BeforeChange& before_change);
 
 }  // namespace os

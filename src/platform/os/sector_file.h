@@ -37,7 +37,7 @@ public:
 private:
     SectorFile(Descriptor fd, const SectorLayout& layout) : fd_(std::move(fd)), layout_(layout) {}
     // Reads n bytes at offset; false when fewer can be read.
-    bool read_exactly(std::uint64_t offset, std::size_t n, std::uint8_t* into) const;
+    [[nodiscard]] bool read_exactly(std::uint64_t offset, std::size_t n, std::uint8_t* into) const;
 
     Descriptor fd_;
     SectorLayout layout_;

@@ -9,10 +9,11 @@ namespace os {
 
 namespace {
 
-// One write for all the lines: a short text from several runs at once stays whole.
+// One write for all the lines: a short text from several runs at once stays whole. A stream
+// that cannot be written has nowhere else to say so, and must not stop the run.
 void write_lines(int fd, const std::vector<std::string>& lines) {
     const std::string text = visible_lines(lines);
-    if (!text.empty()) write_best_effort(fd, text);
+    if (!text.empty()) static_cast<void>(write_best_effort(fd, text));
 }
 
 }  // namespace

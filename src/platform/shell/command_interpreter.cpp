@@ -36,8 +36,10 @@ void to_standard_output(std::string_view text) {
 }
 
 // COMSPEC names a host program: it gets "/C" and the text, the environment and the working
-// directory, and is waited for.
-void run_interpreter_program(const dos::Host& host, const std::string& program, std::string_view text) {
+// directory, and is waited for. A program that ends with a status other than 0, or is killed,
+// did not finish its output file: that failure is returned, so that nothing reads the file.
+[[nodiscard]] std::optional<os::DosError> run_interpreter_program(const dos::Host& host, const std::string& program,
+                                                                  std::string_view text) {
     const dos::Host::Impl& impl = host.impl();
     std::string command_text(text);
     std::string slash_c = "/C";
@@ -72,11 +74,19 @@ void run_interpreter_program(const dos::Host& host, const std::string& program, 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    os::DosError failed{os::error::illegal_function_call};
+    failed.context = "running " + std::string(text);
+    failed.reason = WIFSIGNALED(status)
+                        ? "the command interpreter was killed by signal " + std::to_string(WTERMSIG(status))
+                        : "the command interpreter ended with status " +
+                              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return failed;
 }
 
 // Runs the command; a failure it does not report itself (too many open files) is returned.
-std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text, const CommandText& command,
-                                         CommandOutput& out) {
+[[nodiscard]] std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text,
+                                                       const CommandText& command, CommandOutput& out) {
     std::optional<os::DosError> failure;
     try {
         dispatch_built_in_command(host, command, out);
@@ -90,7 +100,7 @@ std::optional<os::DosError> run_built_in(dos::Host& host, std::string_view text,
 
 // The built-in interpreter: the command runs with its output going to standard output, or,
 // after a '>', to the output file. Returns the failure of the output file or of the command.
-std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
+[[nodiscard]] std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::string_view text) {
     const CommandText command = parse_command_text(text);
     if (!command.output_file) {
         CommandOutput out{to_standard_output, {}};
@@ -136,11 +146,10 @@ std::optional<os::DosError> run_in_built_in_interpreter(dos::Host& host, std::st
 
 std::optional<os::DosError> run_command(dos::Host& host, std::string_view text) {
     if (text.size() > max_command_length) throw os::DosError{os::error::illegal_function_call};
-    if (const auto comspec = host.variable("COMSPEC")) {
-        run_interpreter_program(host, *comspec, text);
-        return std::nullopt;
-    }
+    if (const auto comspec = host.variable("COMSPEC")) return run_interpreter_program(host, *comspec, text);
     return run_in_built_in_interpreter(host, text);
 }
+
+bool runs_a_program(const dos::Host& host) { return host.variable("COMSPEC").has_value(); }
 
 }  // namespace shell

@@ -1,21 +1,14 @@
 #include "platform/shell/command_text.h"
 
 #include "platform/dos/dos_path.h"
+#include "rules/text_rules.h"
 
 namespace shell {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // "cd\" and "dir/w" are commands too: the word ends at a separator as well as at a blank.
-bool ends_command_word(char c) { return is_blank(c) || c == '/' || c == '\\'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+bool ends_command_word(char c) { return rules::is_blank(c) || c == '/' || c == '\\'; }
 
 // "C:\volswp.ctl/s" gives the argument "C:\volswp.ctl" and the switch "S".
 void take_token(std::string_view token, CommandText& out) {
@@ -34,10 +27,10 @@ void take_token(std::string_view token, CommandText& out) {
 CommandText parse_command_text(std::string_view text) {
     CommandText out;
     if (const auto gt = text.rfind('>'); gt != std::string_view::npos) {
-        out.output_file = std::string(trimmed(text.substr(gt + 1)));
+        out.output_file = std::string(rules::trimmed(text.substr(gt + 1)));
         text = text.substr(0, gt);
     }
-    text = trimmed(text);
+    text = rules::trimmed(text);
 
     std::size_t word_end = 0;
     while (word_end < text.size() && !ends_command_word(text[word_end])) ++word_end;
@@ -45,9 +38,9 @@ CommandText parse_command_text(std::string_view text) {
     text.remove_prefix(word_end);
 
     while (!text.empty()) {
-        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && rules::is_blank(text.front())) text.remove_prefix(1);
         std::size_t end = 0;
-        while (end < text.size() && !is_blank(text[end])) ++end;
+        while (end < text.size() && !rules::is_blank(text[end])) ++end;
         if (end > 0) take_token(text.substr(0, end), out);
         text.remove_prefix(end);
     }

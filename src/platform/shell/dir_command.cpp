@@ -74,9 +74,10 @@ struct DirListing {
     const std::string& pattern;
     CommandOutput& out;
     bool headed = false;
-    ShortFormNumbers short_forms;
+    ShortFormNumbers short_forms{};
     // On a host directory, the short names DOS in the emulator shows there.
-    std::optional<names::EmulatorShortNames> emulator_names;
+    std::optional<names::EmulatorShortNames> emulator_names{};
+    names::Emulator emulator = names::Emulator::dosbox_074;
     std::uint64_t count = 0;
     std::uint64_t bytes = 0;
 
@@ -90,13 +91,18 @@ struct DirListing {
 
     void entry(const drives::DriveEntry& entry) {
         heading();
-        // Every entry counts for the emulator's numbering, listed or not.
-        const std::optional<std::string> shown =
-            emulator_names ? std::optional<std::string>(emulator_names->next(entry.name)) : std::nullopt;
+        if (emulator_names) return host_entry(entry);
         if (!dos::matches_pattern(pattern, entry.name)) return;
-        if (shown) return listed(entry, emulator_listing_name(*shown));
         const int number = dos::fits_8_3(entry.name) ? 1 : short_forms.next(dos::dir_listing_name(entry.name, 0));
         listed(entry, dos::dir_listing_name(entry.name, number));
+    }
+
+    // Every entry counts for the emulator's numbering, listed or not; one it shows no name for
+    // does not.
+    void host_entry(const drives::DriveEntry& entry) {
+        const std::optional<std::string> shown = emulator_names->next(entry.name);
+        if (!shown || !dos::matches_pattern(pattern, entry.name) || !names::listed_by_dir(entry.name, emulator)) return;
+        listed(entry, emulator_listing_name(*shown));
     }
 
     void listed(const drives::DriveEntry& entry, const std::string& name_8_3) {
@@ -153,14 +159,17 @@ void dir_command(const dos::Host& host, const CommandText& command, CommandOutpu
     if (!drive) return;
     try {
         const ListedDirectory listed = directory_to_list(host, argument);
-        DirListing listing{*drive, listed.directory.names, listed.pattern, out, false, {}, std::nullopt, 0, 0};
-        if (drive->host_directory()) listing.emulator_names.emplace();
+        const names::Emulator emulator = host.impl().emulator;
+        DirListing listing{*drive, listed.directory.names, listed.pattern, out};
+        listing.emulator = emulator;
+        if (drive->host_directory()) listing.emulator_names.emplace(emulator);
         // The heading comes with the first entry, once the directory has been opened: one
         // that cannot be read gives its error alone.
         // A listing shows no attributes, and of an entry it does not show only the name counts.
-        const drives::EntryNeeds needs{.read_only = false, .in_full = [&](std::string_view name) {
-                                           return dos::matches_pattern(listed.pattern, name);
-                                       }};
+        const drives::EntryNeeds needs{
+            .read_only = false,
+            .in_full = [&](std::string_view name) { return dos::matches_pattern(listed.pattern, name); },
+            .dot_entries = true};
         drive->for_each_entry_as_needed(listed.directory.names, needs,
                                         [&](const drives::DriveEntry& entry) { listing.entry(entry); });
         listing.heading();

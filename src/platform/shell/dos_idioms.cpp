@@ -15,10 +15,23 @@ bool holds_no_bytes(dos::Host& host, std::string_view path) {
     return dos::BlockFile::open(host, path, dos::BlockFile::Access::read_only).size() == 0;
 }
 
+// A program the interpreter runs may leave the scratch file alone (it cannot write it, or it is
+// killed first): a scratch file an earlier run left behind is removed before, so that it is
+// never read as this command's output. Only a file that is not there is no failure.
+void remove_stale_scratch(dos::Host& host, std::string_view scratch) {
+    try {
+        dos::delete_file(host, scratch);
+    } catch (const os::DosError& e) {
+        if (e.number != os::error::file_not_found && e.number != os::error::path_not_found) throw;
+    }
+}
+
 // command>scratch: the command's output goes to the scratch file. When the scratch file cannot
-// be written, the capture fails with that error: what the file holds then (nothing, or an older
-// run's listing) is not this command's output, so it is removed rather than read.
+// be written, or the interpreter's program fails, the capture fails with that error: what the
+// file holds then (nothing, or an older run's listing) is not this command's output, so it is
+// removed rather than read.
 void run_into(dos::Host& host, std::string_view command, std::string_view scratch) {
+    if (runs_a_program(host)) remove_stale_scratch(host, scratch);
     const std::optional<os::DosError> failed = run_command(host, std::string(command) + ">" + std::string(scratch));
     if (!failed) return;
     try {

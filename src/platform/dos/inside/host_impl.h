@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_letters.h"
 #include "platform/dos/host.h"
 #include "platform/drives/drive.h"
+#include "platform/names/emulator_kind.h"
 #include "platform/os/error_numbers.h"
 
 namespace dos {
-
-inline constexpr int drive_letters = 26;
 
 // What a drive letter stands for and what said so, for the sysop's check of the map.
 inline constexpr std::string_view default_drive_source = "the host root: nothing else names C:";
@@ -27,6 +27,12 @@ inline constexpr std::string_view default_drive_source = "the host root: nothing
 struct DriveOrigin {
     std::string host_path;
     std::string source;  // "VOLSWP_DRIVE_E", "dosbox.conf line 3", ...
+};
+
+// A letter's drive (none when nothing names the letter) and what gave it.
+struct LetterDrive {
+    std::unique_ptr<drives::Drive> drive;
+    DriveOrigin origin;
 };
 
 // A file the run changed in place and closed before its changes were forced to the disk: its
@@ -44,13 +50,15 @@ struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
     std::string working_directory;  // host path, inherited by programs the host runs
-    std::array<std::unique_ptr<drives::Drive>, drive_letters> drives;
-    std::array<DriveOrigin, drive_letters> origins;
+    std::array<LetterDrive, drive_letters> letters;
     // From VOLSWP_DOSBOX_CONF: why its files are not used (a run stops), and the lines that
     // are no drive.
     std::optional<std::string> configuration_problem;
     std::vector<std::string> configuration_notes;
     std::string configuration_rules;  // whose rules read them, and why
+    // The emulator whose DOS the board sees its host directories' names in.
+    names::Emulator emulator = names::Emulator::dosbox_074;
+    bool emulator_long_names = false;  // DOSBox-X's, by the configuration's lfn or ver
     // What the configuration's lines mount at each letter, whether or not a drive variable
     // names the letter too.
     std::array<std::optional<DriveOrigin>, drive_letters> configuration_mounts;
@@ -64,6 +72,8 @@ struct Host::Impl {
     std::optional<std::string> changed_file_lost;
 
     drives::Drive* drive(char letter) const;
+    // What gave a letter of A to Z its drive; empty for a letter without one.
+    const DriveOrigin& origin(char letter) const { return letters[static_cast<std::size_t>(letter - 'A')].origin; }
     // Every other drive's current directory is its root.
     rules::Names current_directory_of(char letter) const;
 };

@@ -11,10 +11,10 @@
 
 namespace dos {
 
-// The drive of a drive variable: a directory, an image (ISO or CUE/BIN) or a device, whichever
-// the host path names at each use, following links, so a link can be pointed at another image
-// between two uses. A path that names nothing is a drive that is not ready. Names are also
-// found in the forms the board's emulator shows them.
+// The drive of a drive variable: of whichever kind (drives/drive_kind.h) the host path names at
+// each use, following links, so a link can be pointed at another image between two uses. A
+// path that names nothing is a drive that is not ready. Names are also found in the forms the
+// board's emulator shows them.
 std::unique_ptr<drives::Drive> make_host_path_drive(char letter, std::string host_path,
                                                     std::optional<std::string> label,
                                                     names::Emulator emulator = names::Emulator::dosbox_074,
