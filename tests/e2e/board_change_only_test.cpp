@@ -115,7 +115,9 @@ TEST(ChangeOnly, TheSameDisksInBothDrivesPauseTwiceAndLeaveTheBoardAlone) {
     const RunResult r = run_to_end(w, fast_run());
     unchanged.check(w);
     EXPECT_TRUE(r.of("pass").empty()) << r.events();
-    EXPECT_GE(r.seconds, 8.0);
+    // Two pauses of 4 seconds on the program's clock, which its sleeps move (the one test of
+    // the real pause is EmptyDrive's).
+    EXPECT_GE(r.seconds + r.clock_moved, 8.0);
     const auto pauses = r.of("pause");
     ASSERT_EQ(pauses.size(), 2u) << r.events();
     const char* found[] = {"CD-Rom in drive E: is DISK A", "CD-Rom in drive F: is DISK B"};

@@ -127,8 +127,8 @@ TEST(FaultKill, KilledBeforeAnyFileOperationTheNextRunFinishesTheJob) {
     }
 }
 
-// The same with /FAST for the second run. A /FAST run whose drives hold the disks it expects
-// pauses 4 seconds for each, so the operations are shared out among shards that run at once.
+// The same with /FAST for the second run, whose drives hold the disks it expects: it pauses for
+// each. The operations are shared out among shards that run at once.
 class FaultKillThenFast : public ::testing::TestWithParam<int> {};
 constexpr int fast_shards = 8;
 

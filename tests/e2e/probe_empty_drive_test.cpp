@@ -84,6 +84,8 @@ TEST(EmptyDrive, AnEmptyDrive2SendsTheRunBackToDrive1) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
+        // The one run of the suite whose pause takes its real 4 seconds.
+        w.real_clock = !c.swapped_at_key;
         lay_out_two_disks(w);
         insert_disk(w, 'E', disk_a);
         const fs::path f = w.root / "no_disk_in_F";

@@ -253,12 +253,37 @@ RunResult World::run(std::vector<std::string> args, std::vector<std::string> key
     return run(o);
 }
 
+namespace {
+
+// Where the fault injector says how far a run's sleeps moved its clock: beside its screen log.
+fs::path clock_file(const fs::path& log) { return log.string() + ".clock"; }
+
+// Read once the run has ended, and removed, so that it never counts among the world's files.
+double take_clock_moved(const fs::path& log) {
+    const fs::path file = clock_file(log);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return 0;
+    const double moved = std::stod(read_host_file(file));
+    fs::remove(file, ec);
+    return moved;
+}
+
+}  // namespace
+
 std::vector<std::string> World::run_environment(const fs::path& log) const {
     std::vector<std::string> envs;
     if (drive_variables)
         for (const auto& [letter, dir] : drives_)
             envs.push_back(std::string("VOLSWP_DRIVE_") + letter + "=" + dir.string());
     envs.push_back("VOLSWP_SCREEN_LOG=" + log.string());
+    if (!real_clock) {
+        envs.push_back("VOLSWP_SHIM_CLOCK=" + clock_file(log).string());
+        // The fault tests load the injector themselves, with these same values.
+        if (!env.contains("LD_PRELOAD")) envs.push_back(std::string("LD_PRELOAD=") + VOLSWP_FAULT_SHIM);
+        // A sanitizer build wants its runtime first in the library list; the injector sits
+        // between the program and the C library, which is where it must be.
+        if (!env.contains("ASAN_OPTIONS")) envs.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
     for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
     return envs;
 }
@@ -266,6 +291,7 @@ std::vector<std::string> World::run_environment(const fs::path& log) const {
 RunResult World::run(const RunOptions& o) {
     std::error_code ec;
     fs::remove(screen_log(), ec);
+    fs::remove(clock_file(screen_log()), ec);
 
     std::vector<std::string> envs = run_environment(screen_log());
     const fs::path work = host(cwd);
@@ -383,6 +409,7 @@ RunResult World::run(const RunOptions& o) {
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.snapshots = parse_log(screen_log());
+    result.clock_moved = take_clock_moved(screen_log());
     return result;
 }
 
@@ -507,6 +534,7 @@ std::vector<RunResult> World::run_together(const std::vector<std::string>& worki
             results[i].exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             results[i].out = read_host_file(s.out);
             results[i].snapshots = parse_log(s.log);
+            results[i].clock_moved = take_clock_moved(s.log);
         }
         start_more();
     }

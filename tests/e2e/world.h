@@ -54,6 +54,10 @@ struct RunResult {
     std::string err;
     std::vector<Snapshot> snapshots;
     double seconds = 0;
+    // How far the program's sleeps moved its clock instead of taking their time (World's
+    // real_clock off); 0 under the real clock. The run's length on the program's own clock is
+    // seconds + clock_moved.
+    double clock_moved = 0;
     long peak_memory_kib = 0;  // the program's largest resident set (ru_maxrss of wait4)
     // Of runs started together: when the run started, and when each line of `err` came, both
     // in seconds from the first start (the run's end is `seconds`).
@@ -122,6 +126,12 @@ public:
     // the test gives the drive map another way (a DOSBox configuration); the mapped drives
     // still place the test's DOS paths.
     bool drive_variables = true;
+    // Whether a run's sleeps take their time. Off, the program runs with the fault injector
+    // (tests/shim), whose VOLSWP_SHIM_CLOCK makes each sleep return at once and move the
+    // program's monotonic clock forward instead: a pause costs no time, and what the program
+    // shows, writes and decides stays the same. A run on a terminal (terminal_run.h) always has
+    // the real clock.
+    bool real_clock = false;
 
     // Maps drive L: to root/"drive_L" (created) and returns that directory. C: is mapped by
     // the constructor.

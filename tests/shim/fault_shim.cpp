@@ -33,7 +33,13 @@
 //                                  for the file VOLSWP_SHIM_PAUSE_DIR/go: the test acts on the
 //                                  world in a moment it chooses. The journal gets a line "pause"
 //                                  with the path, so that the test can tell where the moment fell;
-//   VOLSWP_SHIM_PAUSE_NTH=N        the pause comes at the Nth open that matches instead (from 1).
+//   VOLSWP_SHIM_PAUSE_NTH=N        the pause comes at the Nth open that matches instead (from 1);
+//   VOLSWP_SHIM_CLOCK=PATH         the program's sleeps (nanosleep, clock_nanosleep) return at
+//                                  once, each moving the monotonic clocks that clock_gettime
+//                                  reads forward by the time it would have slept (the time of day
+//                                  stays as it is); when the program ends PATH holds the seconds
+//                                  they moved, written only when they moved: a pause costs a test
+//                                  no time, and its length is still seen on the program's clock.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -77,6 +83,9 @@ Failure fsync_failure, close_failure, rename_failure;
 const char* pause_dir = nullptr;
 long pause_nth = 1;
 long pause_matches = 0;
+const char* clock_path = nullptr;
+// How far the sleeps under VOLSWP_SHIM_CLOCK have moved the monotonic clocks, in nanoseconds.
+long long clock_moved_ns = 0;
 bool paused = false;
 bool configured = false;
 
@@ -103,6 +112,7 @@ void configure() {
     pause_dir = getenv("VOLSWP_SHIM_PAUSE_DIR");
     if (const char* nth = getenv("VOLSWP_SHIM_PAUSE_NTH")) pause_nth = strtol(nth, nullptr, 10);
     eio_mapped_text = getenv("VOLSWP_SHIM_EIO_MAPPED");
+    clock_path = getenv("VOLSWP_SHIM_CLOCK");
     auto failure = [](const char* name) {
         Failure f;
         const char* text = getenv(name);
@@ -194,7 +204,7 @@ void pause_at_open(const char* path) {
     if (fd >= 0) syscall(SYS_close, fd);
     snprintf(name, sizeof name, "%s/go", pause_dir);
     const struct timespec tick = {0, 1000000};
-    for (int i = 0; i < 60000 && !exists(name); ++i) nanosleep(&tick, nullptr);
+    for (int i = 0; i < 60000 && !exists(name); ++i) syscall(SYS_nanosleep, &tick, nullptr);
     errno = saved;
 }
 
@@ -254,9 +264,48 @@ int failing_on(const Failure& f, int fd) {
 
 bool opens_for_change(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
 
+bool clock_moves() {
+    configure();
+    return clock_path && *clock_path;
+}
+
+// The clocks a sleep moves: those that count from boot, not the time of day.
+bool is_monotonic(clockid_t clock) {
+    return clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW || clock == CLOCK_MONOTONIC_COARSE ||
+           clock == CLOCK_BOOTTIME;
+}
+
+constexpr long long nanoseconds_per_second = 1000000000LL;
+
+bool valid(const struct timespec* t) {
+    return t && t->tv_sec >= 0 && t->tv_nsec >= 0 && t->tv_nsec < nanoseconds_per_second;
+}
+
+long long nanoseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * nanoseconds_per_second + t.tv_nsec;
+}
+
+void move_clock(long long ns) {
+    if (ns > 0) __atomic_add_fetch(&clock_moved_ns, ns, __ATOMIC_RELAXED);
+}
+
+// Straight through the system calls, as the journal's: no operation of the program.
+void write_clock_moved() {
+    const long long moved = __atomic_load_n(&clock_moved_ns, __ATOMIC_RELAXED);
+    if (!clock_moves() || moved == 0) return;
+    char line[64];
+    const int n =
+        snprintf(line, sizeof line, "%lld.%09lld\n", moved / nanoseconds_per_second, moved % nanoseconds_per_second);
+    if (n <= 0) return;
+    const long fd = syscall(SYS_openat, AT_FDCWD, clock_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    syscall(SYS_write, fd, line, static_cast<size_t>(n));
+    syscall(SYS_close, fd);
+}
+
 struct Report {
     ~Report() {
-        configure();
+        write_clock_moved();
         if (!count_path) return;
         if (FILE* f = fopen(count_path, "w")) {
             fprintf(f, "%ld\n", operations);
@@ -482,6 +531,39 @@ DIR* opendir(const char* path) {
     if (refused_open(path)) return errno = EACCES, nullptr;
     if (out_of_descriptors(path)) return errno = EMFILE, nullptr;
     return real(path);
+}
+
+int clock_gettime(clockid_t clock, struct timespec* t) {
+    static auto real = next<int (*)(clockid_t, struct timespec*)>("clock_gettime");
+    const int result = real(clock, t);
+    if (result != 0 || !is_monotonic(clock) || !clock_moves()) return result;
+    const long long now = nanoseconds(*t) + __atomic_load_n(&clock_moved_ns, __ATOMIC_RELAXED);
+    t->tv_sec = static_cast<time_t>(now / nanoseconds_per_second);
+    t->tv_nsec = static_cast<long>(now % nanoseconds_per_second);
+    return 0;
+}
+
+int nanosleep(const struct timespec* wanted, struct timespec* left) {
+    if (!clock_moves() || !valid(wanted)) return static_cast<int>(syscall(SYS_nanosleep, wanted, left));
+    move_clock(nanoseconds(*wanted));
+    if (left) *left = {0, 0};
+    return 0;
+}
+
+// Returns the error number, as the C library's does. A sleep until a time of day is real.
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* wanted, struct timespec* left) {
+    static auto real = next<int (*)(clockid_t, int, const struct timespec*, struct timespec*)>("clock_nanosleep");
+    if (!clock_moves() || !valid(wanted) || !(is_monotonic(clock) || (flags & TIMER_ABSTIME) == 0))
+        return real(clock, flags, wanted, left);
+    if ((flags & TIMER_ABSTIME) == 0) {
+        move_clock(nanoseconds(*wanted));
+        if (left) *left = {0, 0};
+        return 0;
+    }
+    struct timespec now;
+    clock_gettime(clock, &now);
+    move_clock(nanoseconds(*wanted) - nanoseconds(now));
+    return 0;
 }
 
 }  // extern "C"
