@@ -11,7 +11,9 @@
 #include "platform/drives/forwarding_drive.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/iso/image_drives.h"
+#ifndef _WIN32
 #include "platform/optical/optical_drive.h"
+#endif
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -125,7 +127,12 @@ protected:
         case PathTarget::Kind::cue_bin:
             medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
             break;
+#ifdef _WIN32
+        // Windows shows no block devices: its CD drives are drive letters, directories.
+        case PathTarget::Kind::device: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
+#else
         case PathTarget::Kind::device: medium_ = optical::make_optical_drive(letter(), path_, label_); break;
+#endif
         case PathTarget::Kind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
         }
         target_ = now;
