@@ -16,19 +16,17 @@ namespace os {
 
 namespace {
 
-// The mutex's handle is held as a descriptor of the C runtime, whose close closes it.
-HANDLE mutex_of(const Descriptor& fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())); }
+// The mutex's handle is attached to the directory's descriptor, and closed with it.
+HANDLE mutex_of(const Descriptor& fd) { return windows::attached_handle(fd.get()); }
 
 }  // namespace
 
 std::optional<HostDirectoryLock> HostDirectoryLock::open(const std::string& host_path) {
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) throw_host_error(errno);
-    if (fd < 0) return std::nullopt;
+    Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.is_open() && (errno == EMFILE || errno == ENFILE)) throw_host_error(errno);
+    if (!fd.is_open()) return std::nullopt;
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!known) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
     wchar_t name[96];
     std::swprintf(name, 96, L"volswp-directory-%08llx-%016llx", static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
@@ -37,12 +35,8 @@ std::optional<HostDirectoryLock> HostDirectoryLock::open(const std::string& host
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (std::wstring(L"Global\\") + name).c_str());
     if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (std::wstring(L"Local\\") + name).c_str());
     if (mutex == nullptr) return std::nullopt;
-    Descriptor held(::_open_osfhandle(reinterpret_cast<intptr_t>(mutex), _O_RDONLY));
-    if (!held.is_open()) {
-        ::CloseHandle(mutex);
-        throw_host_error(EMFILE);
-    }
-    return HostDirectoryLock(std::move(held), st.st_dev, st.st_ino);
+    windows::attach_handle(fd.get(), mutex);
+    return HostDirectoryLock(std::move(fd), st.st_dev, st.st_ino);
 }
 
 HostDirectoryLock::Attempt HostDirectoryLock::try_take() { return take_within(0); }

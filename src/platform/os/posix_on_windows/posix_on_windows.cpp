@@ -269,12 +269,40 @@ int openat(int dir_fd, const char* name, int flags, int mode) {
     return fd;
 }
 
-// A directory's path is forgotten with its descriptor: a later one of the same number is a
-// file of its own.
+namespace {
+
+std::map<int, HANDLE>& attached_handles() {
+    static std::map<int, HANDLE> handles;
+    return handles;
+}
+
+}  // namespace
+
+namespace os::windows {
+
+void attach_handle(int fd, void* handle) {
+    const std::lock_guard hold(directories_lock);
+    attached_handles()[fd] = handle;
+}
+
+void* attached_handle(int fd) {
+    const std::lock_guard hold(directories_lock);
+    const auto it = attached_handles().find(fd);
+    return it == attached_handles().end() ? nullptr : it->second;
+}
+
+}  // namespace os::windows
+
+// A directory's path, and a handle attached, are let go with the descriptor: a later one of
+// the same number is a file of its own.
 int close(int fd) {
     {
         const std::lock_guard hold(directories_lock);
         directory_paths().erase(fd);
+        if (const auto it = attached_handles().find(fd); it != attached_handles().end()) {
+            ::CloseHandle(it->second);
+            attached_handles().erase(it);
+        }
     }
     return ::_close(fd);
 }

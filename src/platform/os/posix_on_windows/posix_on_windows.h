@@ -247,6 +247,9 @@ namespace os::windows {
 std::wstring wide(const std::string& text);
 std::string narrow(const std::wstring& text);
 std::wstring wide_path(const std::string& path);
+// A handle that lives as long as the descriptor `fd`: closed with it.
+void attach_handle(int fd, void* handle);
+void* attached_handle(int fd);
 // The errno of a Windows error code.
 int errno_of(unsigned long windows_error);
 }  // namespace os::windows
