@@ -14,6 +14,7 @@
 
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
+#include "platform/os/host_path_form.h"
 
 namespace dos {
 
@@ -21,11 +22,7 @@ namespace {
 
 constexpr std::size_t block_size = std::size_t{64} * 1024;
 
-std::string parent_directory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+std::string parent_directory(const std::string& path) { return os::host_parent(path); }
 
 // The emulator refuses to mount a directory that is not there; volswp refuses the whole map
 // rather than leave a letter of the board without its drive.
@@ -92,7 +89,7 @@ bool natural_less(const std::string& a, const std::string& b) {
 // The images a name with `*` or `?` stands for under the emulator, in its order; the name
 // itself where the emulator takes it as written or it has no wildcard.
 std::vector<std::string> expanded_images(const ConfCommand& c) {
-    const std::size_t slash = c.host_path.rfind('/');
+    const std::size_t slash = os::last_host_separator(c.host_path);
     const std::string name = c.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
     if (c.wildcards == ConfCommand::Wildcards::as_written || name.find_first_of("*?") == std::string::npos)
         return {c.host_path};
@@ -223,19 +220,19 @@ std::optional<std::string> for_each_line(const std::string& file, const std::str
 }
 
 std::string parent_of_named(const std::string& named, const std::string& working_directory) {
-    const bool relative = named.front() != '/' && !working_directory.empty();
+    const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
     return parent_directory((relative ? working_directory + "/" : std::string()) + named);
 }
 
 std::string host_path_of_file(const std::string& named, const std::string& working_directory) {
-    const bool relative = named.front() != '/' && !working_directory.empty();
+    const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
     return (relative ? working_directory + "/" : std::string()) + named;
 }
 
 std::vector<std::string> file_names(std::string_view files) {
     std::vector<std::string> out;
     while (!files.empty()) {
-        const std::size_t colon = files.find(':');
+        const std::size_t colon = files.find(os::host_path_list_separator());
         std::string named(files.substr(0, colon));
         files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
         if (!named.empty()) out.push_back(std::move(named));

@@ -13,6 +13,7 @@
 #include "platform/dos/inside/host_impl.h"
 #include "platform/dos/inside/host_path_drive.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/host_path_form.h"
 #include "platform/os/standard_streams.h"
 
 namespace dos {
@@ -23,7 +24,6 @@ constexpr std::string_view drive_variable = "VOLSWP_DRIVE_";
 constexpr std::string_view label_variable = "VOLSWP_LABEL_";
 constexpr std::string_view conf_variable = "VOLSWP_DOSBOX_CONF";
 constexpr std::string_view emulator_variable = "VOLSWP_EMULATOR";
-constexpr const char* default_c_drive = "/";
 
 std::optional<std::string> lookup(const std::vector<std::string>& environment, std::string_view name) {
     for (const auto& entry : environment)
@@ -50,7 +50,7 @@ std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environm
     if (const std::optional<ConfDrive>& line = conf.drives[slot])
         return DriveChoice{line->host_path, label ? label : line->label, place_text(line->place)};
     if (letter == 'C' && !conf.named[slot])
-        return DriveChoice{default_c_drive, std::move(label), std::string(default_drive_source)};
+        return DriveChoice{os::default_c_drive_path(), std::move(label), std::string(default_drive_source)};
     return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ std::optional<rules::Names> canonical_host_names(const std::string& host_path) {
     std::vector<std::string> names;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != '/') continue;
+        if (i < p.size() && !os::is_host_separator(p[i])) continue;
         if (i > start) names.push_back(p.substr(start, i - start));
         start = i + 1;
     }

@@ -13,6 +13,7 @@
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_files.h"
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 
 namespace iso {
@@ -109,10 +110,7 @@ std::optional<std::string> real_path(const std::string& path) {
     return out;
 }
 
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
+std::string directory_of(const std::string& path) { return os::host_parent(path); }
 
 // Only a regular file is read: a FIFO or a device put where the sheet was is never opened.
 std::optional<std::string> read_sheet(const std::string& path) {
@@ -178,7 +176,7 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path) {
     if (ends_with_ignoring_case(*real, ".cue")) return real;
     if (!ends_with_ignoring_case(*real, ".bin")) return std::nullopt;
     const std::string directory = directory_of(*real);
-    const std::size_t name_start = real->rfind('/') + 1;
+    const std::size_t name_start = os::last_host_separator(*real) + 1;
     const std::string stem_name = real->substr(name_start, real->size() - 4 - name_start);
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(directory.c_str()), &::closedir);
     if (!d) return std::nullopt;
@@ -205,7 +203,7 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
     if (!track || track->mode == CueTrack::Mode::other) return std::nullopt;
     CueImage image;
     const std::string directory = directory_of(cue_path);
-    image.bin = track->file.starts_with('/') ? track->file : directory + "/" + track->file;
+    image.bin = os::is_whole_host_path(track->file) ? track->file : directory + "/" + track->file;
     // A sheet written elsewhere may name its BIN by a path of that machine.
     const std::size_t last_part = track->file.find_last_of("/\\");
     if (!is_file(image.bin) && last_part != std::string::npos) {
