@@ -190,6 +190,11 @@ Host& Host::operator=(Host&&) noexcept = default;
 Host::~Host() = default;
 
 Host Host::from_process(int argc, char** argv, char** envp) {
+#ifdef _WIN32
+    // What main gets on Windows is in the code page; the UTF-16 originals keep every character.
+    envp = os::windows::utf8_environment();
+    argv = os::windows::utf8_arguments(argc);
+#endif
     std::vector<std::string> environment;
     for (char** e = envp; e && *e; ++e) environment.emplace_back(*e);
 

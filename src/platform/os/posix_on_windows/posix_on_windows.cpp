@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <winioctl.h>
 
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +47,40 @@ std::wstring wide_path(const std::string& path) {
     if (full.size() < 240) return full;
     if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+namespace {
+
+// Strings that live as long as the process, with the null-ended list of them.
+char** kept_for_good(const std::vector<std::string>& strings) {
+    auto* kept = new std::vector<std::string>(strings);
+    auto* pointers = new std::vector<char*>;
+    for (std::string& s : *kept) pointers->push_back(s.data());
+    pointers->push_back(nullptr);
+    return pointers->data();
+}
+
+}  // namespace
+
+char** utf8_environment() {
+    std::vector<std::string> entries;
+    wchar_t* block = ::GetEnvironmentStringsW();
+    for (const wchar_t* e = block; e != nullptr && *e != L'\0'; e += std::wcslen(e) + 1) {
+        // Windows' own per-drive directories ("=C:=C:\\BBS") are no variables.
+        if (*e != L'=') entries.push_back(narrow(e));
+    }
+    if (block != nullptr) ::FreeEnvironmentStringsW(block);
+    return kept_for_good(entries);
+}
+
+char** utf8_arguments(int& argc) {
+    int count = 0;
+    wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(narrow(words[i]));
+    if (words != nullptr) ::LocalFree(words);
+    argc = static_cast<int>(arguments.size());
+    return kept_for_good(arguments);
 }
 
 int errno_of(unsigned long error) {

@@ -247,6 +247,10 @@ namespace os::windows {
 std::wstring wide(const std::string& text);
 std::string narrow(const std::wstring& text);
 std::wstring wide_path(const std::string& path);
+// The process's environment (NAME=value, then a null) and its arguments (argc set), as
+// Windows keeps them, in UTF-16, made UTF-8: what main gets is in the code page.
+char** utf8_environment();
+char** utf8_arguments(int& argc);
 // A handle that lives as long as the descriptor `fd`: closed with it.
 void attach_handle(int fd, void* handle);
 void* attached_handle(int fd);
