@@ -195,8 +195,11 @@ Console Console::open_standard() {
     }
     // A console that takes the ANSI sequences draws the screen live (Windows 10 and later, and
     // Windows Terminal); an older one gets the plain pictures, as a dumb terminal does.
-    if (output_console &&
-        ::SetConsoleMode(output_handle, output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    // A character in the last column leaves the cursor there, as on a terminal, where the
+    // console would move it to the next line at once.
+    const DWORD live = output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    if (output_console && (::SetConsoleMode(output_handle, live | DISABLE_NEWLINE_AUTO_RETURN) ||
+                           ::SetConsoleMode(output_handle, live))) {
         impl->output_terminal = true;
         ::SetConsoleOutputCP(CP_UTF8);
         impl->last_size = impl->window_size();

@@ -270,8 +270,8 @@ int openat(int dir_fd, const char* name, int flags, int mode) {
     if (directory) attributes = FILE_FLAG_BACKUP_SEMANTICS;
     if ((flags & _O_CREAT) && (mode & 0200) == 0 && mode != 0) attributes |= FILE_ATTRIBUTE_READONLY;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, (flags & O_CLOEXEC) == 0};
-    HANDLE h = ::CreateFileW(w.c_str(), directory ? FILE_READ_ATTRIBUTES | SYNCHRONIZE : access, share_all,
-                             &inherit, disposition, attributes, nullptr);
+    HANDLE h = ::CreateFileW(w.c_str(), directory ? FILE_READ_ATTRIBUTES | SYNCHRONIZE : access, share_all, &inherit,
+                             disposition, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A directory opened as a file: POSIX says EISDIR.
@@ -548,8 +548,8 @@ int fnmatch(const char* pattern, const char* text, int flags) {
 
 void* mmap(void*, size_t length, int protection, int, int fd, int64_t offset) {
     const bool writes = (protection & PROT_WRITE) != 0;
-    HANDLE section = ::CreateFileMappingW(handle_of(fd), nullptr, writes ? PAGE_READWRITE : PAGE_READONLY, 0, 0,
-                                          nullptr);
+    HANDLE section =
+        ::CreateFileMappingW(handle_of(fd), nullptr, writes ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr);
     if (section == nullptr) {
         fail_with_last_error();
         return MAP_FAILED;
