@@ -96,8 +96,9 @@ std::vector<std::string> expanded_images(const ConfCommand& c) {
     const std::string directory = slash == std::string::npos ? "." : c.host_path.substr(0, slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
-    for (std::filesystem::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed)) {
-        const std::string entry = it->path().filename().string();
+    for (std::filesystem::directory_iterator it(os::host_path_object(directory), failed), end; !failed && it != end;
+         it.increment(failed)) {
+        const std::string entry = os::host_path_text(it->path().filename());
         if (::fnmatch(name.c_str(), entry.c_str(), FNM_PERIOD) != 0) continue;
         if (c.wildcards == ConfCommand::Wildcards::files_in_plain_order && !it->is_regular_file(failed)) continue;
         found.push_back(entry);

@@ -3,6 +3,7 @@
 // alone rather than from a directory, and what separates paths in a list.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,15 @@ std::string host_parent(const std::string& path);
 char host_path_list_separator();
 // The host path drive C: stands for when nothing names it: the root "/"; "C:\" on Windows.
 std::string default_c_drive_path();
+
+// A host path (UTF-8) as a std::filesystem path and back, by the UTF-8 forms: a narrow string
+// alone would be taken in the code page on Windows.
+inline std::filesystem::path host_path_object(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+inline std::string host_path_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 }  // namespace os
