@@ -31,14 +31,6 @@ inline std::string_view trimmed(std::string_view text, std::string_view cut = " 
     return text.substr(first, text.find_last_not_of(cut) - first + 1);
 }
 
-// The directory a host path lies in, by its text alone: "." for a bare name, "/" for a name in
-// the root.
-inline std::string host_parent_directory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The text without the spaces at its front (tabs stay).
 inline std::string_view without_leading_spaces(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 #include "rules/text_rules.h"
 
@@ -229,14 +230,14 @@ HostPath host_path_of(const ConfContext& context, const std::string& written, bo
     const std::string quoted = "\"" + written + "\"";
     if (written.empty()) return {{}, "an empty path"};
     if (written.front() == '~') {
-        if (written.size() > 1 && written[1] != '/')
+        if (written.size() > 1 && !os::is_host_separator(written[1]))
             return {{}, quoted + ": of paths from a home directory only ~/ is taken"};
         if (!context.home) return {{}, quoted + ": ~ stands for the home directory, and HOME is not set"};
         return {*context.home + written.substr(1), std::nullopt};
     }
     const std::string& directory =
         from_last_file && !context.last_directory.empty() ? context.last_directory : context.directory;
-    if (written.front() == '/' || directory.empty()) return {written, std::nullopt};
+    if (os::is_whole_host_path(written) || directory.empty()) return {written, std::nullopt};
     if (!context.relative_paths_unknown.empty())
         return {{}, quoted + ": " + context.relative_paths_unknown + "; write the whole path"};
     return {directory + "/" + written, std::nullopt};
@@ -254,7 +255,8 @@ std::optional<std::string> emulator_label(const std::optional<std::string>& labe
 bool cd_image_by_extension(Emulator e, const std::string& image) {
     if (e == Emulator::dosbox_074 || e == Emulator::dosbox_staging_082) return false;
     const std::size_t dot = image.rfind('.');
-    if (dot == std::string::npos || image.find('/', dot) != std::string::npos) return false;
+    const std::size_t separator = os::last_host_separator(image);
+    if (dot == std::string::npos || (separator != std::string::npos && separator > dot)) return false;
     const std::string extension = rules::lower_case(std::string_view(image).substr(dot));
     if (extension == ".iso" || extension == ".cue" || extension == ".bin") return true;
     return e == Emulator::dosbox_x && (extension == ".chd" || extension == ".mdf" || extension == ".ccd");

@@ -15,6 +15,7 @@
 #include "platform/dos/host_path_kind.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/os/descriptor.h"
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 #include "rules/text_rules.h"
 
@@ -91,15 +92,16 @@ bool natural_less(const std::string& a, const std::string& b) {
 // as dosbox-staging and DOSBox-X match them; the name itself where the emulator takes it as
 // written or it has no wildcard.
 std::vector<std::string> expanded_images(const ConfCommand& c, const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = os::last_host_separator(path);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     if (c.wildcards == ConfCommand::Wildcards::as_written || name.find_first_of("*?") == std::string::npos)
         return {path};
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
-    for (std::filesystem::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed)) {
-        const std::string entry = it->path().filename().string();
+    for (std::filesystem::directory_iterator it(os::host_path_object(directory), failed), end; !failed && it != end;
+         it.increment(failed)) {
+        const std::string entry = os::host_path_text(it->path().filename());
         if (::fnmatch(name.c_str(), entry.c_str(), FNM_PERIOD) != 0) continue;
         if (!it->is_regular_file(failed)) continue;
         found.push_back(entry);
@@ -247,19 +249,19 @@ std::optional<std::string> for_each_line(const std::string& file, const std::str
 }
 
 std::string parent_of_named(const std::string& named, const std::string& working_directory) {
-    const bool relative = named.front() != '/' && !working_directory.empty();
-    return rules::host_parent_directory((relative ? working_directory + "/" : std::string()) + named);
+    const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
+    return os::host_parent((relative ? working_directory + "/" : std::string()) + named);
 }
 
 std::string host_path_of_file(const std::string& named, const std::string& working_directory) {
-    const bool relative = named.front() != '/' && !working_directory.empty();
+    const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
     return (relative ? working_directory + "/" : std::string()) + named;
 }
 
 std::vector<std::string> file_names(std::string_view files) {
     std::vector<std::string> out;
     while (!files.empty()) {
-        const std::size_t colon = files.find(':');
+        const std::size_t colon = files.find(os::host_path_list_separator());
         std::string named(files.substr(0, colon));
         files.remove_prefix(colon == std::string_view::npos ? files.size() : colon + 1);
         if (!named.empty()) out.push_back(std::move(named));
@@ -605,7 +607,7 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     }
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
-        const ConfContext file{list[f], rules::host_parent_directory(host_path), home, names::Emulator::dosbox_074,
+        const ConfContext file{list[f], os::host_parent(host_path), home, names::Emulator::dosbox_074,
                                last_directory};
         refused.problem = read_file(readers, scan, file, f, host_path, start, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;

@@ -7,6 +7,7 @@
 #include "platform/dos/host_path_kind.h"
 #include "platform/dos/inside/host_impl.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 
 namespace dos {
@@ -57,12 +58,12 @@ DriveStatus status_of(const Host& host, const drives::Drive& drive) {
 // A host path as the drive behind it is reached: from the working directory, links followed as
 // far as they lead, "." and ".." taken.
 std::string resolved_host_path(const std::string& path, const std::string& working_directory) {
-    std::filesystem::path p(path);
-    if (p.is_relative() && !working_directory.empty()) p = std::filesystem::path(working_directory) / p;
+    std::filesystem::path p = os::host_path_object(path);
+    if (p.is_relative() && !working_directory.empty()) p = os::host_path_object(working_directory) / p;
     std::error_code failed;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(p, failed);
     if (failed) resolved = p.lexically_normal();
-    std::string text = resolved.string();
+    std::string text = os::host_path_text(resolved);
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
 }

@@ -14,6 +14,7 @@
 #include "platform/dos/inside/host_impl.h"
 #include "platform/dos/inside/host_path_drive.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/host_path_form.h"
 #include "platform/os/standard_streams.h"
 
 namespace dos {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::string_view conf_variable = "VOLSWP_DOSBOX_CONF";
 constexpr std::string_view emulator_variable = "VOLSWP_EMULATOR";
-constexpr const char* default_c_drive = "/";
 
 std::optional<std::string> lookup(const std::vector<std::string>& environment, std::string_view name) {
     for (const auto& entry : environment)
@@ -49,7 +49,7 @@ std::optional<DriveChoice> choose_drive(const std::vector<std::string>& environm
     if (const std::optional<ConfDrive>& line = conf.drives[slot])
         return DriveChoice{line->host_path, label ? label : line->label, place_text(line->place)};
     if (letter == 'C' && !conf.named[slot])
-        return DriveChoice{default_c_drive, std::move(label), std::string(default_drive_source)};
+        return DriveChoice{os::default_c_drive_path(), std::move(label), std::string(default_drive_source)};
     return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ std::optional<rules::Names> canonical_host_names(const std::string& host_path) {
     std::vector<std::string> names;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != '/') continue;
+        if (i < p.size() && !os::is_host_separator(p[i])) continue;
         if (i > start) names.push_back(p.substr(start, i - start));
         start = i + 1;
     }
@@ -190,6 +190,11 @@ Host& Host::operator=(Host&&) noexcept = default;
 Host::~Host() = default;
 
 Host Host::from_process(int argc, char** argv, char** envp) {
+#ifdef _WIN32
+    // What main gets on Windows is in the code page; the UTF-16 originals keep every character.
+    envp = os::windows::utf8_environment();
+    argv = os::windows::utf8_arguments(argc);
+#endif
     std::vector<std::string> environment;
     for (char** e = envp; e && *e; ++e) environment.emplace_back(*e);
 

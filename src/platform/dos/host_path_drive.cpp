@@ -13,7 +13,9 @@
 #include "platform/drives/read_only_drive.h"
 #include "platform/iso/cue_sheet.h"
 #include "platform/iso/image_drives.h"
+#ifndef _WIN32
 #include "platform/optical/optical_drive.h"
+#endif
 #include "platform/os/error_numbers.h"
 
 namespace dos {
@@ -130,9 +132,14 @@ protected:
         case drives::DriveKind::cue_bin_image:
             medium_ = iso::make_cue_bin_drive(letter(), now.sheet, label_, emulator_);
             break;
+#ifdef _WIN32
+        // Windows shows no block devices: its CD drives are drive letters, directories.
+        case drives::DriveKind::optical_device: medium_ = std::make_shared<NoMediumDrive>(letter()); break;
+#else
         case drives::DriveKind::optical_device:
             medium_ = optical::make_optical_drive(letter(), path_, label_, emulator_);
             break;
+#endif
         case drives::DriveKind::not_a_drive:
         case drives::DriveKind::link_to_nothing:
         case drives::DriveKind::nothing: medium_ = std::make_shared<NoMediumDrive>(letter()); break;

@@ -13,6 +13,7 @@
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_files.h"
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 #include "rules/text_rules.h"
 
@@ -168,8 +169,8 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path) {
     if (!real) return std::nullopt;
     if (ends_with_ignoring_case(*real, ".cue")) return real;
     if (!ends_with_ignoring_case(*real, ".bin")) return std::nullopt;
-    const std::string directory = rules::host_parent_directory(*real);
-    const std::size_t name_start = real->rfind('/') + 1;
+    const std::string directory = os::host_parent(*real);
+    const std::size_t name_start = os::last_host_separator(*real) + 1;
     const std::string stem_name = real->substr(name_start, real->size() - 4 - name_start);
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(directory.c_str()), &::closedir);
     if (!d) return std::nullopt;
@@ -195,8 +196,8 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
     const auto track = first_track(*sheet);
     if (!track || track->mode == CueTrack::Mode::other) return std::nullopt;
     CueImage image;
-    const std::string directory = rules::host_parent_directory(cue_path);
-    image.bin = track->file.starts_with('/') ? track->file : directory + "/" + track->file;
+    const std::string directory = os::host_parent(cue_path);
+    image.bin = os::is_whole_host_path(track->file) ? track->file : directory + "/" + track->file;
     // A sheet written elsewhere may name its BIN by a path of that machine.
     const std::size_t last_part = track->file.find_last_of("/\\");
     if (!is_file(image.bin) && last_part != std::string::npos) {
