@@ -238,7 +238,7 @@ void Console::write(std::string_view text) {
 }
 
 void Console::bell() {
-    if (impl_->output_terminal) write_best_effort(STDOUT_FILENO, "\a");
+    if (impl_->output_terminal) write("\a");
 }
 
 void Console::discard_waiting_keys() {
