@@ -607,8 +607,7 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     }
     for (std::size_t f = 0; f < list.size(); ++f) {
         const std::string host_path = host_path_of_file(list[f], working_directory);
-        const ConfContext file{list[f], os::host_parent(host_path), home, names::Emulator::dosbox_074,
-                               last_directory};
+        const ConfContext file{list[f], os::host_parent(host_path), home, names::Emulator::dosbox_074, last_directory};
         refused.problem = read_file(readers, scan, file, f, host_path, start, differs);
         if (!refused.problem && f + 1 == list.size()) refused.problem = differs;
         if (refused.problem) return refused;
