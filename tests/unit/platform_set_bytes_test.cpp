@@ -81,8 +81,7 @@ private:
             if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*x %x:%x %lu", &start, &end, perms,
                             &major_number, &minor_number, &inode) != 6)
                 continue;
-            if (inode == inode_ && makedev(major_number, minor_number) == device_ && perms[1] == 'w' &&
-                perms[3] == 's')
+            if (inode == inode_ && makedev(major_number, minor_number) == device_ && perms[1] == 'w' && perms[3] == 's')
                 maps.emplace_back(start, end);
         }
         ASSERT_FALSE(maps.empty()) << "no map of the file to take the pages of";
