@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "iso_authoring.h"
 #include "platform/dos/host_path_kind.h"
@@ -71,6 +74,45 @@ std::optional<std::string> some_block_device() {
     for (const auto& e : fs::directory_iterator("/dev", ec))
         if (e.is_block_file(ec)) return e.path().string();
     return std::nullopt;
+}
+
+// Two block devices of /dev with different numbers, if there are.
+std::optional<std::pair<std::string, std::string>> two_block_devices() {
+    std::error_code ec;
+    std::optional<std::pair<std::string, dev_t>> first;
+    for (const auto& e : fs::directory_iterator("/dev", ec)) {
+        struct stat st {};
+        if (!e.is_block_file(ec) || ::stat(e.path().c_str(), &st) != 0) continue;
+        if (!first) first.emplace(e.path().string(), st.st_rdev);
+        else if (st.st_rdev != first->second) return std::pair{first->first, e.path().string()};
+    }
+    return std::nullopt;
+}
+
+// The drive behind a letter is made anew when its host path comes to name another medium, and
+// kept while it names the same one: a link to a block device moved to another device is
+// another optical drive, though the host path and the kind stay.
+TEST_F(HostPaths, AHostPathThatNamesAnotherMediumGetsANewDrive) {
+    const auto devices = two_block_devices();
+    if (!devices) GTEST_SKIP() << "no two block devices in /dev to stand in for optical drives";
+    const struct {
+        const char* what;
+        std::string from, to;
+        bool new_drive;
+    } rows[] = {
+        {"the same device", devices->first, devices->first, false},
+        {"another device", devices->first, devices->second, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(root / "cd");
+        fs::create_symlink(row.from, root / "cd");
+        const auto drive = dos::make_host_path_drive('O', at("cd"), std::nullopt);
+        const auto before = drive->for_one_operation();
+        fs::remove(root / "cd");
+        fs::create_symlink(row.to, root / "cd");
+        EXPECT_EQ(drive->for_one_operation() != before, row.new_drive);
+    }
 }
 
 TEST_F(HostPaths, EachPathIsTheKindOfWhatItNames) {

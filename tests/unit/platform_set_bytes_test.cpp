@@ -1,13 +1,18 @@
-// Setting single bytes of a file in place, three ways that must agree: the directory drive's
-// stores through a map, the memory drive's, and the reads and writes every other drive has.
+// Setting single bytes of a file in place, the ways that must agree: the directory drive's
+// stores through a map (also when the map gives no pages), the memory drive's, and the reads
+// and writes every other drive has.
 // Each way changes only the bytes that differ, counts them, says so before the first change, never grows
 // the file, and stops at the end of a file cut short while it works.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <span>
@@ -37,6 +42,62 @@ public:
 
 private:
     std::unique_ptr<drives::DriveFile> file_;
+};
+
+// The drive's file, whose maps, once made for the stores, give none of their pages (as a file
+// system that cannot give a page at that moment): each store touches a page that is not there
+// and is done by a write.
+class MapWithoutPages final : public drives::DriveFile {
+public:
+    MapWithoutPages(std::unique_ptr<drives::DriveFile> file, const std::string& host) : file_(std::move(file)) {
+        struct stat st {};
+        EXPECT_EQ(::stat(host.c_str(), &st), 0);
+        inode_ = st.st_ino;
+        device_ = st.st_dev;
+    }
+    std::uint64_t size() const override { return file_->size(); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        return file_->read(offset, buffer);
+    }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { file_->write(offset, bytes); }
+    os::SetCount set_bytes(std::span<const ByteSetting> settings, const os::BeforeChange& before_change) override {
+        return file_->set_bytes(settings, [&] {
+            take_the_pages();
+            before_change();
+        });
+    }
+
+private:
+    // Puts an empty file's map in place of each shared, writable map of the file: every page
+    // of it lies past that file's end.
+    void take_the_pages() const {
+        std::ifstream in("/proc/self/maps");
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> maps;
+        for (std::string line; std::getline(in, line);) {
+            std::uintptr_t start = 0, end = 0;
+            char perms[5] = {};
+            unsigned major_number = 0, minor_number = 0;
+            unsigned long inode = 0;
+            if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*x %x:%x %lu", &start, &end, perms,
+                            &major_number, &minor_number, &inode) != 6)
+                continue;
+            if (inode == inode_ && makedev(major_number, minor_number) == device_ && perms[1] == 'w' && perms[3] == 's')
+                maps.emplace_back(start, end);
+        }
+        ASSERT_FALSE(maps.empty()) << "no map of the file to take the pages of";
+        for (const auto& [start, end] : maps) {
+            const int empty = ::memfd_create("no pages", MFD_CLOEXEC);
+            ASSERT_GE(empty, 0);
+            void* at = ::mmap(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_FIXED, empty, 0);
+            ::close(empty);
+            ASSERT_EQ(at, reinterpret_cast<void*>(start));
+        }
+    }
+
+    std::unique_ptr<drives::DriveFile> file_;
+    ino_t inode_ = 0;
+    dev_t device_ = 0;
 };
 
 // A file's bytes, each its position's low 8 bits plus one (never 0 or 32), but for the
@@ -87,6 +148,12 @@ protected:
             {"memory drive", [&] { return memory_drive.open({"data.bin"}, drives::OpenFor::update); },
              [&] { return *memory_drive.contents("data.bin"); },
              [&](std::size_t n) { memory_drive.cut("data.bin", n); }},
+            {"stores through a map that gives no pages",
+             [&] {
+                 return std::make_unique<MapWithoutPages>(directory_drive->open({"data.bin"}, drives::OpenFor::update),
+                                                          host);
+             },
+             [&] { return read("data.bin"); }, [&](std::size_t n) { ASSERT_EQ(::truncate(host.c_str(), n), 0); }},
             {"reads and writes",
              [&] {
                  return std::make_unique<ReadsAndWrites>(directory_drive->open({"data.bin"}, drives::OpenFor::update));
