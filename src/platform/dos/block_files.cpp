@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/inside/file_failures.h"
+#include "platform/os/descriptor.h"
 #include "platform/os/threads.h"
 
 namespace dos {
@@ -52,11 +54,66 @@ struct BlockFile::Impl {
 namespace {
 
 // The flush's fsyncs are issued from several threads at once, so that the file system joins
-// them in few commits of its journal: one after another, each waits for a commit and a cache
-// flush of the device of its own (on the benchmark's board at 3x, about twice the time). The
-// files are opened a batch at a time, so that the descriptors stay few.
+// them in few commits of its journal, and the device's cache flushes overlap: one after
+// another, each waits for a commit and a cache flush of its own (on the benchmark's board at
+// 3x, about twice the time).
 constexpr std::size_t flush_threads = 8;
+// A changed file is handed over at its close, still open, to be forced to the disk beside the
+// passes; so many wait at most (descriptors held), the flush of the last few waits until the
+// write-back its close started is under way, and the threads wake for a batch at a time (on
+// the benchmark's board at 10x, the full update about a fifth faster than with the flush
+// in batches between the files of the passes).
+constexpr std::size_t handed_over_at_most = 256;
+constexpr std::size_t handed_over_lag = 64;
+constexpr std::size_t handed_over_batch = 64;
+// Descriptors left to the run itself (its locks, a pass's files, the screen log, a command's
+// scratch files), which need far fewer: below that many, no file is handed over.
+constexpr std::size_t run_descriptors = 128;
+// Where no file is handed over (too few descriptors to spare), the changed files are opened
+// again and flushed a batch at a time, also during the passes, so that memory does not grow
+// with the board.
 constexpr std::size_t flush_batch = 256;
+
+// A changed file's flush and close, on a thread beside the run's; a failure is kept with the
+// file for the flush that follows to report.
+class FlushJob final : public os::Workers::Job {
+public:
+    FlushJob(ClosedFilesFlush& owner, std::unique_ptr<drives::DriveFile> file, ChangedFile where)
+        : owner_(owner), file_(std::move(file)), where_(std::move(where)) {}
+
+    void run() noexcept override {
+        try {
+            file_->flush();
+            file_->close();
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            const std::lock_guard<std::mutex> held(owner_.lock);
+            try {
+                owner_.failed.emplace_back(std::move(where_), failure);
+            } catch (...) {
+                owner_.failure_unkept = true;
+            }
+        }
+    }
+
+private:
+    ClosedFilesFlush& owner_;
+    std::unique_ptr<drives::DriveFile> file_;
+    ChangedFile where_;
+};
+
+// The host's flush beside the run, made at the first changed file closed; nothing where the
+// descriptors its files hold could leave the run short of its own.
+ClosedFilesFlush* closed_files_flush(Host::Impl& h) {
+    if (!h.closed_files) {
+        const std::size_t limit = os::open_files_limit();
+        if (limit < run_descriptors + flush_threads + 2 * handed_over_lag) return nullptr;
+        const std::size_t at_most = std::min(handed_over_at_most, limit - run_descriptors - flush_threads);
+        h.closed_files = std::make_unique<ClosedFilesFlush>(flush_threads, at_most, handed_over_lag,
+                                                            std::min(handed_over_batch, at_most - handed_over_lag));
+    }
+    return h.closed_files.get();
+}
 
 ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
     return {drive.letter(), std::move(names), std::move(name)};
@@ -188,10 +245,14 @@ void BlockFile::close() {
     Impl& f = *impl_;
     // A file nothing was written to has lost nothing, whatever its close says.
     if (!f.changes) return f.file.reset();
-    on_drive(f.drive, doing_on(f.name, "flushing"), [&] {
-        f.file->start_flush();
-        f.file->close();
-    });
+    on_drive(f.drive, doing_on(f.name, "flushing"), [&] { f.file->start_flush(); });
+    if (ClosedFilesFlush* flush = closed_files_flush(f.host->impl())) {
+        auto job = std::make_unique<FlushJob>(*flush, std::move(f.file), f.changed);
+        f.changes = false;
+        flush->workers.hand_over(std::move(job));
+        return;
+    }
+    on_drive(f.drive, doing_on(f.name, "flushing"), [&] { f.file->close(); });
     f.note_changed();
     f.changes = false;
     // Memory does not grow with the board: the changes of so many files are forced to the
@@ -221,10 +282,26 @@ std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drive
     return failures;
 }
 
+// Waits for the files handed over; a failure among them is reported, and its file kept for
+// the next flush.
+void flush_handed_over(Host::Impl& h) {
+    ClosedFilesFlush* closed = h.closed_files.get();
+    if (closed == nullptr) return;
+    closed->workers.wait_for_all();
+    const std::lock_guard<std::mutex> held(closed->lock);
+    if (closed->failure_unkept) throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing"};
+    if (closed->failed.empty()) return;
+    const auto [first, failure] = closed->failed.front();
+    for (auto& [where, _] : closed->failed) h.changed_files.push_back(std::move(where));
+    closed->failed.clear();
+    on_drive(first.letter, doing_on(first.name, "flushing"), [&] { std::rethrow_exception(failure); });
+}
+
 }  // namespace
 
 void flush_changed_files(Host& host) {
     Host::Impl& h = host.impl();
+    flush_handed_over(h);
     if (h.changed_file_lost)
         throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
     while (!h.changed_files.empty()) {
