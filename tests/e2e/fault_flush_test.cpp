@@ -97,13 +97,26 @@ TEST(FaultFlush, AFailedWriteBackOfABoardFileStopsTheRunAndTheNextRunRepairsTheB
     }
 }
 
+// The descriptors a run may hold: as many as the tests have (each changed file is flushed
+// beside the passes from the descriptor it was changed through), and too few to spare for that
+// (each is opened again and flushed in batches).
+const struct {
+    const char* what;
+    int open_files_limit;
+} descriptor_limits[] = {{"the files flushed beside the passes", 0}, {"the files opened again to flush them", 100}};
+
 TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFinalDiskState) {
+  for (const auto& limit : descriptor_limits) {
+    SCOPED_TRACE(limit.what);
+    if (limit.open_files_limit != 0 && sanitized_build) continue;  // the sanitizers need descriptors of their own
     World w;
     lay_out_installation(w);
     load_shim(w);
     const fs::path journal = w.root / "journal.txt";
     w.env["VOLSWP_SHIM_JOURNAL"] = journal.string();
-    const RunResult r = w.run();
+    RunOptions o;
+    o.open_files_limit = limit.open_files_limit;
+    const RunResult r = w.run(o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
     const std::vector<std::string> lines = journal_lines(journal);
@@ -139,6 +152,37 @@ TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFin
             }
         EXPECT_GE(flushed, 0) << path << " is never flushed after its last change";
         EXPECT_LT(flushed, std::min(final_state, final_id)) << path << " is flushed after the final disk state";
+    }
+  }
+}
+
+// On a board of hundreds of header files the flush meets a failure while the passes still
+// change other files (beside them, or in a batch between their files): the run goes on to the
+// flush before the final disk state all the same, which reports the failure with the file.
+TEST(FaultFlush, AFailureMetWhileThePassesGoOnStopsTheRunAtTheFlush) {
+    for (const auto& limit : descriptor_limits) {
+        SCOPED_TRACE(limit.what);
+        if (limit.open_files_limit != 0 && sanitized_build) continue;
+        World w;
+        lay_out_installation(w, mid_size_board(600));
+        const std::string before = w.read(disk_state_file);
+        load_shim(w);
+        w.env["VOLSWP_SHIM_FSYNC_FAIL"] = "EIO:/FDB2.HDR";
+        RunOptions o;
+        o.open_files_limit = limit.open_files_limit;
+        const RunResult r = w.run(o);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(shows_fatal_error(r, 57)) << r.last().picture();
+        EXPECT_NE(r.err.find(stop_line(w, 57, "flushing", "C:\\RA\\FILES\\HDR\\FDB2.HDR", "Input/output error")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(w.read(disk_state_file), unfinished_mark(before));
+        EXPECT_FALSE(w.exists("C:\\VOLSWP\\disks.id"));
+
+        w.env.erase("VOLSWP_SHIM_FSYNC_FAIL");
+        const RunResult again = w.run(o);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_NE(again.err.find("exit 0"), std::string::npos) << again.err;
     }
 }
 

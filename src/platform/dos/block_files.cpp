@@ -71,8 +71,15 @@ constexpr std::size_t handed_over_batch = 64;
 constexpr std::size_t run_descriptors = 128;
 // Where no file is handed over (too few descriptors to spare), the changed files are opened
 // again and flushed a batch at a time, also during the passes, so that memory does not grow
-// with the board.
+// with the board; as many at once as the descriptors left to spare allow.
 constexpr std::size_t flush_batch = 256;
+constexpr std::size_t kept_back_descriptors = 64;
+
+std::size_t opened_at_once() {
+    const std::size_t limit = os::open_files_limit();
+    if (limit <= kept_back_descriptors + 2) return 1;
+    return std::min(flush_batch, (limit - kept_back_descriptors) / 2);
+}
 
 // A changed file's flush and close, on a thread beside the run's; a failure is kept with the
 // file for the flush that follows to report.
@@ -304,8 +311,9 @@ void flush_changed_files(Host& host) {
     flush_handed_over(h);
     if (h.changed_file_lost)
         throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
+    const std::size_t at_once = h.changed_files.empty() ? 0 : opened_at_once();
     while (!h.changed_files.empty()) {
-        const std::size_t n = std::min(flush_batch, h.changed_files.size());
+        const std::size_t n = std::min(at_once, h.changed_files.size());
         const auto batch = h.changed_files.end() - static_cast<std::ptrdiff_t>(n);
         std::vector<std::unique_ptr<drives::DriveFile>> files;
         files.reserve(n);
