@@ -59,10 +59,10 @@ namespace {
 // 3x, about twice the time).
 constexpr std::size_t flush_threads = 8;
 // A changed file is handed over at its close, still open, to be forced to the disk beside the
-// passes; so many wait at most (descriptors held), the flush of the last few waits until the
-// write-back its close started is under way, and the threads wake for a batch at a time (on
-// the benchmark's board at 10x, the full update about a fifth faster than with the flush
-// in batches between the files of the passes).
+// passes, whose time then hides the flush's (on the benchmark's board at 10x, the full update
+// about a third faster than with the flush in batches between the files of the passes). So
+// many wait at most (descriptors held); the last few are left waiting and the threads wake for
+// a batch at a time, so that the passes are not interrupted for each file.
 constexpr std::size_t handed_over_at_most = 256;
 constexpr std::size_t handed_over_lag = 64;
 constexpr std::size_t handed_over_batch = 64;
@@ -252,14 +252,18 @@ void BlockFile::close() {
     Impl& f = *impl_;
     // A file nothing was written to has lost nothing, whatever its close says.
     if (!f.changes) return f.file.reset();
-    on_drive(f.drive, doing_on(f.name, "flushing"), [&] { f.file->start_flush(); });
+    // Handed over, the file's write-back is the flush's own work, off this thread: its start
+    // (page after page submitted to the device) would take a good part of the pass's time.
     if (ClosedFilesFlush* flush = closed_files_flush(f.host->impl())) {
         auto job = std::make_unique<FlushJob>(*flush, std::move(f.file), f.changed);
         f.changes = false;
         flush->workers.hand_over(std::move(job));
         return;
     }
-    on_drive(f.drive, doing_on(f.name, "flushing"), [&] { f.file->close(); });
+    on_drive(f.drive, doing_on(f.name, "flushing"), [&] {
+        f.file->start_flush();
+        f.file->close();
+    });
     f.note_changed();
     f.changes = false;
     // Memory does not grow with the board: the changes of so many files are forced to the
@@ -292,19 +296,24 @@ std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drive
 // Waits for the files handed over; a failure among them is reported, and its file kept for
 // the next flush.
 void flush_handed_over(Host::Impl& h) {
-    ClosedFilesFlush* closed = h.closed_files.get();
-    if (closed == nullptr) return;
-    closed->workers.wait_for_all();
-    const std::lock_guard<std::mutex> held(closed->lock);
+    if (!h.closed_files) return;
+    // The threads end with it: the run's last steps (the display files) have the process to
+    // themselves, as a run that changed nothing has.
+    h.closed_files->workers.wait_for_all();
+    const std::unique_ptr<ClosedFilesFlush> closed = std::move(h.closed_files);
     if (closed->failure_unkept) throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing"};
     if (closed->failed.empty()) return;
-    const auto [first, failure] = closed->failed.front();
-    for (auto& [where, _] : closed->failed) h.changed_files.push_back(std::move(where));
-    closed->failed.clear();
+    const ChangedFile first = closed->failed.front().first;
+    const std::exception_ptr failure = closed->failed.front().second;
+    for (auto& failed : closed->failed) h.changed_files.push_back(std::move(failed.first));
     on_drive(first.letter, doing_on(first.name, "flushing"), [&] { std::rethrow_exception(failure); });
 }
 
 }  // namespace
+
+void finish_handed_over_files(Host& host) noexcept {
+    if (ClosedFilesFlush* closed = host.impl().closed_files.get()) closed->workers.wait_for_all();
+}
 
 void flush_changed_files(Host& host) {
     Host::Impl& h = host.impl();
