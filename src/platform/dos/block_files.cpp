@@ -61,11 +61,10 @@ constexpr std::size_t flush_threads = 8;
 // A changed file is handed over at its close, still open, to be forced to the disk beside the
 // passes, whose time then hides the flush's (on the benchmark's board at 10x, the full update
 // about a third faster than with the flush in batches between the files of the passes). So
-// many wait at most (descriptors held); the last few are left waiting and the threads wake for
-// a batch at a time, so that the passes are not interrupted for each file.
+// many wait at most (descriptors held); the threads wake for a few at a time, so that the
+// passes are not interrupted for each file.
 constexpr std::size_t handed_over_at_most = 256;
-constexpr std::size_t handed_over_lag = 64;
-constexpr std::size_t handed_over_batch = 64;
+constexpr std::size_t handed_over_batch = 16;
 // Descriptors left to the run itself (its locks, a pass's files, the screen log, a command's
 // scratch files), which need far fewer: below that many, no file is handed over.
 constexpr std::size_t run_descriptors = 128;
@@ -114,10 +113,8 @@ private:
 ClosedFilesFlush* closed_files_flush(Host::Impl& h) {
     if (!h.closed_files) {
         const std::size_t limit = os::open_files_limit();
-        if (limit < run_descriptors + flush_threads + 2 * handed_over_lag) return nullptr;
-        const std::size_t at_most = std::min(handed_over_at_most, limit - run_descriptors - flush_threads);
-        h.closed_files = std::make_unique<ClosedFilesFlush>(flush_threads, at_most, handed_over_lag,
-                                                            std::min(handed_over_batch, at_most - handed_over_lag));
+        if (limit < run_descriptors + flush_threads + handed_over_at_most) return nullptr;
+        h.closed_files = std::make_unique<ClosedFilesFlush>(flush_threads, handed_over_at_most, handed_over_batch);
     }
     return h.closed_files.get();
 }

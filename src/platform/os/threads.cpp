@@ -67,7 +67,6 @@ extern "C" void* serve_jobs(void* state);
 struct Workers::State {
     std::size_t threads = 0;
     std::size_t capacity = 1;
-    std::size_t lag = 0;
     std::size_t batch = 1;
     std::mutex lock;
     std::condition_variable work;  // a job to take, or the end
@@ -75,36 +74,35 @@ struct Workers::State {
     std::deque<std::unique_ptr<Job>> waiting;
     std::size_t running = 0;
     std::size_t idle = 0;        // threads waiting for work
-    std::size_t all_wanted = 0;  // callers waiting for every job: the lag no longer holds
+    std::size_t all_wanted = 0;  // callers waiting for every job
     bool ending = false;
     bool started = false;
     std::vector<pthread_t> ids;
 
-    // A thread goes on taking jobs while more than `lag` wait; once all are idle, they are
-    // woken only when a batch more has come, so that one wake-up (a cross-processor interrupt,
-    // costly in a virtual machine) serves many jobs.
-    bool job_to_take() const { return !waiting.empty() && (waiting.size() > lag || all_wanted > 0 || ending); }
-    bool wake_due() const { return idle > 0 && waiting.size() >= lag + batch; }
+    // A thread goes on taking jobs while any wait; once all are idle, they are woken only when
+    // a batch has come, so that one wake-up (a cross-processor interrupt, costly in a virtual
+    // machine) serves several jobs.
+    bool wake_due() const { return idle > 0 && waiting.size() >= batch; }
 
     void serve() {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            while (!job_to_take() && !(ending && waiting.empty())) {
-                ++idle;
-                work.wait(held);
-                --idle;
+            ++idle;
+            work.wait(held, [&] { return waiting.size() >= batch || (all_wanted > 0 && !waiting.empty()) || ending; });
+            --idle;
+            while (!waiting.empty()) {
+                std::unique_ptr<Job> job = std::move(waiting.front());
+                waiting.pop_front();
+                ++running;
+                room.notify_all();
+                held.unlock();
+                job->run();
+                job.reset();
+                held.lock();
+                --running;
             }
-            if (waiting.empty()) return;
-            std::unique_ptr<Job> job = std::move(waiting.front());
-            waiting.pop_front();
-            ++running;
-            room.notify_all();
-            held.unlock();
-            job->run();
-            job.reset();
-            held.lock();
-            --running;
-            if (waiting.empty() && running == 0) room.notify_all();
+            if (running == 0) room.notify_all();
+            if (ending) return;
         }
     }
 
@@ -133,13 +131,11 @@ extern "C" void* serve_jobs(void* state) {
 
 }  // namespace
 
-Workers::Workers(std::size_t threads, std::size_t capacity, std::size_t lag, std::size_t batch)
-    : state_(std::make_unique<State>()) {
+Workers::Workers(std::size_t threads, std::size_t capacity, std::size_t batch) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.threads = threads;
     s.capacity = std::max<std::size_t>(capacity, 1);
-    s.lag = std::min(lag, s.capacity - 1);
-    s.batch = std::clamp<std::size_t>(batch, 1, s.capacity - s.lag);
+    s.batch = std::clamp<std::size_t>(batch, 1, s.capacity);
 }
 
 Workers::~Workers() {

@@ -16,11 +16,10 @@ void run_together(std::size_t threads, const std::function<void()>& work);
 
 // Jobs handed to a few threads that run beside the caller's (the flush of each changed file
 // while the run goes on), taken in the order handed over. The threads start with the first
-// job, so that a process that hands over none starts none. They leave the last `lag` jobs
-// waiting until the caller waits for them all, so that a job finds the kernel's part of it
-// (a write-back started) under way, and once idle they wake only for `batch` more, so that
-// the process is not interrupted for each job. At most `capacity` jobs wait: a caller handing
-// over one more waits for room. Where no thread can be had, the caller runs the job itself.
+// job, so that a process that hands over none starts none; once idle, they wake only when
+// `batch` jobs wait (or the caller waits for them all), so that the process is not interrupted
+// for each job. At most `capacity` jobs wait: a caller handing over one more waits for room.
+// Where no thread can be had, the caller runs the job itself.
 class Workers {
 public:
     class Job {
@@ -30,7 +29,7 @@ public:
         virtual void run() noexcept = 0;
     };
 
-    Workers(std::size_t threads, std::size_t capacity, std::size_t lag, std::size_t batch);
+    Workers(std::size_t threads, std::size_t capacity, std::size_t batch);
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     // Every job handed over has run, and the threads have ended.

@@ -48,8 +48,7 @@ struct ChangedFile {
 // beside the run's (see block_files.cpp); and those whose flush or close failed, with what
 // failed, for the flush that follows to report.
 struct ClosedFilesFlush {
-    ClosedFilesFlush(std::size_t threads, std::size_t at_most, std::size_t lag, std::size_t batch)
-        : workers(threads, at_most, lag, batch) {}
+    ClosedFilesFlush(std::size_t threads, std::size_t at_most, std::size_t batch) : workers(threads, at_most, batch) {}
     std::mutex lock;
     std::vector<std::pair<ChangedFile, std::exception_ptr>> failed;  // under `lock`
     bool failure_unkept = false;  // one more, with no memory to keep it; under `lock`
