@@ -14,6 +14,9 @@
 //   threads-end   the same as fsync-end, the fsyncs shared out among 8 threads (the default,
 //                 and volswp's way);
 //   kept-end      the same as fsync-end, with each changed file's descriptor kept open until its fsync;
+//   threads-during each changed file's descriptor handed over at its close, without a head start,
+//                 to 8 threads that fsync and close it while the stores go on (the least of
+//                 volswp's way, which hands a file over at its close);
 //   syncfs        one syncfs of the file system at the end;
 //   none          no flush.
 // Prints how many records it looked at and how many it changed.
@@ -24,10 +27,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +44,7 @@ constexpr std::size_t record_length = 194;
 constexpr std::size_t attribute_offset = 71;
 constexpr std::size_t block_records = (std::size_t{1} << 20) / record_length;  // about 1 MiB
 
-enum class Flush { fsync_each, fsync_end, fdatasync_end, threads_end, kept_end, syncfs, none };
+enum class Flush { fsync_each, fsync_end, fdatasync_end, threads_end, kept_end, threads_during, syncfs, none };
 
 int fail(const char* what) {
     std::perror(what);
@@ -57,6 +63,7 @@ int main(int argc, char** argv) {
         else if (way == "fdatasync-end") flush = Flush::fdatasync_end;
         else if (way == "threads-end") flush = Flush::threads_end;
         else if (way == "kept-end") flush = Flush::kept_end;
+        else if (way == "threads-during") flush = Flush::threads_during;
         else if (way == "syncfs") flush = Flush::syncfs;
         else if (way == "none") flush = Flush::none;
         else return std::fprintf(stderr, "least_store: no way of flushing %s\n", argv[2]), 2;
@@ -66,6 +73,42 @@ int main(int argc, char** argv) {
     std::uint64_t records = 0, changed = 0;
     std::vector<const char*> to_flush;
     std::vector<int> kept;
+    // threads-during: the descriptors handed over, taken by the threads until `stored` says the
+    // stores are done.
+    std::mutex lock;
+    std::condition_variable handed;
+    std::deque<int> waiting;
+    bool stored_all = false;
+    std::atomic<bool> flush_failed{false};
+    std::vector<std::thread> flushers;
+    auto join_flushers = [&] {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            stored_all = true;
+        }
+        handed.notify_all();
+        for (std::thread& t : flushers) t.join();
+        flushers.clear();
+    };
+    // Every way out joins them.
+    struct Joined {
+        decltype(join_flushers)& join;
+        ~Joined() { join(); }
+    } joined{join_flushers};
+    if (flush == Flush::threads_during)
+        for (int t = 0; t < 8; ++t)
+            flushers.emplace_back([&] {
+                std::unique_lock<std::mutex> held(lock);
+                for (;;) {
+                    handed.wait(held, [&] { return !waiting.empty() || stored_all; });
+                    if (waiting.empty()) return;
+                    const int fd = waiting.front();
+                    waiting.pop_front();
+                    held.unlock();
+                    if (fsync(fd) != 0 || close(fd) != 0) flush_failed = true;
+                    held.lock();
+                }
+            });
     for (int i = first; i < argc; ++i) {
         char* name = nullptr;
         const auto value = static_cast<unsigned char>(std::strtoul(argv[i], &name, 10));
@@ -103,6 +146,14 @@ int main(int argc, char** argv) {
             kept.push_back(fd);
             continue;
         }
+        if (stored && flush == Flush::threads_during) {
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                waiting.push_back(fd);
+            }
+            handed.notify_one();
+            continue;
+        }
         if (stored) to_flush.push_back(name);
         if (close(fd) != 0) return fail(name);
     }
@@ -125,6 +176,10 @@ int main(int argc, char** argv) {
             });
         for (std::thread& t : threads) t.join();
         if (failed) return fail("fsync");
+    }
+    if (flush == Flush::threads_during) {
+        join_flushers();
+        if (flush_failed) return fail("fsync");
     }
     for (const int fd : kept)
         if (fsync(fd) != 0 || close(fd) != 0) return fail("fsync");

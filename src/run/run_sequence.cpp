@@ -204,6 +204,8 @@ void run(RunState& rs, RunLocks& locks) {
             stop_at_a_drive_it_cannot_serve(rs);
             return serve_drives(rs);
         } catch (const os::DosError& e) {
+            // The fatal-error box and the wait for a disk hold no board file open.
+            dos::finish_handed_over_files(rs.host);
             const bool on_cd_drive = model::on_cd_drive(rs.installation.control, e.drive);
             if (model::dispatch(e.number, model::ErrorState::none, on_cd_drive) != model::Recovery::empty_drive)
                 fatal_error(rs.ui, e);
@@ -218,8 +220,10 @@ void run_or_stop(RunState& rs, RunLocks& locks) {
     try {
         run(rs, locks);
     } catch (const os::DosError& e) {
+        dos::finish_handed_over_files(rs.host);
         fatal_error(rs.ui, e);
     } catch (const std::bad_alloc&) {
+        dos::finish_handed_over_files(rs.host);
         fatal_error(rs.ui, os::DosError{os::error::internal_error, std::nullopt, ENOMEM});
     }
 }

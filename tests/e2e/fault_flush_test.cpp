@@ -80,48 +80,92 @@ TEST(FaultFlush, AFailedWriteBackOfABoardFileStopsTheRunAndTheNextRunRepairsTheB
     }
 }
 
-TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFinalDiskState) {
-    World w;
-    lay_out_installation(w);
-    load_shim(w);
-    const fs::path journal = w.root / "journal.txt";
-    w.env["VOLSWP_SHIM_JOURNAL"] = journal.string();
-    const RunResult r = w.run();
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+// The descriptors a run may hold: as many as the tests have (each changed file is flushed
+// beside the passes from the descriptor it was changed through), and too few to spare for that
+// (each is opened again and flushed in batches).
+const struct {
+    const char* what;
+    int open_files_limit;
+} descriptor_limits[] = {{"the files flushed beside the passes", 0}, {"the files opened again to flush them", 100}};
 
-    const std::vector<std::string> lines = log_lines(journal);
-    const std::string prefix = (w.root / "drive_C").string();
-    auto last_index = [&](const std::string& line) {
-        const auto it = std::find(lines.rbegin(), lines.rend(), line);
-        return it == lines.rend() ? -1 : static_cast<long>(lines.rend() - it) - 1;
-    };
-    const long final_state = last_index("rename " + prefix + "/VOLSWP/disks.vsw");
-    const long final_id = last_index("rename " + prefix + "/VOLSWP/disks.id");
-    ASSERT_GE(final_state, 0);
-    ASSERT_GE(final_id, 0);
-    // Every board file the run changed, by a store through a map or a write.
-    std::map<std::string, long> last_change;
-    for (long i = 0; i < static_cast<long>(lines.size()); ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        const std::size_t space = line.find(' ');
-        const std::string kind = line.substr(0, space);
-        const std::string path = line.substr(space + 1);
-        if ((kind == "map" || kind == "write") && path.rfind(prefix + "/", 0) == 0 &&
-            is_board_file(path.substr(w.root.string().size() + 1))) {
-            last_change[path] = i;
+TEST(FaultFlush, EveryChangedBoardFileIsFlushedAfterItsLastChangeAndBeforeTheFinalDiskState) {
+    for (const auto& limit : descriptor_limits) {
+        SCOPED_TRACE(limit.what);
+        if (limit.open_files_limit != 0 && sanitized_build) continue;  // the sanitizers need descriptors of their own
+        World w;
+        lay_out_installation(w);
+        load_shim(w);
+        const fs::path journal = w.root / "journal.txt";
+        w.env["VOLSWP_SHIM_JOURNAL"] = journal.string();
+        RunOptions o;
+        o.open_files_limit = limit.open_files_limit;
+        const RunResult r = w.run(o);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+
+        const std::vector<std::string> lines = log_lines(journal);
+        const std::string prefix = (w.root / "drive_C").string();
+        auto last_index = [&](const std::string& line) {
+            const auto it = std::find(lines.rbegin(), lines.rend(), line);
+            return it == lines.rend() ? -1 : static_cast<long>(lines.rend() - it) - 1;
+        };
+        const long final_state = last_index("rename " + prefix + "/VOLSWP/disks.vsw");
+        const long final_id = last_index("rename " + prefix + "/VOLSWP/disks.id");
+        ASSERT_GE(final_state, 0);
+        ASSERT_GE(final_id, 0);
+        // Every board file the run changed, by a store through a map or a write.
+        std::map<std::string, long> last_change;
+        for (long i = 0; i < static_cast<long>(lines.size()); ++i) {
+            const std::string& line = lines[static_cast<std::size_t>(i)];
+            const std::size_t space = line.find(' ');
+            const std::string kind = line.substr(0, space);
+            const std::string path = line.substr(space + 1);
+            if ((kind == "map" || kind == "write") && path.rfind(prefix + "/", 0) == 0 &&
+                is_board_file(path.substr(w.root.string().size() + 1))) {
+                last_change[path] = i;
+            }
+        }
+        ASSERT_TRUE(last_change.count(prefix + "/RA/FILES.RA")) << "FILES.RA was not changed";
+        ASSERT_GE(last_change.size(), 3u) << "too few header files changed for the test to tell";
+        for (const auto& [path, changed] : last_change) {
+            long flushed = -1;
+            for (long i = changed + 1; i < static_cast<long>(lines.size()); ++i)
+                if (lines[static_cast<std::size_t>(i)] == "fsync " + path) {
+                    flushed = i;
+                    break;
+                }
+            EXPECT_GE(flushed, 0) << path << " is never flushed after its last change";
+            EXPECT_LT(flushed, std::min(final_state, final_id)) << path << " is flushed after the final disk state";
         }
     }
-    ASSERT_TRUE(last_change.count(prefix + "/RA/FILES.RA")) << "FILES.RA was not changed";
-    ASSERT_GE(last_change.size(), 3u) << "too few header files changed for the test to tell";
-    for (const auto& [path, changed] : last_change) {
-        long flushed = -1;
-        for (long i = changed + 1; i < static_cast<long>(lines.size()); ++i)
-            if (lines[static_cast<std::size_t>(i)] == "fsync " + path) {
-                flushed = i;
-                break;
-            }
-        EXPECT_GE(flushed, 0) << path << " is never flushed after its last change";
-        EXPECT_LT(flushed, std::min(final_state, final_id)) << path << " is flushed after the final disk state";
+}
+
+// On a board of hundreds of header files the flush meets a failure while the passes still
+// change other files (beside them, or in a batch between their files): the run goes on to the
+// flush before the final disk state all the same, which reports the failure with the file.
+TEST(FaultFlush, AFailureMetWhileThePassesGoOnStopsTheRunAtTheFlush) {
+    for (const auto& limit : descriptor_limits) {
+        SCOPED_TRACE(limit.what);
+        if (limit.open_files_limit != 0 && sanitized_build) continue;
+        World w;
+        lay_out_installation(w, mid_size_board(600));
+        const std::string before = w.read(disk_state_file);
+        load_shim(w);
+        w.env["VOLSWP_SHIM_FSYNC_FAIL"] = "EIO:/FDB2.HDR";
+        RunOptions o;
+        o.open_files_limit = limit.open_files_limit;
+        const RunResult r = w.run(o);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(shows_fatal_error(r, 57)) << r.last().picture();
+        EXPECT_NE(r.err.find(stop_line(w, 57, "flushing", "C:\\RA\\FILES\\HDR\\FDB2.HDR", "Input/output error")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(w.read(disk_state_file), unfinished_mark(before));
+        EXPECT_FALSE(w.exists("C:\\VOLSWP\\disks.id"));
+
+        w.env.erase("VOLSWP_SHIM_FSYNC_FAIL");
+        const RunResult again = w.run(o);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_NE(again.err.find("exit 0"), std::string::npos) << again.err;
     }
 }
 

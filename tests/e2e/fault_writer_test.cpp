@@ -211,7 +211,9 @@ TEST(FaultWriter, ABoardFileCutShortDuringARunIsNeverGrownBack) {
         {"as drive 1's pass has left the big header file", "/FDB3.HDR", 1, "in drive 1's pass", true, false},
         {"as drive 2's pass opens FILES.RA", "/FILES.RA", 2, "in drive 2's pass", true, false},
         {"as drive 2's pass comes to the big header file", "/FDB2.HDR", 2, "in drive 2's pass", true, true},
-        {"after both passes", "/FILES.RA", 3, "after both passes", true, true},
+        // The board's files are flushed from the descriptors they were changed through: the next
+        // open is the new disks.id's, after the flush.
+        {"after both passes", "/.disks.id", 1, "after both passes", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/inside/file_failures.h"
+#include "platform/os/descriptor.h"
 #include "platform/os/threads.h"
 
 namespace dos {
@@ -52,11 +54,70 @@ struct BlockFile::Impl {
 namespace {
 
 // The flush's fsyncs are issued from several threads at once, so that the file system joins
-// them in few commits of its journal: one after another, each waits for a commit and a cache
-// flush of the device of its own (on the benchmark's board at 3x, about twice the time). The
-// files are opened a batch at a time, so that the descriptors stay few.
+// them in few commits of its journal, and the device's cache flushes overlap: one after
+// another, each waits for a commit and a cache flush of its own (on the benchmark's board at
+// 3x, about twice the time).
 constexpr std::size_t flush_threads = 8;
+// A changed file is handed over at its close, still open, to be forced to the disk beside the
+// passes, whose time then hides the flush's (on the benchmark's board at 10x, the full update
+// about a third faster than with the flush in batches between the files of the passes). So
+// many wait at most (descriptors held); the threads wake for a few at a time, so that the
+// passes are not interrupted for each file.
+constexpr std::size_t handed_over_at_most = 256;
+constexpr std::size_t handed_over_batch = 16;
+// Descriptors left to the run itself (its locks, a pass's files, the screen log, a command's
+// scratch files), which need far fewer: below that many, no file is handed over.
+constexpr std::size_t run_descriptors = 128;
+// Where no file is handed over (too few descriptors to spare), the changed files are opened
+// again and flushed a batch at a time, also during the passes, so that memory does not grow
+// with the board; as many at once as the descriptors left to spare allow.
 constexpr std::size_t flush_batch = 256;
+constexpr std::size_t kept_back_descriptors = 64;
+
+std::size_t opened_at_once() {
+    const std::size_t limit = os::open_files_limit();
+    if (limit <= kept_back_descriptors + 2) return 1;
+    return std::min(flush_batch, (limit - kept_back_descriptors) / 2);
+}
+
+// A changed file's flush and close, on a thread beside the run's; a failure is kept with the
+// file for the flush that follows to report.
+class FlushJob final : public os::Workers::Job {
+public:
+    FlushJob(ClosedFilesFlush& owner, std::unique_ptr<drives::DriveFile> file, ChangedFile where)
+        : owner_(owner), file_(std::move(file)), where_(std::move(where)) {}
+
+    void run() noexcept override {
+        try {
+            file_->flush();
+            file_->close();
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            const std::lock_guard<std::mutex> held(owner_.lock);
+            try {
+                owner_.failed.emplace_back(std::move(where_), failure);
+            } catch (...) {
+                owner_.failure_unkept = true;
+            }
+        }
+    }
+
+private:
+    ClosedFilesFlush& owner_;
+    std::unique_ptr<drives::DriveFile> file_;
+    ChangedFile where_;
+};
+
+// The host's flush beside the run, made at the first changed file closed; nothing where the
+// descriptors its files hold could leave the run short of its own.
+ClosedFilesFlush* closed_files_flush(Host::Impl& h) {
+    if (!h.closed_files) {
+        const std::size_t limit = os::open_files_limit();
+        if (limit < run_descriptors + flush_threads + handed_over_at_most) return nullptr;
+        h.closed_files = std::make_unique<ClosedFilesFlush>(flush_threads, handed_over_at_most, handed_over_batch);
+    }
+    return h.closed_files.get();
+}
 
 ChangedFile where_it_is(const drives::Drive& drive, rules::Names names, std::string name) {
     return {drive.letter(), std::move(names), std::move(name)};
@@ -188,6 +249,14 @@ void BlockFile::close() {
     Impl& f = *impl_;
     // A file nothing was written to has lost nothing, whatever its close says.
     if (!f.changes) return f.file.reset();
+    // Handed over, the file's write-back is the flush's own work, off this thread: its start
+    // (page after page submitted to the device) would take a good part of the pass's time.
+    if (ClosedFilesFlush* flush = closed_files_flush(f.host->impl())) {
+        auto job = std::make_unique<FlushJob>(*flush, std::move(f.file), f.changed);
+        f.changes = false;
+        flush->workers.hand_over(std::move(job));
+        return;
+    }
     on_drive(f.drive, doing_on(f.name, "flushing"), [&] {
         f.file->start_flush();
         f.file->close();
@@ -221,14 +290,36 @@ std::vector<std::exception_ptr> flush_together(std::vector<std::unique_ptr<drive
     return failures;
 }
 
+// Waits for the files handed over; a failure among them is reported, and its file kept for
+// the next flush.
+void flush_handed_over(Host::Impl& h) {
+    if (!h.closed_files) return;
+    // The threads end with it: the run's last steps (the display files) have the process to
+    // themselves, as a run that changed nothing has.
+    h.closed_files->workers.wait_for_all();
+    const std::unique_ptr<ClosedFilesFlush> closed = std::move(h.closed_files);
+    if (closed->failure_unkept) throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing"};
+    if (closed->failed.empty()) return;
+    const ChangedFile first = closed->failed.front().first;
+    const std::exception_ptr failure = closed->failed.front().second;
+    for (auto& failed : closed->failed) h.changed_files.push_back(std::move(failed.first));
+    on_drive(first.letter, doing_on(first.name, "flushing"), [&] { std::rethrow_exception(failure); });
+}
+
 }  // namespace
+
+void finish_handed_over_files(Host& host) noexcept {
+    if (ClosedFilesFlush* closed = host.impl().closed_files.get()) closed->workers.wait_for_all();
+}
 
 void flush_changed_files(Host& host) {
     Host::Impl& h = host.impl();
+    flush_handed_over(h);
     if (h.changed_file_lost)
         throw os::DosError{os::error::internal_error, std::nullopt, ENOMEM, "flushing " + *h.changed_file_lost};
+    const std::size_t at_once = h.changed_files.empty() ? 0 : opened_at_once();
     while (!h.changed_files.empty()) {
-        const std::size_t n = std::min(flush_batch, h.changed_files.size());
+        const std::size_t n = std::min(at_once, h.changed_files.size());
         const auto batch = h.changed_files.end() - static_cast<std::ptrdiff_t>(n);
         std::vector<std::unique_ptr<drives::DriveFile>> files;
         files.reserve(n);

@@ -60,6 +60,10 @@ private:
 // a failure names the file (57 for an I/O error, 61 for no space). A file failed on stays kept
 // for the next call. Nothing when no file changed.
 void flush_changed_files(Host&);
+// Returns once every changed file closed so far is flushed and closed, so that a run that
+// stops (or waits for the sysop) after a failure holds none of them open; what failed is left
+// for flush_changed_files to report.
+void finish_handed_over_files(Host&) noexcept;
 
 class BlockDirectory {
 public:

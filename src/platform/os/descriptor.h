@@ -2,6 +2,7 @@
 // Host file descriptors: an owner that closes one on every way out, and the two ways of
 // writing all of a text to one, which differ in what a failure means.
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -34,5 +35,9 @@ void write_all_or_throw(int fd, std::string_view bytes);
 // For the console and the screen log: a failure has nowhere to be shown and must not stop the
 // run, so the rest of the text is dropped. Returns 0, or the errno of the failed write.
 [[nodiscard]] int write_best_effort(int fd, std::string_view bytes);
+
+// The most descriptors the process may hold open at once (its soft RLIMIT_NOFILE), SIZE_MAX
+// where there is no limit or it cannot be told.
+std::size_t open_files_limit();
 
 }  // namespace os

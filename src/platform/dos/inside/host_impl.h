@@ -4,7 +4,10 @@
 // have this folder on their include path; above them Host::Impl stays incomplete.
 
 #include <array>
+#include <cstddef>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@
 #include "platform/drives/drive.h"
 #include "platform/names/emulator_kind.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/threads.h"
 
 namespace dos {
 
@@ -46,6 +50,18 @@ struct ChangedFile {
     }
 };
 
+// Changed files handed over at their close, still open, to be forced to the disk on threads
+// beside the run's (see block_files.cpp); and those whose flush or close failed, with what
+// failed, for the flush that follows to report.
+struct ClosedFilesFlush {
+    ClosedFilesFlush(std::size_t threads, std::size_t at_most, std::size_t batch) : workers(threads, at_most, batch) {}
+    std::mutex lock;
+    std::vector<std::pair<ChangedFile, std::exception_ptr>> failed;  // under `lock`
+    bool failure_unkept = false;  // one more, with no memory to keep it; under `lock`
+    // Last, so that it is destroyed first: every job has run before what it reports to goes.
+    os::Workers workers;
+};
+
 struct Host::Impl {
     std::vector<std::string> environment;
     std::string command_tail;
@@ -70,6 +86,9 @@ struct Host::Impl {
     // flush fails on it rather than pass it over.
     std::vector<ChangedFile> changed_files;
     std::optional<std::string> changed_file_lost;
+    // Nothing until the first changed file is closed; after the drives, so that it ends before
+    // them.
+    std::unique_ptr<ClosedFilesFlush> closed_files;
 
     drives::Drive* drive(char letter) const;
     // What gave a letter of A to Z its drive; empty for a letter without one.
