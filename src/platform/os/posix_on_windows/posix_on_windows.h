@@ -208,6 +208,20 @@ struct statfs {
 };
 int statfs(const char* path, struct statfs*);
 
+// The descriptors a process may hold: the C runtime's table of low-level descriptors, which
+// every file of this layer takes one of, has 2,048 places (msvcrt's own limit).
+#define RLIMIT_NOFILE 7
+#define RLIM_INFINITY (~0ULL)
+using rlim_t = unsigned long long;
+struct rlimit {
+    rlim_t rlim_cur;
+    rlim_t rlim_max;
+};
+inline int getrlimit(int, struct rlimit* limit) {
+    limit->rlim_cur = limit->rlim_max = 2048;
+    return 0;
+}
+
 // Directory streams over FindFirstFileW, names in UTF-8.
 #define DT_UNKNOWN 0
 #define DT_DIR 4
