@@ -38,7 +38,8 @@ public:
     Look at(const std::string& path, bool itself) {
         for (const Entry& e : looks_)
             // A path that is not a link stats as it lstats.
-            if (e.path == path && (e.itself == itself || (e.itself && e.look.error == 0 && !S_ISLNK(e.look.st.st_mode))))
+            if (e.path == path &&
+                (e.itself == itself || (e.itself && e.look.error == 0 && !S_ISLNK(e.look.st.st_mode))))
                 return e.look;
         Entry e{path, itself, {}};
         if ((itself ? ::lstat(path.c_str(), &e.look.st) : ::stat(path.c_str(), &e.look.st)) != 0) e.look.error = errno;
