@@ -525,6 +525,9 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
     // The changer's later images: 0.74 and staging open each, DOSBox-X only the first.
     file("later-dir.conf", "[autoexec]\nimgmount e cds/disk.iso cds/one -t iso\n");
     file("later-gone.conf", "[autoexec]\nimgmount e cds/disk.iso cds/gone*.iso -t iso\n");
+    // An image that is a link is looked at as a link and as what it leads to.
+    fs::create_directory_symlink(root / "cds/one", root / "cds/to-one");
+    file("link-dir.conf", "[autoexec]\nimgmount e cds/to-one -t iso\n");
     const std::string cds = path("cds");
     // What a reading gives: the drives' map and the lines that are no drive, or a stop.
     struct Outcome {
@@ -582,6 +585,10 @@ TEST_F(DosboxConfFiles, WhatTheHostHoldsDecidesSomeLinesByTheEmulator) {
          maps("E=" + cds + "/disk.iso@2",
               {"later-gone.conf line 2: imgmount E: the emulator's disk changer of 2 images: the drive is the first"})},
         {"first.conf:overwrite.conf", names::Emulator::dosbox_x, maps("C=" + cds + "@2 D=" + cds + "@4")},
+        {"link-dir.conf", names::Emulator::dosbox_074,
+         maps("", {"link-dir.conf line 2: imgmount E: " + cds +
+                   "/to-one is a directory, which only mount mounts: the emulator refuses it; no drive"})},
+        {"link-dir.conf", names::Emulator::dosbox_staging, maps("E=" + cds + "/to-one@2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.files) + " " + std::string(dos::emulator_name(c.emulator)));

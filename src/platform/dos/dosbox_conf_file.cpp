@@ -25,26 +25,66 @@ namespace {
 
 constexpr std::size_t block_size = std::size_t{64} * 1024;
 
+// What one line's commands find on the host, each path looked at once for all the readings of
+// the line: a huge configuration is not one look per reading, and the readings cannot see the
+// host differently in the middle of a line and so seem to read it otherwise.
+class LineLooks {
+public:
+    struct Look {
+        int error = 0;  // errno, 0 where the path was looked at
+        struct stat st {};
+    };
+
+    // The path's stat, or its lstat where the path itself is what counts.
+    Look at(const std::string& path, bool itself) {
+        for (const Entry& e : looks_)
+            // A path that is not a link stats as it lstats.
+            if (e.path == path &&
+                (e.itself == itself || (e.itself && e.look.error == 0 && !S_ISLNK(e.look.st.st_mode))))
+                return e.look;
+        Entry e{path, itself, {}};
+        if ((itself ? ::lstat(path.c_str(), &e.look.st) : ::stat(path.c_str(), &e.look.st)) != 0) e.look.error = errno;
+        looks_.push_back(std::move(e));
+        return looks_.back().look;
+    }
+
+private:
+    struct Entry {
+        std::string path;
+        bool itself = false;
+        Look look;
+    };
+    std::vector<Entry> looks_;  // a line names a few paths at most
+};
+
 // The emulator refuses to mount a directory that is not there; volswp refuses the whole map
 // rather than leave a letter of the board without its drive.
 // The path's stat (lstat when the path itself is what counts), else the reading's error:
 // "no such <what>: PATH" or why it cannot be looked at.
-bool looked_at(ConfReading& r, const std::string& at, const std::string& path, const char* what, bool itself,
-               struct stat& st) {
-    if ((itself ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) == 0) return true;
-    const int e = errno;
+bool looked_at(ConfReading& r, LineLooks& looks, const std::string& at, const std::string& path, const char* what,
+               bool itself, struct stat& st) {
+    const LineLooks::Look look = looks.at(path, itself);
+    st = look.st;
+    if (look.error == 0) return true;
+    const int e = look.error;
     if (e == ENOENT || e == ENOTDIR) r.error = at + "no such " + what + ": " + path;
     else r.error = at + path + " cannot be looked at: " + std::strerror(e);
     return false;
 }
 
-void check_image(ConfReading& r, ConfCommand& c);
+// What host_path_kind calls a directory: the path, links followed, stats as one.
+bool names_directory(LineLooks& looks, const std::string& path) {
+    const LineLooks::Look look = looks.at(path, false);
+    return look.error == 0 && S_ISDIR(look.st.st_mode);
+}
+
+void check_image(ConfReading& r, LineLooks& looks, ConfCommand& c);
 
 // dosbox-staging mounts a file as an image, DOSBox-X as an archive drive; 0.74 refuses it.
-void check_directory(ConfReading& r, ConfCommand& c) {
+void check_directory(ConfReading& r, LineLooks& looks, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": mount " + c.letter + ": ";
     struct stat st {};
-    if (!looked_at(r, at, c.host_path, "directory", false, st)) return;
+    if (!looked_at(r, looks, at, c.host_path, "directory", false, st)) return;
     const drives::DriveKind kind = kind_of_present(c.host_path, st);
     if (kind == drives::DriveKind::directory) return;
     if (!drives::is_host_file(kind) || c.image_if_file.empty()) {
@@ -54,7 +94,7 @@ void check_directory(ConfReading& r, ConfCommand& c) {
     const std::string name = std::string("mount ") + c.letter + ": " + c.host_path;
     if (c.image_if_file == "cd") {
         c.action = ConfCommand::Action::mount_image;
-        return check_image(r, c);
+        return check_image(r, looks, c);
     }
     c.action = ConfCommand::Action::occupy;
     c.cd = false;
@@ -116,7 +156,7 @@ std::vector<std::string> expanded_images(const ConfCommand& c, const std::string
 // Likewise an image that is not there. A link is taken as it stands: what it leads to is
 // looked at each time the drive is used, so that a changer link may point at nothing for a
 // while. A directory is refused by the emulator itself.
-void check_image(ConfReading& r, ConfCommand& c) {
+void check_image(ConfReading& r, LineLooks& looks, ConfCommand& c) {
     const std::string at = place_text(c.place) + ": imgmount " + c.letter + ": ";
     std::vector<std::string> images = expanded_images(c, c.host_path);
     if (images.empty()) {
@@ -137,8 +177,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
                  std::to_string(images.size()) + " images: the drive is the first";
     c.host_path = images.front();
     struct stat st {};
-    if (!looked_at(r, at, c.host_path, "image", true, st)) return;
-    if (host_path_kind(c.host_path) == drives::DriveKind::directory) {
+    if (!looked_at(r, looks, at, c.host_path, "image", true, st)) return;
+    if (names_directory(looks, c.host_path)) {
         // dosbox-staging mounts a directory given as a CD image as a CD drive.
         if (c.directory_as_cd) {
             c.action = ConfCommand::Action::mount_directory;
@@ -151,8 +191,8 @@ void check_image(ConfReading& r, ConfCommand& c) {
     }
     // The emulator opens each of the changer's images as it mounts the line.
     for (std::size_t i = 1; i < images.size() && !c.other_images.empty(); ++i) {
-        if (!looked_at(r, at, images[i], "image", true, st)) return;
-        if (host_path_kind(images[i]) == drives::DriveKind::directory && !c.directory_as_cd) {
+        if (!looked_at(r, looks, at, images[i], "image", true, st)) return;
+        if (names_directory(looks, images[i]) && !c.directory_as_cd) {
             c.action = ConfCommand::Action::refused;
             c.note = std::string("imgmount ") + c.letter + ": " + images[i] +
                      " is a directory, which only mount mounts: the emulator refuses the line; no drive";
@@ -185,19 +225,19 @@ void check_disk_image(ConfCommand& c) {
 }
 
 // A command goes to the map once what it mounts is looked at.
-void take_command(ConfReading& r, ConfMapper& map, ConfCommand& c) {
-    if (c.action == ConfCommand::Action::mount_directory) check_directory(r, c);
-    else if (c.action == ConfCommand::Action::mount_image) check_image(r, c);
+void take_command(ConfReading& r, ConfMapper& map, LineLooks& looks, ConfCommand& c) {
+    if (c.action == ConfCommand::Action::mount_directory) check_directory(r, looks, c);
+    else if (c.action == ConfCommand::Action::mount_image) check_image(r, looks, c);
     else if (!c.note_if_cd_image.empty()) check_disk_image(c);
     if (!r.error) map.apply(c);
 }
 
 // Each line's command goes to the map at once: the reading keeps the map, not the lines.
-void take_line(ConfReading& r, ConfMapper& map, std::string_view line) {
+void take_line(ConfReading& r, ConfMapper& map, LineLooks& looks, std::string_view line) {
     read_conf_line(r, line);
     for (ConfCommand& c : r.commands) {
         if (r.error) break;
-        take_command(r, map, c);
+        take_command(r, map, looks, c);
     }
     r.commands.clear();
 }
@@ -560,9 +600,10 @@ std::optional<std::string> read_file(std::vector<Reader>& readers, const Scan& s
         }
     }
     const std::optional<std::string> fault = for_each_line(file.file, host_path, [&](std::string_view line) {
+        LineLooks looks;
         for (std::size_t i = 0; i < readers.size(); ++i) {
             if (readers[i].error) continue;
-            take_line(readings[i], readers[i].map, line);
+            take_line(readings[i], readers[i].map, looks, line);
             readers[i].error = readings[i].error;
         }
         if (readers.front().error) return false;
@@ -598,10 +639,11 @@ ConfDrives read_dosbox_configuration(std::string_view files, const std::string& 
     if (scan.automount && !last_directory.empty() &&
         (first == names::Emulator::dosbox_staging || first == names::Emulator::dosbox_staging_082)) {
         const std::vector<ConfCommand> automounted = automount_commands(last_directory);
+        LineLooks looks;  // the automount is done at one time, as one line is
         for (Reader& reader : readers) {
             ConfReading r;
             for (ConfCommand c : automounted)
-                if (!r.error) take_command(r, reader.map, c);
+                if (!r.error) take_command(r, reader.map, looks, c);
             reader.error = r.error;
         }
     }
