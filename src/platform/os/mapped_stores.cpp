@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/error_numbers.h"
@@ -360,6 +361,8 @@ private:
 struct StoreGuard::Trap {
     BusTrap trap;
 };
+
+static_assert(std::is_standard_layout_v<BusTrap>, "a BusTrap is found by the address of its fault trap");
 
 // The stores of this thread's innermost guard, or null.
 BusTrap* guarded_stores() {

@@ -20,11 +20,13 @@ thread_local FaultTrap* active_trap = nullptr;
 [[noreturn]] void jump_back() { __builtin_longjmp(reinterpret_cast<void**>(active_trap->jump), 1); }
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
-    FaultTrap* trap = active_trap;
+    // The kind first: every exception of every thread comes here, a stack overflow too, where
+    // the look-up of a thread's variable (which may allocate it) is no longer safe.
     const EXCEPTION_RECORD* record = exception->ExceptionRecord;
-    if (trap == nullptr || trap->armed == 0 || record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR ||
-        record->NumberParameters < 2)
+    if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
         return EXCEPTION_CONTINUE_SEARCH;
+    FaultTrap* trap = active_trap;
+    if (trap == nullptr || trap->armed == 0) return EXCEPTION_CONTINUE_SEARCH;
     // The second parameter is the address whose page could not be read in.
     trap->address = reinterpret_cast<void*>(record->ExceptionInformation[1]);
     trap->armed = 0;
