@@ -21,7 +21,8 @@ set(unit ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 add_executable(volswp_unit_windows
                ${unit}/platform_dos_path_test.cpp ${unit}/emulator_names_test.cpp
                ${unit}/platform_pattern_regression_test.cpp ${unit}/platform_iso9660_test.cpp
-               ${unit}/platform_host_path_form_test.cpp
+               ${unit}/platform_host_path_form_test.cpp ${unit}/platform_store_fault_trap_windows_test.cpp
+               ${unit}/platform_positional_io_windows_test.cpp
                ${unit}/board_records_test.cpp ${unit}/templates_test.cpp ${unit}/control_file_test.cpp
                ${unit}/disk_state_test.cpp ${unit}/environment_test.cpp ${unit}/set_up_decisions_test.cpp
                ${unit}/run_end_line_test.cpp ${unit}/closing_outputs_test.cpp

@@ -1,6 +1,6 @@
-// The host's own path forms: which paths stand alone, where a path's directory ends, what
-// separates a list of paths, and the drive C: of nothing named; each system's table (the
-// Windows build runs its own under Wine).
+// The host's own path forms: which paths stand alone, where a path's directory ends, how a
+// path in a directory is joined to it, what separates a list of paths, and the drive C: of
+// nothing named; each system's table (the Windows build runs its own under Wine).
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,13 @@ const PathCase cases[] = {
     {"dosbox.conf", false, "."},
     {"d:\\cds\\sim tel.iso", true, "d:\\cds"},
 };
+// A directory and a relative path in it.
+const std::string joins[][3] = {
+    {"C:\\BBS", "RA", "C:\\BBS\\RA"},
+    {"conf", "..\\b\\drive_F", "conf\\..\\b\\drive_F"},
+    {"C:\\", "RA", "C:\\RA"},
+    {"C:/BBS/", "sim tel.cue", "C:/BBS/sim tel.cue"},
+};
 constexpr char list_separator = ';';
 const std::string default_c = "C:\\";
 #else
@@ -40,6 +47,13 @@ const PathCase cases[] = {
     {"C:\\BBS", false, "."},
     {"dir\\name/file", false, "dir\\name"},
 };
+const std::string joins[][3] = {
+    {"/srv/bbs", "RA", "/srv/bbs/RA"},
+    {"conf", "../b/drive_F", "conf/../b/drive_F"},
+    // Byte for byte as written, a separator at the end kept.
+    {"/", "RA", "//RA"},
+    {"dir\\", "x", "dir\\/x"},
+};
 constexpr char list_separator = ':';
 const std::string default_c = "/";
 #endif
@@ -49,6 +63,10 @@ TEST(HostPathForm, WholePathsAndTheirDirectories) {
         EXPECT_EQ(os::is_whole_host_path(c.path), c.whole) << c.path;
         EXPECT_EQ(os::host_parent(c.path), c.parent) << c.path;
     }
+}
+
+TEST(HostPathForm, PathsInADirectoryAreJoinedByTheSystemsSeparator) {
+    for (const auto& [directory, name, joined] : joins) EXPECT_EQ(os::host_join(directory, name), joined) << name;
 }
 
 TEST(HostPathForm, TheListSeparatorAndDriveC) {

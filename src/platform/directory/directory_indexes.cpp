@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/os/host_errors.h"
+#include "platform/os/host_path_form.h"
 #include "rules/name_rules.h"
 
 namespace directory {
@@ -38,7 +39,7 @@ std::optional<DirectoryStamp> stamp_of(const std::string& directory) {
 
 bool has_entry(const std::string& directory, const std::string& name) {
     struct stat st {};
-    return ::fstatat(AT_FDCWD, (directory + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(AT_FDCWD, os::host_join(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 DirectoryStream open_directory(const std::string& directory) {

@@ -240,7 +240,7 @@ HostPath host_path_of(const ConfContext& context, const std::string& written, bo
     if (os::is_whole_host_path(written) || directory.empty()) return {written, std::nullopt};
     if (!context.relative_paths_unknown.empty())
         return {{}, quoted + ": " + context.relative_paths_unknown + "; write the whole path"};
-    return {directory + "/" + written, std::nullopt};
+    return {os::host_join(directory, written), std::nullopt};
 }
 
 // The label as the emulator gives the drive: its first 11 characters, in capitals but on a CD

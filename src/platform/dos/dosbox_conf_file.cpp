@@ -290,12 +290,12 @@ std::optional<std::string> for_each_line(const std::string& file, const std::str
 
 std::string parent_of_named(const std::string& named, const std::string& working_directory) {
     const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
-    return os::host_parent((relative ? working_directory + "/" : std::string()) + named);
+    return os::host_parent(relative ? os::host_join(working_directory, named) : named);
 }
 
 std::string host_path_of_file(const std::string& named, const std::string& working_directory) {
     const bool relative = !os::is_whole_host_path(named) && !working_directory.empty();
-    return (relative ? working_directory + "/" : std::string()) + named;
+    return relative ? os::host_join(working_directory, named) : named;
 }
 
 std::vector<std::string> file_names(std::string_view files) {
@@ -491,7 +491,7 @@ StartDirectory dosbox_x_start(const Scan& scan, const std::vector<std::string>& 
         } else if (written.front() == '/') {
             directory = written;
         } else {
-            directory = parent_of_named(list[scan.work_default_file], working_directory) + "/" + written;
+            directory = os::host_join(parent_of_named(list[scan.work_default_file], working_directory), written);
         }
     } else if (option == "userconfig") {
         if (config_home && !config_home->empty()) directory = *config_home + "/dosbox-x";

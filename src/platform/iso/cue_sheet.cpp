@@ -183,8 +183,7 @@ std::optional<std::string> cue_sheet_of(const std::string& host_path) {
     }
     std::sort(sheets.begin(), sheets.end());
     for (const std::string& name : sheets) {
-        std::string sheet = directory;
-        sheet.append("/").append(name);
+        const std::string sheet = os::host_join(directory, name);
         if (is_file(sheet)) return sheet;
     }
     return std::nullopt;
@@ -197,11 +196,11 @@ std::optional<CueImage> cue_image(const std::string& cue_path) {
     if (!track || track->mode == CueTrack::Mode::other) return std::nullopt;
     CueImage image;
     const std::string directory = os::host_parent(cue_path);
-    image.bin = os::is_whole_host_path(track->file) ? track->file : directory + "/" + track->file;
+    image.bin = os::is_whole_host_path(track->file) ? track->file : os::host_join(directory, track->file);
     // A sheet written elsewhere may name its BIN by a path of that machine.
     const std::size_t last_part = track->file.find_last_of("/\\");
     if (!is_file(image.bin) && last_part != std::string::npos) {
-        const std::string beside = directory + "/" + track->file.substr(last_part + 1);
+        const std::string beside = os::host_join(directory, track->file.substr(last_part + 1));
         if (is_file(beside)) image.bin = beside;
     }
     const bool raw = track->mode == CueTrack::Mode::mode1_2352;

@@ -2,6 +2,12 @@
 // number and its file index, so that every path to the directory names the same one. Windows
 // lets go of it when the process ends, a kill included (the next run finds it abandoned and
 // takes it); its waiters are served in turn. No lock file is made.
+//
+// A mutex is the thread's to take again where flock on a second descriptor of the directory
+// would be busy: a second lock of a directory the thread holds is taken at once here. The run
+// never asks for it: it takes a directory's lock only when none it holds is of the same
+// directory (run/run_lock.cpp), and --plan only asks for the holder, which Windows does not
+// tell.
 
 #include <windows.h>
 

@@ -14,6 +14,8 @@ std::string host_parent(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string host_join(const std::string& directory, const std::string& name) { return directory + "/" + name; }
+
 char host_path_list_separator() { return ':'; }
 
 std::string default_c_drive_path() { return "/"; }

@@ -20,6 +20,9 @@ bool is_whole_host_path(std::string_view path);
 // The directory the path's last part is in: "." when it has no separator, the root for a part
 // right below it ("/" of "/x"; on Windows "C:\" of "C:\x").
 std::string host_parent(const std::string& path);
+// The path of `name` (a relative path) in `directory`, joined by the system's separator: "/" on
+// Linux, '\' on Windows, where none is added after a directory that ends in one ("C:\").
+std::string host_join(const std::string& directory, const std::string& name);
 // What separates the paths of a list in one variable (VOLSWP_DOSBOX_CONF): ':'; ';' on Windows,
 // whose paths hold colons.
 char host_path_list_separator();

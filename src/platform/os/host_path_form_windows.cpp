@@ -27,6 +27,11 @@ std::string host_parent(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string host_join(const std::string& directory, const std::string& name) {
+    if (!directory.empty() && is_host_separator(directory.back())) return directory + name;
+    return directory + "\\" + name;
+}
+
 char host_path_list_separator() { return ';'; }
 
 std::string default_c_drive_path() { return "C:\\"; }

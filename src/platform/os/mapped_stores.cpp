@@ -7,15 +7,15 @@
 // and our store stays.
 //
 // A map has one hazard that writes do not: a page that lies past the end of the file (another
-// program has cut it short) raises SIGBUS when touched, and so does a page the kernel cannot
-// read or find space for. The loops that touch the map run under a SIGBUS handler that a
-// StoreGuard installs (once for a whole run, or for one store_through_map call) and that jumps
-// back out of the loop that faulted; the jump target is thread-local and armed only while a
-// loop runs, so a SIGBUS of any other thread or code finds no target and gets the handler that
-// was there before. The loops between the jump point and the fault hold no object with a
-// destructor, so the jump skips nothing that needs undoing. A fault within the file is then
-// tried as a write of that one byte, so that its failure says why (61 for no space, 57 for an
-// I/O error).
+// program has cut it short) faults when touched, and so does a page the system cannot read or
+// find space for (SIGBUS on Linux, EXCEPTION_IN_PAGE_ERROR on Windows). The loops that touch
+// the map run under the fault trap (store_fault_trap.h) that a StoreGuard enters (once for a
+// whole run, or for one store_through_map call) and that jumps back out of the loop that
+// faulted; the trap is armed only while a loop runs, so a fault of any other thread or code
+// goes to the handler that was there before. The loops between the jump point and the fault
+// hold no object with a destructor, so the jump skips nothing that needs undoing. A fault
+// within the file is then tried as a write of that one byte, so that its failure says why (61
+// for no space, 57 for an I/O error).
 //
 // Most windows of a run change nothing: they are read, compared and left, without a map.
 
@@ -28,14 +28,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/host_errors.h"
+#include "platform/os/store_fault_trap.h"
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14
@@ -49,36 +49,13 @@ namespace {
 // whatever the size of the file.
 constexpr std::uint64_t window_bytes = std::uint64_t{1} << 20;
 
-// The jump target of the sweep in hand; `armed` only while the sweep runs.
+// The fault trap of the stores in hand.
 struct BusTrap {
-    sigjmp_buf jump{};
-    void* address = nullptr;
-    volatile std::sig_atomic_t armed = 0;
+    FaultTrap fault;
     // Whether the last window stored: a pass changes nearly all its files or nearly none, so
     // the next window is likely to do the same.
     bool stored_last = false;
-    struct sigaction previous {};  // what the guard puts back when it ends
-    struct sigaction fallback {};  // the handler before any guard: for a SIGBUS not ours
 };
-
-thread_local BusTrap* active_trap = nullptr;
-
-extern "C" void on_bus_error(int, siginfo_t* info, void*) {
-    BusTrap* trap = active_trap;
-    if (trap == nullptr || trap->armed == 0) {
-        // Not a store of ours: the handler that was there before (or the default, which ends
-        // the program) gets the signal when the faulting instruction runs again.
-        struct sigaction fallback {};
-        if (trap != nullptr) fallback = trap->fallback;
-        else fallback.sa_handler = SIG_DFL;
-        ::sigaction(SIGBUS, &fallback, nullptr);
-        return;
-    }
-    trap->address = info->si_addr;
-    trap->armed = 0;
-    // SA_NODEFER left SIGBUS unblocked, so the jump needs no saved signal mask.
-    siglongjmp(trap->jump, 1);
-}
 
 // One stretch of the file, mapped shared for reading and writing; unmapped when destroyed.
 class MappedWindow {
@@ -117,30 +94,26 @@ void put_bits(std::uint8_t& byte, std::uint8_t value, std::uint8_t mask) {
 // jump must not lose a count.
 [[nodiscard]] bool store_faulted(BusTrap& trap, std::uint8_t* at, std::uint64_t stride, std::uint64_t n,
                                  std::uint8_t value, std::uint8_t mask, volatile std::uint64_t& stored) {
-    if (sigsetjmp(trap.jump, 0) != 0) return true;
-    trap.armed = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (mask == 0xFF) {
-        for (std::uint64_t k = 0; k < n; ++k) {
-            std::uint8_t& byte = at[k * stride];
-            if (byte != value) {
-                byte = value;
-                stored = stored + 1;
+    return faulted(trap.fault, [=, &stored] {
+        if (mask == 0xFF) {
+            for (std::uint64_t k = 0; k < n; ++k) {
+                std::uint8_t& byte = at[k * stride];
+                if (byte != value) {
+                    byte = value;
+                    stored = stored + 1;
+                }
+            }
+        } else {
+            for (std::uint64_t k = 0; k < n; ++k) {
+                std::uint8_t& byte = at[k * stride];
+                const std::uint8_t now = std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_relaxed);
+                if (!holds({.value = value, .mask = mask}, now)) {
+                    put_bits(byte, value, mask);
+                    stored = stored + 1;
+                }
             }
         }
-    } else {
-        for (std::uint64_t k = 0; k < n; ++k) {
-            std::uint8_t& byte = at[k * stride];
-            const std::uint8_t now = std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_relaxed);
-            if (!holds({.value = value, .mask = mask}, now)) {
-                put_bits(byte, value, mask);
-                stored = stored + 1;
-            }
-        }
-    }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    trap.armed = 0;
-    return false;
+    });
 }
 
 std::uint64_t file_size(int fd) {
@@ -335,7 +308,7 @@ private:
         while (k <= s.last_change) {
             std::uint8_t* at = window.base() + (s.position(k) - start);
             if (!store_faulted(trap_, at, s.stride, s.last_change - k + 1, s.value, s.mask, stored_count_)) return true;
-            const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.address) - at);
+            const auto distance = static_cast<std::uint64_t>(static_cast<std::uint8_t*>(trap_.fault.address) - at);
             k += distance / s.stride;
             if (s.position(k) >= file_size(fd_)) return false;
             store_by_write(s.position(k), s);
@@ -387,36 +360,33 @@ private:
 
 struct StoreGuard::Trap {
     BusTrap trap;
-    BusTrap* outer = nullptr;
 };
 
+static_assert(std::is_standard_layout_v<BusTrap>, "a BusTrap is found by the address of its fault trap");
+
+// The stores of this thread's innermost guard, or null.
+BusTrap* guarded_stores() {
+    FaultTrap* fault = entered_trap();
+    // Every entered trap is the first member of a guard's BusTrap.
+    return fault != nullptr ? reinterpret_cast<BusTrap*>(fault) : nullptr;
+}
+
 StoreGuard::StoreGuard() : trap_(std::make_unique<Trap>()) {
-    struct sigaction action {};
-    action.sa_sigaction = on_bus_error;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    // Not installed, it is no guard: the stores then install their own, and fail as they say.
-    if (::sigaction(SIGBUS, &action, &trap_->trap.previous) != 0) {
-        trap_.reset();
-        return;
-    }
-    trap_->outer = active_trap;
-    trap_->trap.fallback = active_trap != nullptr ? active_trap->fallback : trap_->trap.previous;
-    active_trap = &trap_->trap;
+    // Not entered, it is no guard: the stores then enter their own, and fail as they say.
+    if (!enter(trap_->trap.fault)) trap_.reset();
 }
 
 StoreGuard::~StoreGuard() {
-    if (!trap_) return;
-    ::sigaction(SIGBUS, &trap_->trap.previous, nullptr);
-    active_trap = trap_->outer;
+    if (trap_) leave(trap_->trap.fault);
 }
 
 std::optional<SetCount> store_through_map(int fd, std::span<const ByteSetting> settings,
                                           const BeforeChange& before_change) {
-    if (active_trap != nullptr) return Stores(fd, settings, before_change, *active_trap).run();
+    if (BusTrap* trap = guarded_stores()) return Stores(fd, settings, before_change, *trap).run();
     const StoreGuard guard;
-    if (active_trap == nullptr) throw_host_error(errno);
-    return Stores(fd, settings, before_change, *active_trap).run();
+    BusTrap* trap = guarded_stores();
+    if (trap == nullptr) throw_host_error(errno);
+    return Stores(fd, settings, before_change, *trap).run();
 }
 
 }  // namespace os

@@ -577,11 +577,6 @@ int munmap(void* address, size_t length) {
 
 int madvise(void*, size_t, int) { return 0; }
 
-int sigaction(int, const struct sigaction*, struct sigaction* previous) {
-    if (previous != nullptr) *previous = {};
-    return 0;
-}
-
 int statvfs(const char* path, struct statvfs* out) {
     ULARGE_INTEGER free_to_caller{};
     if (!::GetDiskFreeSpaceExW(wide_path(path).c_str(), &free_to_caller, nullptr, nullptr))

@@ -126,31 +126,6 @@ typedef uint64_t ino_t;
 #define NAME_MAX 255
 #endif
 
-// No signal reports a fault in a mapped page on Windows (a mapped file cannot be cut short
-// there; a read error of a page ends the program as any crash does): the trap's calls succeed
-// and it is never sprung.
-#ifndef SIGBUS
-#define SIGBUS 10
-#endif
-#define SA_SIGINFO 4
-#define SA_NODEFER 0x40000000
-#define SA_RESETHAND 0x80000000
-typedef struct {
-    void* si_addr;
-} siginfo_t;
-typedef unsigned long volswp_sigset_t;
-struct sigaction {
-    void (*sa_handler)(int);
-    void (*sa_sigaction)(int, siginfo_t*, void*);
-    volswp_sigset_t sa_mask;
-    int sa_flags;
-};
-int sigaction(int, const struct sigaction*, struct sigaction*);
-#define sigemptyset(set) (*(set) = 0, 0)
-#define sigjmp_buf jmp_buf
-#define sigsetjmp(buffer, save) setjmp(buffer)
-#define siglongjmp longjmp
-
 // A file's identity, size and times as POSIX gives them: the volume's serial number and the
 // file's 64-bit index, which Windows' own stat leaves out.
 struct stat {
