@@ -54,7 +54,7 @@ private:
 
 // The holder of a whole-file exclusive flock on the file with this device and inode, from the
 // text of /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF"); lines of requests
-// that wait ("1: -> FLOCK ...") are no holders.
+// that wait ("1: -> FLOCK ...") are no holders. Linux only: Windows has no such table.
 std::optional<long> flock_holder_in(const std::string& lock_table, std::uint64_t device, std::uint64_t inode);
 
 }  // namespace os

@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <sstream>
 #include <utility>
 
 #include "platform/os/host_directory_lock.h"
@@ -68,27 +67,6 @@ bool HostDirectoryLock::same_directory(const HostDirectoryLock& other) const {
 
 bool HostDirectoryLock::comes_before(const HostDirectoryLock& other) const {
     return std::pair(device_, inode_) < std::pair(other.device_, other.inode_);
-}
-
-// The reader of Linux's lock table, for the tests that run on both systems.
-std::optional<long> flock_holder_in(const std::string& lock_table, std::uint64_t device, std::uint64_t inode) {
-    std::ostringstream wanted;
-    wanted << std::hex;
-    wanted.fill('0');
-    wanted.width(2);
-    wanted << (device >> 8) << ':';
-    wanted.width(2);
-    wanted << (device & 0xFF) << ':' << std::dec << inode;
-    std::istringstream lines(lock_table);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, file;
-        long pid = 0;
-        if (!(fields >> number >> kind >> mode >> access >> pid >> file)) continue;
-        if (kind == "FLOCK" && access == "WRITE" && file == wanted.str() && pid > 0) return pid;
-    }
-    return std::nullopt;
 }
 
 }  // namespace os
