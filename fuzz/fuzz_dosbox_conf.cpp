@@ -52,6 +52,7 @@ bool is_directory_fault(const std::string& problem) {
         problem.find(": mount ") != std::string::npos || problem.find(": imgmount ") != std::string::npos;
     return mount && (problem.find("no such directory") != std::string::npos ||
                      problem.find("no such image") != std::string::npos ||
+                     problem.find("no image matches") != std::string::npos ||
                      problem.find("is not a directory") != std::string::npos ||
                      problem.find("cannot be looked at") != std::string::npos);
 }
